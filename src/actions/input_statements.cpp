@@ -1,0 +1,180 @@
+#include "actions/input_statements.h"
+
+#include <algorithm>
+
+#include "host/key_names.h"
+#include "text/errors.h"
+
+namespace tamblo {
+
+namespace {
+
+uint8_t ScanCode(Platform& platform, uint8_t vk) {
+  return static_cast<uint8_t>(platform.MapVirtualKeyA(vk, win::MAPVK_VK_TO_VSC) & 0xFF);
+}
+
+void SendMouse(Platform& platform, uint32_t flag) { platform.mouse_event(flag, 0, 0, 0, 0); }
+
+// Sub(s, P(a) + 1, P(b) - P(a) - 1) with P taken in s.
+Text BetweenLetters(Text s, Text a, Text b) {
+  const int pa = P(s, a);
+  return Sub(s, pa + 1, P(s, b) - pa - 1);
+}
+
+}  // namespace
+
+void KeyDown(Platform& platform, uint8_t vk) { platform.keybd_event(vk, ScanCode(platform, vk), 0, 0); }
+
+void KeyUp(Platform& platform, uint8_t vk) {
+  platform.keybd_event(vk, ScanCode(platform, vk), win::KEYEVENTF_KEYUP, 0);
+}
+
+void LocateWindow(RunContext& ctx, Text title) {
+  WindowHandle h = ctx.platform.FindWindowA(title);
+  if (ctx.platform.FindWindowA(title) == 0) {
+    ctx.fields.LocatedLeft = 10000;
+    ctx.fields.LocatedTop = 10000;
+    return;
+  }
+  ScreenRect rect;
+  ctx.platform.GetWindowRect(h, rect);
+  ctx.fields.LocatedLeft = rect.left;
+  ctx.fields.LocatedTop = rect.top;
+}
+
+int32_t RangeBound(Text text, int kind) {
+  char buffer[256];
+  std::string heap;
+  Text s;
+  // text + ")" without a heap allocation for the usual short rectangles.
+  if (text.size() + 1 <= sizeof buffer) {
+    std::copy(text.begin(), text.end(), buffer);
+    buffer[text.size()] = ')';
+    s = Text(buffer, text.size() + 1);
+  } else {
+    heap.assign(text.data(), text.size());
+    heap.push_back(')');
+    s = heap;
+  }
+  const int32_t a = TextToInteger(BetweenLetters(s, "H", "I"));
+  const int32_t b = TextToInteger(BetweenLetters(s, "I", "J"));
+  const int32_t c = TextToInteger(BetweenLetters(s, "J", "K"));
+  const int32_t d = TextToInteger(BetweenLetters(s, "K", ")"));
+  switch (kind) {
+    case 0: return std::min(a, c);
+    case 1: return std::min(b, d);
+    case 2: return std::max(a, c);
+    default: return std::max(b, d);
+  }
+}
+
+int32_t RandomBetween(RunContext& ctx, int32_t lo, int32_t hi) {
+  int64_t counter = 0;
+  if (ctx.platform.QueryPerformanceCounter(counter)) {
+    ctx.random.seed = static_cast<uint32_t>(counter);
+  } else {
+    ctx.random.seed = ctx.platform.GetTickCount();
+  }
+  if (std::max(lo, 0) > std::min(hi, 1999)) throw ScriptError("Range has no point in 0..1999");
+  for (;;) {
+    int32_t r = static_cast<int32_t>(ctx.random.Next(2000));
+    if (lo <= r && r <= hi) return r;
+  }
+}
+
+void LocateWindowStatement(RunContext& ctx, Text line) {
+  LocateWindow(ctx, SquareText(line));
+  if (ctx.fields.LocatedLeft != 10000) ctx.platform.SetCursorPos(ctx.fields.LocatedLeft, ctx.fields.LocatedTop);
+}
+
+void MouseButtonStatement(RunContext& ctx, MouseAction action) {
+  Platform& p = ctx.platform;
+  switch (action) {
+    case MouseAction::LeftClick:
+      SendMouse(p, win::MOUSEEVENTF_LEFTDOWN);
+      SendMouse(p, win::MOUSEEVENTF_LEFTUP);
+      break;
+    case MouseAction::LeftDown: SendMouse(p, win::MOUSEEVENTF_LEFTDOWN); break;
+    case MouseAction::LeftUp: SendMouse(p, win::MOUSEEVENTF_LEFTUP); break;
+    case MouseAction::RightClick:
+      SendMouse(p, win::MOUSEEVENTF_RIGHTDOWN);
+      SendMouse(p, win::MOUSEEVENTF_RIGHTUP);
+      break;
+    case MouseAction::RightDoubleClick:
+      for (int i = 0; i < 2; ++i) {
+        SendMouse(p, win::MOUSEEVENTF_RIGHTDOWN);
+        SendMouse(p, win::MOUSEEVENTF_RIGHTUP);
+      }
+      break;
+    case MouseAction::RightDown: SendMouse(p, win::MOUSEEVENTF_RIGHTDOWN); break;
+    case MouseAction::RightUp: SendMouse(p, win::MOUSEEVENTF_RIGHTUP); break;
+    case MouseAction::LeftDoubleClick:
+      for (int i = 0; i < 2; ++i) {
+        SendMouse(p, win::MOUSEEVENTF_LEFTDOWN);
+        SendMouse(p, win::MOUSEEVENTF_LEFTUP);
+      }
+      break;
+  }
+}
+
+void KeyboardStatement(RunContext& ctx, Text line) {
+  const int32_t code = KeyNameToVk(SquareText(line));
+  const int len = static_cast<int>(line.size());
+  const int rb = R(line, ']');
+  const Text action = rb == 0 ? Text() : Sub(line, len - rb + 2, 4);
+  // An unknown key name sends nothing.
+  if (code == kNoKeyCode) return;
+  const uint8_t vk = static_cast<uint8_t>(code & 0xFF);
+  if (action == "单击") {
+    KeyDown(ctx.platform, vk);
+    KeyUp(ctx.platform, vk);
+  } else if (action == "按下") {
+    KeyDown(ctx.platform, vk);
+  } else if (action == "弹起") {
+    KeyUp(ctx.platform, vk);
+  }
+}
+
+void MoveCursorStatement(RunContext& ctx, Text line) {
+  PointValue point = SplitPointText(SquareText(line));
+  ctx.platform.SetCursorPos(point.x, point.y);
+}
+
+void OffsetCursorStatement(RunContext& ctx, Text line) {
+  ScreenPoint cursor;
+  ctx.platform.GetCursorPos(cursor);
+  PointValue offset = SplitPointText(SquareText(line));
+  ctx.platform.SetCursorPos(static_cast<int32_t>(static_cast<uint32_t>(cursor.x) + static_cast<uint32_t>(offset.x)),
+                            static_cast<int32_t>(static_cast<uint32_t>(cursor.y) + static_cast<uint32_t>(offset.y)));
+}
+
+void TypeTextStatement(RunContext& ctx, Text line) {
+  Platform& p = ctx.platform;
+  const WindowHandle owner = p.HostWindow();
+  if (!p.OpenClipboard(owner)) throw ScriptError("Cannot open clipboard");
+  p.EmptyClipboard();
+  p.CloseClipboard();
+  if (!p.OpenClipboard(owner)) throw ScriptError("Cannot open clipboard");
+  p.EmptyClipboard();
+  p.SetClipboardText(SquareText(line));
+  p.CloseClipboard();
+  KeyDown(p, win::VK_CONTROL);
+  p.Sleep(100);
+  KeyDown(p, 'V');
+  KeyUp(p, 'V');
+  p.Sleep(100);
+  KeyUp(p, win::VK_CONTROL);
+}
+
+void RangeStatement(RunContext& ctx, Text line) {
+  const Text t = ParenText(line);
+  const int32_t xhi = RangeBound(t, 2);
+  const int32_t xlo = RangeBound(t, 0);
+  ctx.fields.RangePointX = RandomBetween(ctx, xlo, xhi);
+  const int32_t yhi = RangeBound(t, 3);
+  const int32_t ylo = RangeBound(t, 1);
+  ctx.fields.RangePointY = RandomBetween(ctx, ylo, yhi);
+  ctx.platform.SetCursorPos(ctx.fields.RangePointX, ctx.fields.RangePointY);
+}
+
+}  // namespace tamblo

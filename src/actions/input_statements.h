@@ -1,0 +1,46 @@
+// Keyboard and mouse statements and the operations they rest on.
+#pragma once
+
+#include <cstdint>
+
+#include "interp/run_context.h"
+#include "text/statement_text.h"
+
+namespace tamblo {
+
+void KeyDown(Platform& platform, uint8_t vk);  // keybd_event(vk, scan, 0, 0)
+void KeyUp(Platform& platform, uint8_t vk);    // keybd_event(vk, scan, KEYEVENTF_KEYUP, 0)
+
+// Records the top-left corner of the window titled exactly `title` in
+// LocatedLeft/LocatedTop, or 10000 in both when there is none.
+void LocateWindow(RunContext& ctx, Text title);
+
+// One bound of "H x1 I y1 J x2 K y2": kind 0 smaller x, 1 smaller y, 2 larger
+// x, 3 larger y. All four numbers are converted on every call.
+int32_t RangeBound(Text text, int kind);
+
+// A random integer r with lo <= r <= hi and 0 <= r <= 1999, the generator
+// reseeded from the performance counter first. A range with no such integer
+// is a run error (there is no point to choose).
+int32_t RandomBetween(RunContext& ctx, int32_t lo, int32_t hi);
+
+enum class MouseAction {
+  LeftClick,        // 单击鼠标左键
+  LeftDown,         // 按下鼠标左键
+  LeftUp,           // 弹起鼠标左键
+  RightClick,       // 单击鼠标右键
+  RightDoubleClick, // 双击鼠标右键
+  RightDown,        // 按下鼠标右键
+  RightUp,          // 弹起鼠标右键
+  LeftDoubleClick,  // 双击鼠标左键
+};
+
+void LocateWindowStatement(RunContext& ctx, Text line);  // 定位窗口[title]
+void MouseButtonStatement(RunContext& ctx, MouseAction action);
+void KeyboardStatement(RunContext& ctx, Text line);       // 键盘[key]单击/按下/弹起
+void MoveCursorStatement(RunContext& ctx, Text line);     // 鼠标移至[XxYy]
+void OffsetCursorStatement(RunContext& ctx, Text line);   // 鼠标偏移[XdxYdy]
+void TypeTextStatement(RunContext& ctx, Text line);       // 输入文字[text]
+void RangeStatement(RunContext& ctx, Text line);          // 范围(HxIyJxKy)
+
+}  // namespace tamblo

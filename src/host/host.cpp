@@ -1,0 +1,171 @@
+#include "host/host.h"
+
+#include <exception>
+
+#include "host/key_names.h"
+#include "sysops/working_set.h"
+#include "text/statement_text.h"
+
+namespace tamblo {
+
+namespace {
+
+struct HotkeyText {
+  bool hasPlus;
+  Text modifier;
+  Text key;
+};
+
+// Split at the first "+": modifier before it, key after it.
+HotkeyText SplitHotkeyText(Text text) {
+  const int p = P(text, "+");
+  if (p == 0) return {false, Text(), text};
+  return {true, Sub(text, 1, p - 1), Sub(text, p + 1, static_cast<int>(text.size()) - p)};
+}
+
+}  // namespace
+
+TF_ex::TF_ex(Platform& platform)
+    : platform_(platform), ctx_{platform, package_, fields_}, interp_(ctx_) {
+  platform_.SetEvents(this);
+}
+
+TF_ex::~TF_ex() {
+  if (platform_.Events() == this) platform_.SetEvents(nullptr);
+}
+
+bool TF_ex::Create() {
+  platform_.TraySetHint(kDesignHint);
+  if (!platform_.TrayCreate()) {
+    platform_.ShowErrorMessage(kTrayRefusedMessage);
+    return false;
+  }
+  platform_.SetTimer(kAutoTimerId, 100);
+  bool hidden = false;
+  try {
+    FormCreate();
+    hidden = true;
+  } catch (const std::exception& e) {
+    platform_.ShowErrorMessage(e.what());
+  }
+  // Start-up stopped before the main form was hidden: the window shows.
+  if (!hidden) platform_.ShowHostWindow();
+  return true;
+}
+
+void TF_ex::FormCreate() {
+  LoadScriptPackage(platform_.ExecutablePath(), package_);  // result ignored
+  fields_.StartHotkeyId = 0;
+  fields_.StopHotkeyId = 0;
+  RegisterRunHotkeys();
+  platform_.RestoreApplication();
+  platform_.SetShowMainForm(false);
+  fields_.PackageName.assign(package_.Line(1));
+  platform_.TraySetHint(std::string(kDesignHint) + "[" + fields_.PackageName + "]");
+}
+
+void TF_ex::RegisterRunHotkeys() {
+  const HotkeyText start = SplitHotkeyText(package_.StartHotkeyText());
+  const HotkeyText stop = SplitHotkeyText(package_.StopHotkeyText());
+  const WindowHandle host = platform_.HostWindow();
+  // A name that is no key or modifier name gives a hotkey that can never
+  // arrive, so it is not registered at all.
+  auto registerKey = [&](int32_t id, int32_t modifiers, Text key) {
+    const int32_t vk = KeyNameToVk(key);
+    if (vk == kNoKeyCode || vk == 0 || modifiers == kNoModifierFlag) return;
+    platform_.RegisterHotKey(host, id, static_cast<uint32_t>(modifiers), static_cast<uint32_t>(vk));
+  };
+  platform_.RegisterHotKey(host, kEmergencyHotkeyId, win::MOD_ALT, 80);
+  if (start.hasPlus) {
+    fields_.StartHotkeyId = 2011 + static_cast<int32_t>(ctx_.random.Next(10000));
+    registerKey(fields_.StartHotkeyId, ModifierNameToFlag(start.modifier), start.key);
+  } else if (start.key != "无" && start.key != "自启动") {
+    registerKey(fields_.StartHotkeyId, 0, start.key);
+  }
+  if (stop.hasPlus) {
+    fields_.StopHotkeyId = 12012 + static_cast<int32_t>(ctx_.random.Next(10000));
+    registerKey(fields_.StopHotkeyId, ModifierNameToFlag(stop.modifier), stop.key);
+  } else if (stop.key != "无") {
+    fields_.StopHotkeyId = 12012 + static_cast<int32_t>(ctx_.random.Next(10000));
+    registerKey(fields_.StopHotkeyId, 0, stop.key);
+  }
+}
+
+void TF_ex::WMHotKey(int32_t id) {
+  try {
+    if (id == fields_.StartHotkeyId) RunMainSection();
+    if (id == fields_.StopHotkeyId) StopSteps();
+    if (id == kEmergencyHotkeyId) StopSteps();
+  } catch (const std::exception&) {
+    // A run that ended through its error path; it has cleaned up already.
+  }
+}
+
+void TF_ex::StopSteps() {
+  fields_.Running = false;
+  platform_.TraySetAnimate(false);
+  platform_.TraySetApplicationIcon();
+  TrimWorkingSet(platform_);
+}
+
+void TF_ex::RunMainSection() {
+  fields_.Running = true;
+  // Without a main section nothing runs; the run simply ends.
+  if (std::optional<ScriptSection> main = package_.ExtractSection(fields_.PackageName)) interp_.ExecuteLines(*main);
+  fields_.Running = false;
+  platform_.TraySetAnimate(false);
+  platform_.TraySetApplicationIcon();
+  TrimWorkingSet(platform_);
+}
+
+void TF_ex::T_autoTimer() {
+  platform_.KillTimer(kAutoTimerId);
+  if (package_.StartHotkeyText() == "自启动") RunMainSection();
+}
+
+void TF_ex::OnTimer(int timerId) {
+  try {
+    if (timerId == kAutoTimerId) T_autoTimer();
+  } catch (const std::exception&) {
+  }
+}
+
+void TF_ex::TI_exClick() { N1Click(); }
+
+void TF_ex::N1Click() {
+  if (informationDialogOpen_) return;
+  // The information dialog is not built yet; nothing opens.
+}
+
+void TF_ex::vebv1Click() {
+  fields_.Running = false;
+  FormClose();
+}
+
+void TF_ex::OnMenuItem(int item) {
+  try {
+    if (item == kMenuItemInfo) N1Click();
+    if (item == kMenuItemQuit) vebv1Click();
+  } catch (const std::exception&) {
+  }
+}
+
+void TF_ex::OnCloseRequest() {
+  try {
+    FormClose();
+  } catch (const std::exception&) {
+  }
+}
+
+// Closing the main form frees it and terminates the application.
+void TF_ex::FormClose() { platform_.CloseMainForm(); }
+
+void TF_ex::FormDestroy() {
+  platform_.TrayRemove();
+  const WindowHandle host = platform_.HostWindow();
+  platform_.UnregisterHotKey(host, fields_.StartHotkeyId);
+  platform_.UnregisterHotKey(host, fields_.StopHotkeyId);
+  platform_.UnregisterHotKey(host, kEmergencyHotkeyId);
+}
+
+}  // namespace tamblo

@@ -1,0 +1,84 @@
+// The script package appended to a runner's executable, and the sections
+// cut out of it by name.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace tamblo {
+
+inline constexpr std::string_view kAuthorTag = "30951486270938154260973186";
+inline constexpr std::string_view kUsageTag = "30951486270938154260973187";
+inline constexpr std::string_view kEndLine = "\xBD\xE1\xCA\xF8";  // 结束
+inline constexpr size_t kMaxLineBytes = 4096;
+
+// The lines of a section list: positions 0..Count-1; any other position is
+// the error "List index out of bounds (%d)".
+class ScriptSection {
+ public:
+  ScriptSection() = default;
+  explicit ScriptSection(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+
+  int Count() const { return static_cast<int>(lines_.size()); }
+  const std::string& At(int64_t position) const;  // throws ListIndexError
+  const std::vector<std::string>& Lines() const { return lines_; }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+// The ordered lines of the package, numbered from 0. Reading past the end
+// gives empty text; a line longer than 4096 bytes reads as its first 4096.
+class ScriptPackage {
+ public:
+  // Takes `text` as the package text: it ends at its first zero byte and is
+  // split at CR LF, lone CR and lone LF.
+  void SetText(std::string_view text);
+  void Clear();
+
+  int Count() const { return static_cast<int>(lines_.size()); }
+  std::string_view Line(int index) const;
+
+  // The section named exactly `name` (untrimmed), or nothing when no line's
+  // trimmed text equals it or no end line follows. Uses an index built once;
+  // results are those of the linear scan.
+  std::optional<ScriptSection> ExtractSection(std::string_view name) const;
+  // The plain linear rule, kept as the reference for the indexed lookup.
+  std::optional<ScriptSection> ExtractSectionLinear(std::string_view name) const;
+
+  std::string_view StartHotkeyText() const;  // SquareText of line 0
+  std::string_view StopHotkeyText() const;   // AngleText of line 0
+  std::string_view PackageName() const { return Line(1); }
+  // BraceText of the last line that carries the tag; empty when none does.
+  std::string_view AuthorText() const;
+  std::string_view UsageText() const;
+
+ private:
+  struct Span {
+    uint32_t offset;
+    uint32_t length;
+  };
+  void BuildIndex();
+  std::string_view TaggedText(std::string_view tag) const;
+
+  std::string text_;
+  std::vector<Span> lines_;
+  // Trimmed line text -> first line index carrying it.
+  std::unordered_map<std::string_view, int> firstByTrimmed_;
+  // nextEnd_[i]: first j >= i whose trimmed text is the end line, or Count.
+  std::vector<int> nextEnd_;
+};
+
+// Reads the package out of the trailer of the file at `path` into `package`.
+// Throws FileOpenError when the file cannot be opened; returns false when the
+// length cannot be read or the text cannot be held (the package is then empty).
+bool LoadScriptPackage(const std::string& path, ScriptPackage& package);
+
+// Builds the trailer for `text`: the text followed by its 4-byte length.
+std::string BuildPackageTrailer(std::string_view text);
+
+}  // namespace tamblo

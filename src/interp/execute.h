@@ -1,0 +1,51 @@
+// The execution loop: runs one section list line by line in the fixed
+// dispatch order, with flow control, waits and the error path.
+#pragma once
+
+#include <cstdint>
+
+#include "host/script_package.h"
+#include "interp/run_context.h"
+#include "text/statement_text.h"
+
+namespace tamblo {
+
+struct TriggerOutcome;
+
+class Interpreter {
+ public:
+  explicit Interpreter(RunContext& ctx) : ctx_(ctx) {}
+
+  // Runs the list from position 1 to the line "结束". Returns on a normal
+  // end; after an error it resets the tray icon and throws SilentAbort.
+  void ExecuteLines(const ScriptSection& list);
+
+  // Waits `ms` milliseconds, processing messages about every millisecond;
+  // returns early when Running is cleared.
+  void PumpingDelay(int32_t ms);
+
+  // Runs the section named by the line's SquareText as a nested run. A name
+  // that is blank or names no section runs nothing.
+  void RunSubScript(Text line);
+
+  // 1-based number of the last line carrying the label, or 0.
+  static int FindLabelLine(const ScriptSection& list, Text name);
+
+  RunContext& Context() { return ctx_; }
+
+ private:
+  struct RunState {
+    int32_t position = 1;
+    int32_t repeatCount = 1;
+    bool repeatActive = false;
+  };
+  enum class Flow { Next, Jump, End };
+
+  Flow Pass(const ScriptSection& list, RunState& state);
+  Flow ApplyTrigger(const TriggerOutcome& outcome, RunState& state);
+  void ErrorCleanUp();
+
+  RunContext& ctx_;
+};
+
+}  // namespace tamblo

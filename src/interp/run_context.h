@@ -1,0 +1,59 @@
+// The state a run shares with the host and the statements: the host's
+// fields (in the host's declaration order), the package and the desktop.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/script_package.h"
+#include "platform/platform.h"
+
+namespace tamblo {
+
+struct HostFields {
+  int32_t ColorSearchLeft = 0;
+  int32_t ColorSearchTop = 0;
+  int32_t ColorSearchRight = 0;
+  int32_t ColorSearchBottom = 0;
+  int32_t StartHotkeyId = 0;
+  int32_t StopHotkeyId = 0;
+  int32_t RangePointX = 0;
+  int32_t RangePointY = 0;
+  std::string PackageName;
+  uintptr_t BlockInputProc = 0;
+  int32_t LocatedLeft = 0;
+  int32_t LocatedTop = 0;
+  bool Running = false;  // clearing it stops every run at its next check
+  std::string SubScriptName;
+  std::string SplashText;
+  int32_t SplashDuration = 0;
+};
+
+// Nested runs (sub-scripts and start hotkeys pressed during a run) beyond
+// this depth take the error path. Each level costs a few kilobytes of stack
+// (the loop, the statement, and a message dispatch through the desktop);
+// 64 levels stay well inside the runner's 1 MB stack.
+inline constexpr int kMaxRunDepth = 64;
+
+// The program's one pseudo-random generator: a 32-bit linear congruential
+// generator. It starts unseeded (seed 0), so values drawn before the first
+// reseed are the same at every start.
+struct PseudoRandom {
+  uint32_t seed = 0;
+  // Uniform in 0..range-1.
+  uint32_t Next(uint32_t range) {
+    seed = seed * 0x08088405u + 1u;
+    return static_cast<uint32_t>((static_cast<uint64_t>(seed) * range) >> 32);
+  }
+};
+
+struct RunContext {
+  RunContext(Platform& p, const ScriptPackage& pkg, HostFields& f) : platform(p), package(pkg), fields(f) {}
+  Platform& platform;
+  const ScriptPackage& package;
+  HostFields& fields;
+  int depth = 0;  // runs in progress, nested ones included
+  PseudoRandom random;
+};
+
+}  // namespace tamblo

@@ -1,0 +1,137 @@
+// The one interface between the runner's logic and the desktop. Methods are
+// named after the Windows services they stand for and take the same
+// arguments in project types; results mean what the Windows results mean.
+// Implementations: platform/win32 (the real desktop) and platform/sim (a
+// simulated desktop with a virtual clock, used by tests and the tools).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tamblo {
+
+using WindowHandle = std::uintptr_t;
+using ByteText = std::string_view;  // code page 936 bytes
+
+struct ScreenPoint {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+struct ScreenRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+// Win32 constants the logic passes through unchanged.
+namespace win {
+inline constexpr uint32_t MOD_ALT = 1;
+inline constexpr uint32_t MOD_CONTROL = 2;
+inline constexpr uint32_t MOD_SHIFT = 4;
+inline constexpr uint32_t KEYEVENTF_KEYUP = 2;
+inline constexpr uint32_t MOUSEEVENTF_LEFTDOWN = 0x0002;
+inline constexpr uint32_t MOUSEEVENTF_LEFTUP = 0x0004;
+inline constexpr uint32_t MOUSEEVENTF_RIGHTDOWN = 0x0008;
+inline constexpr uint32_t MOUSEEVENTF_RIGHTUP = 0x0010;
+inline constexpr uint32_t MAPVK_VK_TO_VSC = 0;
+inline constexpr uint32_t VK_CONTROL = 0x11;
+inline constexpr uint32_t MB_OK = 0;
+inline constexpr uint32_t MB_ICONERROR = 0x10;
+inline constexpr uint32_t MB_ICONINFORMATION = 0x40;
+inline constexpr int IDOK = 1;
+}  // namespace win
+
+// Timers and menu items of the host window.
+inline constexpr int kAutoTimerId = 1;  // T_auto
+inline constexpr int kMenuItemInfo = 1;  // N1 "相关信息"
+inline constexpr int kMenuItemQuit = 2;  // vebv1 "退出Tamblo"
+
+// What the host window's procedure hands to the host. The desktop calls
+// these from inside its message processing, so they may run nested inside a
+// run. Implementations never let an exception out of them.
+class DesktopEvents {
+ public:
+  virtual ~DesktopEvents() = default;
+  virtual void WMHotKey(int32_t id) = 0;
+  virtual void OnTimer(int timerId) = 0;
+  virtual void TI_exClick() = 0;
+  virtual void OnMenuItem(int item) = 0;
+  virtual void OnCloseRequest() = 0;  // the host window is asked to close
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  void SetEvents(DesktopEvents* events) { events_ = events; }
+  DesktopEvents* Events() const { return events_; }
+
+  // Clock and sleep.
+  virtual uint32_t GetTickCount() = 0;
+  virtual void Sleep(uint32_t ms) = 0;
+  virtual bool QueryPerformanceCounter(int64_t& count) = 0;
+
+  // Message pump: dispatch every waiting message, then return.
+  virtual void ProcessMessages() = 0;
+
+  // Application object and host window.
+  virtual std::string ExecutablePath() = 0;
+  virtual WindowHandle HostWindow() = 0;
+  virtual void RestoreApplication() = 0;        // restore when minimized
+  virtual void SetShowMainForm(bool show) = 0;  // false: no window, no taskbar button
+  virtual void ShowHostWindow() = 0;
+  virtual void ShowErrorMessage(ByteText text) = 0;  // the default error handler's box
+  virtual void CloseMainForm() = 0;                  // terminates the message loop
+  virtual bool Terminated() = 0;
+
+  // Timers of the host window.
+  virtual void SetTimer(int id, uint32_t intervalMs) = 0;
+  virtual void KillTimer(int id) = 0;
+
+  // Hotkeys.
+  virtual bool RegisterHotKey(WindowHandle window, int32_t id, uint32_t modifiers, uint32_t vk) = 0;
+  virtual bool UnregisterHotKey(WindowHandle window, int32_t id) = 0;
+
+  // Tray icon TI_ex. TrayCreate adds it to the notification area with the
+  // hint set so far; false when the notification area refuses it.
+  virtual bool TrayCreate() = 0;
+  virtual void TraySetAnimate(bool on) = 0;
+  virtual void TraySetAnimateInterval(uint32_t ms) = 0;
+  virtual void TraySetHint(ByteText hint) = 0;
+  virtual void TraySetApplicationIcon() = 0;
+  virtual void TraySetVisible(bool visible) = 0;
+  virtual void TrayRemove() = 0;  // remove from the notification area for good
+
+  // Message boxes.
+  virtual int MessageBoxA(WindowHandle owner, ByteText text, ByteText caption, uint32_t type) = 0;
+
+  // Synthesized input and cursor.
+  virtual void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo) = 0;
+  virtual void mouse_event(uint32_t flags, int32_t dx, int32_t dy, int32_t data, uintptr_t extraInfo) = 0;
+  virtual uint32_t MapVirtualKeyA(uint32_t code, uint32_t mapType) = 0;
+  virtual bool SetCursorPos(int32_t x, int32_t y) = 0;
+  virtual bool GetCursorPos(ScreenPoint& point) = 0;
+
+  // Windows.
+  virtual WindowHandle FindWindowA(ByteText title) = 0;  // class name always NULL
+  virtual bool GetWindowRect(WindowHandle window, ScreenRect& rect) = 0;
+
+  // Clipboard. SetClipboardText is SetClipboardData(CF_TEXT) of movable
+  // shared memory holding the bytes and one zero byte.
+  virtual bool OpenClipboard(WindowHandle owner) = 0;
+  virtual bool EmptyClipboard() = 0;
+  virtual bool SetClipboardText(ByteText bytes) = 0;
+  virtual bool CloseClipboard() = 0;
+
+  // System.
+  virtual bool IsNtFamily() = 0;
+  virtual bool SetProcessWorkingSetSize(intptr_t minimum, intptr_t maximum) = 0;
+
+ private:
+  DesktopEvents* events_ = nullptr;
+};
+
+}  // namespace tamblo

@@ -1,0 +1,68 @@
+// Statement text: byte strings in code page 936 with 1-based byte positions.
+// Every operation here is defined for every input; only the number
+// conversions fail (with ConversionError).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tamblo {
+
+using Text = std::string_view;
+
+// Delimiters and marks as code page 936 bytes.
+inline constexpr Text kLabelEndMark = "\xA1\xF6";  // ■
+inline constexpr Text kWeekdayMark = "\xC6\xDA";   // 期
+inline constexpr Text kLabelLineMark = "\xA3\xBA"; // ：
+inline constexpr Text kCommentMark = "//";
+
+// Position of the first occurrence of c in s; 0 when absent, when s or c is
+// empty, or when c is longer than s.
+int P(Text s, Text c);
+// Position of c in the byte-reversed s: L - (last position of c) + 1, or 0.
+int R(Text s, char c);
+// Bytes of s from position i (below 1 counts as 1), at most n of them.
+Text Sub(Text s, int i, int n);
+// s without the bytes 00..20 at both ends.
+Text Trimmed(Text s);
+
+// Keyword tests.
+inline bool PrefixTest(Text line, Text keyword) {
+  return line.size() >= keyword.size() && line.compare(0, keyword.size(), keyword) == 0;
+}
+inline bool EqualityTest(Text line, Text keyword) { return line == keyword; }
+inline bool ContainsTest(Text line, Text keyword) { return P(line, keyword) != 0; }
+bool SuffixTest(Text line, int statementEnd, Text keyword);
+
+// Position of the last byte of the statement's own text (before a label suffix).
+int StatementEnd(Text line);
+
+// Extraction operations; the results are views into the line.
+Text SquareText(Text line);      // first "[" .. last "]"
+Text ParenText(Text line);       // first "(" .. last ")"
+Text AngleText(Text line);       // first "<" .. last ">"
+Text BraceText(Text line);       // first "{" .. last "}"
+Text AngleParenText(Text line);  // first ">" .. first "("
+Text LabelText(Text line);       // first "^" .. first "■"
+Text WeekdayText(Text line);     // first "期" .. first "("
+Text CaretSquareText(Text line); // last "]" .. last "^"
+
+// Leading blanks (byte 20), one optional sign, then decimal digits or a
+// hexadecimal number introduced by "$", "x", "X", "0x" or "0X". Hexadecimal
+// is a two's-complement pattern of at most 8 (16) significant digits.
+int32_t TextToInteger(Text t);
+int64_t TextToInteger64(Text t);
+
+// Non-throwing forms: false when the text does not convert.
+bool TryTextToInteger(Text t, int32_t& value);
+bool TryTextToInteger64(Text t, int64_t& value);
+
+struct PointValue {
+  int32_t x;
+  int32_t y;
+};
+// "X" x "Y" y: the first byte is skipped unread; the split is at the first "Y".
+PointValue SplitPointText(Text t);
+
+}  // namespace tamblo

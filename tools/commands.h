@@ -1,0 +1,10 @@
+#pragma once
+
+namespace tamblo {
+
+// Each takes the arguments after the subcommand's name and returns the exit
+// code: 0 success, 1 the subject has errors, 2 bad usage.
+int SimCommand(int argc, char** argv);
+int PackCommand(int argc, char** argv);
+
+}  // namespace tamblo

@@ -1,0 +1,35 @@
+// tamblo: the command-line companion for script authors.
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+
+namespace {
+
+const char kHelp[] =
+    "usage: tamblo COMMAND [ARGS]\n"
+    "\n"
+    "commands:\n"
+    "  pack RUNNER SCRIPT -o OUT   append a script package to a copy of the runner\n"
+    "  sim FILE                    run the main section on a simulated desktop and\n"
+    "                              print what it does\n"
+    "\n"
+    "tamblo COMMAND --help shows the options of a command.\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    fputs(kHelp, stderr);
+    return 2;
+  }
+  const char* command = argv[1];
+  if (!strcmp(command, "--help") || !strcmp(command, "-h") || !strcmp(command, "help")) {
+    fputs(kHelp, stdout);
+    return 0;
+  }
+  if (!strcmp(command, "sim")) return tamblo::SimCommand(argc - 2, argv + 2);
+  if (!strcmp(command, "pack")) return tamblo::PackCommand(argc - 2, argv + 2);
+  fprintf(stderr, "tamblo: unknown command %s\n%s", command, kHelp);
+  return 2;
+}
