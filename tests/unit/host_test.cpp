@@ -1,1 +1,325 @@
+#include "host/host.h"
+
 #include <gtest/gtest.h>
+
+#include <memory>
+
+#include "sim_fixture.h"
+#include "test_files.h"
+
+namespace tamblo {
+namespace {
+
+using Marks = std::vector<int>;
+
+std::string PackagedRunner(const std::vector<std::string>& lines) {
+  return std::string(1024, 'M') + BuildPackageTrailer(JoinLines(lines));
+}
+
+class HostTest : public ::testing::Test {
+ protected:
+  SimDesktop desk;
+  std::unique_ptr<TempFile> file;
+  std::unique_ptr<TF_ex> host;
+
+  bool Start(const std::vector<std::string>& lines) { return StartWithBytes(PackagedRunner(lines)); }
+  bool StartWithBytes(const std::string& bytes) {
+    file = std::make_unique<TempFile>(bytes);
+    desk.SetExecutablePath(file->Path());
+    host = std::make_unique<TF_ex>(desk);
+    return host->Create();
+  }
+  HostFields& F() { return host->Fields(); }
+
+  Marks RunMarks() const {
+    Marks out;
+    for (const SimCall& call : desk.Log()) {
+      if (call.name == "SetCursorPos") out.push_back(atoi(call.args.c_str()));
+    }
+    return out;
+  }
+  std::vector<uint64_t> MarkTimes() const {
+    std::vector<uint64_t> out;
+    for (const SimCall& call : desk.Log()) {
+      if (call.name == "SetCursorPos") out.push_back(call.time);
+    }
+    return out;
+  }
+};
+
+TEST_F(HostTest, HeaderForms) {
+  struct Case {
+    const char* header;
+    bool start;  // a start hotkey with a modifier gets an id in 2011..12010
+    bool stop;   // a stop hotkey gets an id in 12012..22011
+    // Registered besides Alt+P: start and stop (modifiers, vk), 0 vk when none.
+    uint32_t startMods, startVk, stopMods, stopVk;
+  } cases[] = {
+      {"[CTRL+F5]<CTRL+F6>", true, true, 2, 116, 2, 117},
+      {"[F10]<无>", false, false, 0, 121, 0, 0},
+      {"[自启动]<ALT+F12>", false, true, 0, 0, 1, 123},
+      {"[无]<无>", false, false, 0, 0, 0, 0},
+      {"[SHIFT+A]<F6>", true, true, 4, 65, 0, 117},
+      {"[CTRL+SHIFT+F5]<无>", true, false, 0, 0, 0, 0},  // key "SHIFT+F5" is no key name
+      {"[自启动+F5]<无>", true, false, 0, 0, 0, 0},      // "自启动" is no modifier
+      {"[F5]<自启动>", false, true, 0, 116, 0, 0},       // stop "自启动" is just an unknown key
+      {"[ctrl+F5]<ESC>", true, true, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    SimDesktop fresh;
+    TempFile f(PackagedRunner({c.header, "demo", "a", "结束"}));
+    fresh.SetExecutablePath(f.Path());
+    TF_ex h(fresh);
+    ASSERT_TRUE(h.Create());
+    const HostFields& fields = h.Fields();
+    const auto& keys = fresh.HotKeys();
+    ASSERT_TRUE(keys.count(kEmergencyHotkeyId));
+    EXPECT_EQ(keys.at(kEmergencyHotkeyId).modifiers, 1u);
+    EXPECT_EQ(keys.at(kEmergencyHotkeyId).vk, 80u);
+    if (c.start) {
+      EXPECT_GE(fields.StartHotkeyId, 2011);
+      EXPECT_LE(fields.StartHotkeyId, 12010);
+    } else {
+      EXPECT_EQ(fields.StartHotkeyId, 0);
+    }
+    if (c.stop) {
+      EXPECT_GE(fields.StopHotkeyId, 12012);
+      EXPECT_LE(fields.StopHotkeyId, 22011);
+    } else {
+      EXPECT_EQ(fields.StopHotkeyId, 0);
+    }
+    size_t expected = 1 + (c.startVk != 0) + (c.stopVk != 0);
+    EXPECT_EQ(keys.size(), expected);
+    if (c.startVk) {
+      ASSERT_TRUE(keys.count(fields.StartHotkeyId));
+      EXPECT_EQ(keys.at(fields.StartHotkeyId).modifiers, c.startMods);
+      EXPECT_EQ(keys.at(fields.StartHotkeyId).vk, c.startVk);
+    }
+    if (c.stopVk) {
+      ASSERT_TRUE(keys.count(fields.StopHotkeyId));
+      EXPECT_EQ(keys.at(fields.StopHotkeyId).modifiers, c.stopMods);
+      EXPECT_EQ(keys.at(fields.StopHotkeyId).vk, c.stopVk);
+    }
+    // Alt+P is registered first.
+    ASSERT_FALSE(fresh.CallsTo("RegisterHotKey").empty());
+    EXPECT_EQ(fresh.CallsTo("RegisterHotKey")[0], "RegisterHotKey(65552, 35928, 1, 80)");
+  }
+}
+
+TEST_F(HostTest, IdentifiersAreTheSameAtEveryStart) {
+  ASSERT_TRUE(Start({"[CTRL+F5]<CTRL+F6>", "demo", "a", "结束"}));
+  SimDesktop other;
+  TempFile f(PackagedRunner({"[CTRL+F5]<CTRL+F6>", "demo", "a", "结束"}));
+  other.SetExecutablePath(f.Path());
+  TF_ex second(other);
+  second.Create();
+  EXPECT_EQ(second.Fields().StartHotkeyId, F().StartHotkeyId);
+  EXPECT_EQ(second.Fields().StopHotkeyId, F().StopHotkeyId);
+  EXPECT_NE(F().StartHotkeyId, F().StopHotkeyId);
+}
+
+TEST_F(HostTest, StartUpStateAndHint) {
+  ASSERT_TRUE(Start({"[CTRL+F5]<CTRL+F6>", "演示", "a", "结束"}));
+  EXPECT_EQ(desk.TrayState().hint, "欢迎使用ZirbTamblo[演示]");
+  EXPECT_EQ(F().PackageName, "演示");
+  EXPECT_FALSE(desk.MainFormShown());
+  EXPECT_TRUE(desk.TimerActive(kAutoTimerId));
+  EXPECT_TRUE(desk.TrayState().created);
+  EXPECT_TRUE(desk.TrayState().applicationIcon);
+  EXPECT_TRUE(desk.ErrorMessages().empty());
+}
+
+TEST_F(HostTest, LongNamesShowOnly127BytesOfTheHint) {
+  ASSERT_TRUE(Start({"[F5]<F6>", std::string(200, 'n'), "a", "结束"}));
+  EXPECT_EQ(desk.TrayShownHint().size(), 127u);
+  EXPECT_EQ(desk.TrayShownHint(), desk.TrayState().hint.substr(0, 127));
+}
+
+TEST_F(HostTest, StartAndStopHotkeys) {
+  ASSERT_TRUE(Start({"[CTRL+F5]<CTRL+F6>", "demo", "skip", Mark(1), "延时[10]分", Mark(3), "结束"}));
+  desk.ScheduleKeys(1000, win::MOD_CONTROL, 116);
+  bool animatedDuringRun = false;
+  desk.ScheduleAction(2000, [&] { animatedDuringRun = desk.TrayState().animate && F().Running; });
+  desk.ScheduleKeys(3000, win::MOD_CONTROL, 117);
+  desk.RunMessageLoop(5000);
+  EXPECT_TRUE(animatedDuringRun);
+  EXPECT_EQ(RunMarks(), Marks({1}));
+  EXPECT_FALSE(F().Running);
+  EXPECT_FALSE(desk.TrayState().animate);
+  EXPECT_TRUE(desk.TrayState().applicationIcon);
+  // The stop steps trim, and so does the end of the run.
+  EXPECT_GE(desk.TrimCount(), 2);
+  EXPECT_EQ(desk.TrayState().hint, "欢迎使用ZirbTamblo[demo]");
+}
+
+TEST_F(HostTest, AltPStopsARunAndOtherwiseOnlyResetsTheIcon) {
+  ASSERT_TRUE(Start({"[F10]<无>", "demo", "skip", Mark(1), "延时[10]分", Mark(3), "结束"}));
+  desk.ScheduleKeys(200, win::MOD_ALT, 'P');
+  desk.RunMessageLoop(300);
+  EXPECT_FALSE(F().Running);
+  EXPECT_TRUE(desk.TrayState().applicationIcon);
+  EXPECT_EQ(desk.TrimCount(), 1);
+  EXPECT_TRUE(RunMarks().empty());
+
+  desk.ScheduleKeys(500, 0, 121);  // F10 without modifier starts
+  desk.ScheduleKeys(1500, win::MOD_ALT, 'P');
+  desk.RunMessageLoop(3000);
+  EXPECT_EQ(RunMarks(), Marks({1}));
+  EXPECT_FALSE(F().Running);
+}
+
+TEST_F(HostTest, AutomaticStartRunsOnceAfter100Ms) {
+  ASSERT_TRUE(Start({"[自启动]<ALT+F12>", "demo", Mark(0), Mark(1), "结束"}));
+  desk.RunMessageLoop(10000);
+  EXPECT_EQ(RunMarks(), Marks({1}));
+  EXPECT_EQ(MarkTimes(), std::vector<uint64_t>({100}));
+  EXPECT_FALSE(desk.TimerActive(kAutoTimerId));
+  EXPECT_FALSE(F().Running);
+}
+
+TEST_F(HostTest, AutomaticStartIsStoppedByItsStopHotkey) {
+  ASSERT_TRUE(Start({"[自启动]<ALT+F12>", "demo", "skip", Mark(1), "延时[1]分", Mark(3), "结束"}));
+  desk.ScheduleKeys(5000, win::MOD_ALT, 123);
+  desk.RunMessageLoop(120000);
+  EXPECT_EQ(RunMarks(), Marks({1}));
+  EXPECT_FALSE(F().Running);
+}
+
+TEST_F(HostTest, AutomaticStartNeedsTheExactText) {
+  for (const char* header : {"[自启动+F5]<无>", "[ 自启动]<无>", "[F5]<自启动>"}) {
+    SCOPED_TRACE(header);
+    SimDesktop fresh;
+    TempFile f(PackagedRunner({header, "demo", "skip", Mark(1), "结束"}));
+    fresh.SetExecutablePath(f.Path());
+    TF_ex h(fresh);
+    h.Create();
+    fresh.RunMessageLoop(5000);
+    EXPECT_TRUE(fresh.CallsTo("SetCursorPos").empty());
+    EXPECT_FALSE(fresh.TimerActive(kAutoTimerId));
+  }
+}
+
+TEST_F(HostTest, StartHotkeyDuringARunStartsANestedRun) {
+  ASSERT_TRUE(Start({"[CTRL+F5]<CTRL+F6>", "demo", "skip", Mark(1), "延时[1]秒", Mark(3), "结束"}));
+  desk.ScheduleKeys(500, win::MOD_CONTROL, 116);
+  desk.ScheduleKeys(700, win::MOD_CONTROL, 116);
+  desk.RunMessageLoop(10000);
+  // The nested run goes to its end; the outer run then ends at its next check.
+  EXPECT_EQ(RunMarks(), Marks({1, 1, 3}));
+  EXPECT_EQ(MarkTimes(), std::vector<uint64_t>({500, 700, 1700}));
+  EXPECT_FALSE(F().Running);
+  EXPECT_EQ(host->Context().depth, 0);
+}
+
+TEST_F(HostTest, NestedRunEndingThroughAnErrorLetsTheOuterRunGoOn) {
+  // The outer run restarts at line 1 and waits inside a sub-script. The
+  // nested run, started meanwhile, finds SubScriptName set, so its 运行脚本[]
+  // does nothing and it fails on line 3; the outer run then goes on.
+  ASSERT_TRUE(Start({"[CTRL+F5]<无>", "demo", "跳到语句[4]", "运行脚本[]", "延时[x]秒", "运行脚本[sub]", Mark(5), "结束",
+                     "sub", "s", "延时[1]秒", "结束"}));
+  desk.ScheduleKeys(100, win::MOD_CONTROL, 116);
+  desk.ScheduleKeys(300, win::MOD_CONTROL, 116);
+  desk.RunMessageLoop(10000);
+  EXPECT_EQ(RunMarks(), Marks({5}));
+  EXPECT_EQ(MarkTimes(), std::vector<uint64_t>({1100}));
+  EXPECT_EQ(desk.TrayState().hint, "欢迎使用Zirb按键");
+  EXPECT_FALSE(F().Running);
+}
+
+TEST_F(HostTest, HeldStartHotkeyIsBoundedByTheNestingLimit) {
+  ASSERT_TRUE(Start({"[CTRL+F5]<无>", "demo", "skip", "延时[1]秒", Mark(2), "结束"}));
+  for (int i = 0; i < 200; ++i) desk.ScheduleKeys(100 + static_cast<uint64_t>(i), win::MOD_CONTROL, 116);
+  desk.RunMessageLoop(60000);
+  EXPECT_EQ(host->Context().depth, 0);
+  EXPECT_FALSE(RunMarks().empty());
+  // The hotkeys still work afterwards.
+  desk.ClearLog();
+  desk.ScheduleKeys(70000, win::MOD_CONTROL, 116);
+  desk.RunMessageLoop(80000);
+  EXPECT_EQ(RunMarks(), Marks({2}));
+}
+
+TEST_F(HostTest, RunErrorLeavesRunningSetAndTheErrorHint) {
+  ASSERT_TRUE(Start({"[CTRL+F5]<CTRL+F6>", "demo", "skip", "延时[1.5]秒", "结束"}));
+  desk.ScheduleKeys(100, win::MOD_CONTROL, 116);
+  desk.RunMessageLoop(1000);
+  EXPECT_EQ(desk.TrayState().hint, "欢迎使用Zirb按键");
+  EXPECT_TRUE(F().Running);
+  EXPECT_FALSE(desk.TrayState().animate);
+  EXPECT_TRUE(desk.MessageBoxes().empty());
+  EXPECT_TRUE(desk.ErrorMessages().empty());
+  desk.ScheduleKeys(1100, win::MOD_CONTROL, 117);
+  desk.RunMessageLoop(2000);
+  EXPECT_FALSE(F().Running);
+}
+
+TEST_F(HostTest, NoMainSectionRunsNothing) {
+  ASSERT_TRUE(Start({"[CTRL+F5]<无>", "demo", "a", Mark(1)}));
+  desk.ScheduleKeys(100, win::MOD_CONTROL, 116);
+  desk.RunMessageLoop(1000);
+  EXPECT_TRUE(RunMarks().empty());
+  EXPECT_FALSE(F().Running);
+  EXPECT_TRUE(desk.CallsTo("TraySetAnimate(true)").empty());
+}
+
+TEST_F(HostTest, QuittingDuringARun) {
+  ASSERT_TRUE(Start({"[CTRL+F5]<CTRL+F6>", "demo", "skip", "延时[10]分", Mark(2), "结束"}));
+  desk.ScheduleKeys(100, win::MOD_CONTROL, 116);
+  desk.ScheduleMenuItem(500, kMenuItemQuit);
+  desk.RunMessageLoop(100000);
+  EXPECT_TRUE(desk.Terminated());
+  EXPECT_LE(desk.Now(), 502u);
+  EXPECT_TRUE(RunMarks().empty());
+  const int32_t start = F().StartHotkeyId, stop = F().StopHotkeyId;
+  host->FormDestroy();
+  EXPECT_TRUE(desk.TrayState().removed);
+  EXPECT_TRUE(desk.HotKeys().empty());
+  EXPECT_EQ(desk.CallsTo("UnregisterHotKey"),
+            std::vector<std::string>({"UnregisterHotKey(65552, " + std::to_string(start) + ")",
+                                      "UnregisterHotKey(65552, " + std::to_string(stop) + ")",
+                                      "UnregisterHotKey(65552, 35928)"}));
+}
+
+TEST_F(HostTest, PlainRunnerWithoutPackage) {
+  ASSERT_TRUE(StartWithBytes(std::string(1024, 'M') + std::string(4, '\0')));
+  EXPECT_EQ(desk.TrayState().hint, "欢迎使用ZirbTamblo[]");
+  EXPECT_EQ(desk.HotKeys().size(), 1u);
+  EXPECT_FALSE(desk.MainFormShown());
+  desk.ScheduleMenuItem(1000, kMenuItemQuit);
+  desk.RunMessageLoop(5000);
+  EXPECT_TRUE(desk.Terminated());
+  EXPECT_TRUE(desk.CallsTo("SetCursorPos").empty());
+}
+
+TEST_F(HostTest, ExecutableThatCannotBeOpened) {
+  desk.SetExecutablePath("/nonexistent/tamblo.exe");
+  host = std::make_unique<TF_ex>(desk);
+  EXPECT_TRUE(host->Create());
+  ASSERT_EQ(desk.ErrorMessages().size(), 1u);
+  EXPECT_EQ(desk.ErrorMessages()[0].rfind("Cannot open file \"/nonexistent/tamblo.exe\". ", 0), 0u);
+  EXPECT_TRUE(desk.HotKeys().empty());
+  EXPECT_EQ(desk.TrayState().hint, "欢迎使用ZirbTamblo");
+  EXPECT_TRUE(F().PackageName.empty());
+  EXPECT_TRUE(desk.MainFormShown());
+}
+
+TEST_F(HostTest, RefusedTrayIconEndsTheProgram) {
+  desk.RefuseTrayIcon(true);
+  EXPECT_FALSE(Start({"[F5]<F6>", "demo", "a", "结束"}));
+  EXPECT_EQ(desk.ErrorMessages(), std::vector<std::string>({"Cannot create shell notification icon"}));
+  EXPECT_TRUE(desk.HotKeys().empty());
+}
+
+TEST_F(HostTest, StartWithoutModifierAndNoStopPassesTwoTests) {
+  // Start id 0 and stop id 0: the stop steps follow the run.
+  ASSERT_TRUE(Start({"[F10]<无>", "demo", "skip", Mark(1), "结束"}));
+  desk.ScheduleKeys(100, 0, 121);
+  desk.RunMessageLoop(1000);
+  EXPECT_EQ(RunMarks(), Marks({1}));
+  EXPECT_EQ(desk.TrimCount(), 2);
+  EXPECT_FALSE(F().Running);
+}
+
+}  // namespace
+}  // namespace tamblo

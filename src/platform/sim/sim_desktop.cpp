@@ -49,7 +49,7 @@ void SimDesktop::SetScreenSize(int32_t width, int32_t height) {
   screenHeight_ = height;
 }
 
-void SimDesktop::Record(const char* name, std::string args) { log_.push_back({now_, name, std::move(args)}); }
+void SimDesktop::Record(const char* name, std::string args) { log_.push_back({now_, name, std::move(args), {}}); }
 
 void SimDesktop::RecordClock(const char* name, std::string args) {
   if (logClockAndPump_) Record(name, std::move(args));
@@ -387,7 +387,8 @@ WindowHandle SimDesktop::FindWindowA(ByteText title) {
       break;
     }
   }
-  Record("FindWindowA", Args(std::string("NULL"), Quoted(title)) + " -> " + Num(static_cast<long long>(found)));
+  Record("FindWindowA", Args(std::string("NULL"), Quoted(title)));
+  log_.back().result = Num(static_cast<long long>(found));
   return found;
 }
 

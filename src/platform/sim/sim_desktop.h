@@ -18,7 +18,8 @@ struct SimCall {
   uint64_t time;     // virtual milliseconds since the simulation began
   std::string name;  // the service, e.g. "RegisterHotKey"
   std::string args;  // its arguments, comma separated; texts in quotes, as bytes
-  std::string Text() const { return name + "(" + args + ")"; }
+  std::string result;  // what it returned, where that matters to the caller
+  std::string Text() const { return name + "(" + args + ")" + (result.empty() ? "" : " -> " + result); }
 };
 
 struct SimWindow {
