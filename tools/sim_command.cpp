@@ -117,7 +117,7 @@ int SimCommand(int argc, char** argv) {
         });
       }
     }
-    desktop.ScheduleKeys(limit, win::MOD_ALT, 'P');
+    desktop.ScheduleKeys(limit, win::kModAlt, 'P');
     // A script that loops without letting time pass is stopped the same way.
     desktop.SetPumpBudget(20'000'000, [&host] { host.Fields().Running = false; });
     desktop.ScheduleMenuItem(limit + 1000, kMenuItemQuit);

@@ -10,7 +10,7 @@ namespace tamblo {
 namespace {
 
 uint8_t ScanCode(Platform& platform, uint8_t vk) {
-  return static_cast<uint8_t>(platform.MapVirtualKeyA(vk, win::MAPVK_VK_TO_VSC) & 0xFF);
+  return static_cast<uint8_t>(platform.MapVirtualKeyA(vk, win::kMapVkToVsc) & 0xFF);
 }
 
 void SendMouse(Platform& platform, uint32_t flag) { platform.mouse_event(flag, 0, 0, 0, 0); }
@@ -26,7 +26,7 @@ Text BetweenLetters(Text s, Text a, Text b) {
 void KeyDown(Platform& platform, uint8_t vk) { platform.keybd_event(vk, ScanCode(platform, vk), 0, 0); }
 
 void KeyUp(Platform& platform, uint8_t vk) {
-  platform.keybd_event(vk, ScanCode(platform, vk), win::KEYEVENTF_KEYUP, 0);
+  platform.keybd_event(vk, ScanCode(platform, vk), win::kKeyEventKeyUp, 0);
 }
 
 void LocateWindow(RunContext& ctx, Text title) {
@@ -91,27 +91,27 @@ void MouseButtonStatement(RunContext& ctx, MouseAction action) {
   Platform& p = ctx.platform;
   switch (action) {
     case MouseAction::LeftClick:
-      SendMouse(p, win::MOUSEEVENTF_LEFTDOWN);
-      SendMouse(p, win::MOUSEEVENTF_LEFTUP);
+      SendMouse(p, win::kMouseLeftDown);
+      SendMouse(p, win::kMouseLeftUp);
       break;
-    case MouseAction::LeftDown: SendMouse(p, win::MOUSEEVENTF_LEFTDOWN); break;
-    case MouseAction::LeftUp: SendMouse(p, win::MOUSEEVENTF_LEFTUP); break;
+    case MouseAction::LeftDown: SendMouse(p, win::kMouseLeftDown); break;
+    case MouseAction::LeftUp: SendMouse(p, win::kMouseLeftUp); break;
     case MouseAction::RightClick:
-      SendMouse(p, win::MOUSEEVENTF_RIGHTDOWN);
-      SendMouse(p, win::MOUSEEVENTF_RIGHTUP);
+      SendMouse(p, win::kMouseRightDown);
+      SendMouse(p, win::kMouseRightUp);
       break;
     case MouseAction::RightDoubleClick:
       for (int i = 0; i < 2; ++i) {
-        SendMouse(p, win::MOUSEEVENTF_RIGHTDOWN);
-        SendMouse(p, win::MOUSEEVENTF_RIGHTUP);
+        SendMouse(p, win::kMouseRightDown);
+        SendMouse(p, win::kMouseRightUp);
       }
       break;
-    case MouseAction::RightDown: SendMouse(p, win::MOUSEEVENTF_RIGHTDOWN); break;
-    case MouseAction::RightUp: SendMouse(p, win::MOUSEEVENTF_RIGHTUP); break;
+    case MouseAction::RightDown: SendMouse(p, win::kMouseRightDown); break;
+    case MouseAction::RightUp: SendMouse(p, win::kMouseRightUp); break;
     case MouseAction::LeftDoubleClick:
       for (int i = 0; i < 2; ++i) {
-        SendMouse(p, win::MOUSEEVENTF_LEFTDOWN);
-        SendMouse(p, win::MOUSEEVENTF_LEFTUP);
+        SendMouse(p, win::kMouseLeftDown);
+        SendMouse(p, win::kMouseLeftUp);
       }
       break;
   }
@@ -158,12 +158,12 @@ void TypeTextStatement(RunContext& ctx, Text line) {
   p.EmptyClipboard();
   p.SetClipboardText(SquareText(line));
   p.CloseClipboard();
-  KeyDown(p, win::VK_CONTROL);
+  KeyDown(p, win::kVkControl);
   p.Sleep(100);
   KeyDown(p, 'V');
   KeyUp(p, 'V');
   p.Sleep(100);
-  KeyUp(p, win::VK_CONTROL);
+  KeyUp(p, win::kVkControl);
 }
 
 void RangeStatement(RunContext& ctx, Text line) {

@@ -75,7 +75,7 @@ void TF_ex::RegisterRunHotkeys() {
     if (vk == kNoKeyCode || vk == 0 || modifiers == kNoModifierFlag) return;
     platform_.RegisterHotKey(host, id, static_cast<uint32_t>(modifiers), static_cast<uint32_t>(vk));
   };
-  platform_.RegisterHotKey(host, kEmergencyHotkeyId, win::MOD_ALT, 80);
+  platform_.RegisterHotKey(host, kEmergencyHotkeyId, win::kModAlt, 80);
   if (start.hasPlus) {
     fields_.StartHotkeyId = 2011 + static_cast<int32_t>(ctx_.random.Next(10000));
     registerKey(fields_.StartHotkeyId, ModifierNameToFlag(start.modifier), start.key);

@@ -28,20 +28,20 @@ struct ScreenRect {
 
 // Win32 constants the logic passes through unchanged.
 namespace win {
-inline constexpr uint32_t MOD_ALT = 1;
-inline constexpr uint32_t MOD_CONTROL = 2;
-inline constexpr uint32_t MOD_SHIFT = 4;
-inline constexpr uint32_t KEYEVENTF_KEYUP = 2;
-inline constexpr uint32_t MOUSEEVENTF_LEFTDOWN = 0x0002;
-inline constexpr uint32_t MOUSEEVENTF_LEFTUP = 0x0004;
-inline constexpr uint32_t MOUSEEVENTF_RIGHTDOWN = 0x0008;
-inline constexpr uint32_t MOUSEEVENTF_RIGHTUP = 0x0010;
-inline constexpr uint32_t MAPVK_VK_TO_VSC = 0;
-inline constexpr uint32_t VK_CONTROL = 0x11;
-inline constexpr uint32_t MB_OK = 0;
-inline constexpr uint32_t MB_ICONERROR = 0x10;
-inline constexpr uint32_t MB_ICONINFORMATION = 0x40;
-inline constexpr int IDOK = 1;
+inline constexpr uint32_t kModAlt = 1;
+inline constexpr uint32_t kModControl = 2;
+inline constexpr uint32_t kModShift = 4;
+inline constexpr uint32_t kKeyEventKeyUp = 2;
+inline constexpr uint32_t kMouseLeftDown = 0x0002;
+inline constexpr uint32_t kMouseLeftUp = 0x0004;
+inline constexpr uint32_t kMouseRightDown = 0x0008;
+inline constexpr uint32_t kMouseRightUp = 0x0010;
+inline constexpr uint32_t kMapVkToVsc = 0;
+inline constexpr uint32_t kVkControl = 0x11;
+inline constexpr uint32_t kMbOk = 0;
+inline constexpr uint32_t kMbIconError = 0x10;
+inline constexpr uint32_t kMbIconInformation = 0x40;
+inline constexpr int kIdOk = 1;
 }  // namespace win
 
 // Timers and menu items of the host window.

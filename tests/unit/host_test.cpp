@@ -138,10 +138,10 @@ TEST_F(HostTest, LongNamesShowOnly127BytesOfTheHint) {
 
 TEST_F(HostTest, StartAndStopHotkeys) {
   ASSERT_TRUE(Start({"[CTRL+F5]<CTRL+F6>", "demo", "skip", Mark(1), "延时[10]分", Mark(3), "结束"}));
-  desk.ScheduleKeys(1000, win::MOD_CONTROL, 116);
+  desk.ScheduleKeys(1000, win::kModControl, 116);
   bool animatedDuringRun = false;
   desk.ScheduleAction(2000, [&] { animatedDuringRun = desk.TrayState().animate && F().Running; });
-  desk.ScheduleKeys(3000, win::MOD_CONTROL, 117);
+  desk.ScheduleKeys(3000, win::kModControl, 117);
   desk.RunMessageLoop(5000);
   EXPECT_TRUE(animatedDuringRun);
   EXPECT_EQ(RunMarks(), Marks({1}));
@@ -155,7 +155,7 @@ TEST_F(HostTest, StartAndStopHotkeys) {
 
 TEST_F(HostTest, AltPStopsARunAndOtherwiseOnlyResetsTheIcon) {
   ASSERT_TRUE(Start({"[F10]<无>", "demo", "skip", Mark(1), "延时[10]分", Mark(3), "结束"}));
-  desk.ScheduleKeys(200, win::MOD_ALT, 'P');
+  desk.ScheduleKeys(200, win::kModAlt, 'P');
   desk.RunMessageLoop(300);
   EXPECT_FALSE(F().Running);
   EXPECT_TRUE(desk.TrayState().applicationIcon);
@@ -163,7 +163,7 @@ TEST_F(HostTest, AltPStopsARunAndOtherwiseOnlyResetsTheIcon) {
   EXPECT_TRUE(RunMarks().empty());
 
   desk.ScheduleKeys(500, 0, 121);  // F10 without modifier starts
-  desk.ScheduleKeys(1500, win::MOD_ALT, 'P');
+  desk.ScheduleKeys(1500, win::kModAlt, 'P');
   desk.RunMessageLoop(3000);
   EXPECT_EQ(RunMarks(), Marks({1}));
   EXPECT_FALSE(F().Running);
@@ -180,7 +180,7 @@ TEST_F(HostTest, AutomaticStartRunsOnceAfter100Ms) {
 
 TEST_F(HostTest, AutomaticStartIsStoppedByItsStopHotkey) {
   ASSERT_TRUE(Start({"[自启动]<ALT+F12>", "demo", "skip", Mark(1), "延时[1]分", Mark(3), "结束"}));
-  desk.ScheduleKeys(5000, win::MOD_ALT, 123);
+  desk.ScheduleKeys(5000, win::kModAlt, 123);
   desk.RunMessageLoop(120000);
   EXPECT_EQ(RunMarks(), Marks({1}));
   EXPECT_FALSE(F().Running);
@@ -202,8 +202,8 @@ TEST_F(HostTest, AutomaticStartNeedsTheExactText) {
 
 TEST_F(HostTest, StartHotkeyDuringARunStartsANestedRun) {
   ASSERT_TRUE(Start({"[CTRL+F5]<CTRL+F6>", "demo", "skip", Mark(1), "延时[1]秒", Mark(3), "结束"}));
-  desk.ScheduleKeys(500, win::MOD_CONTROL, 116);
-  desk.ScheduleKeys(700, win::MOD_CONTROL, 116);
+  desk.ScheduleKeys(500, win::kModControl, 116);
+  desk.ScheduleKeys(700, win::kModControl, 116);
   desk.RunMessageLoop(10000);
   // The nested run goes to its end; the outer run then ends at its next check.
   EXPECT_EQ(RunMarks(), Marks({1, 1, 3}));
@@ -218,8 +218,8 @@ TEST_F(HostTest, NestedRunEndingThroughAnErrorLetsTheOuterRunGoOn) {
   // does nothing and it fails on line 3; the outer run then goes on.
   ASSERT_TRUE(Start({"[CTRL+F5]<无>", "demo", "跳到语句[4]", "运行脚本[]", "延时[x]秒", "运行脚本[sub]", Mark(5), "结束",
                      "sub", "s", "延时[1]秒", "结束"}));
-  desk.ScheduleKeys(100, win::MOD_CONTROL, 116);
-  desk.ScheduleKeys(300, win::MOD_CONTROL, 116);
+  desk.ScheduleKeys(100, win::kModControl, 116);
+  desk.ScheduleKeys(300, win::kModControl, 116);
   desk.RunMessageLoop(10000);
   EXPECT_EQ(RunMarks(), Marks({5}));
   EXPECT_EQ(MarkTimes(), std::vector<uint64_t>({1100}));
@@ -229,34 +229,34 @@ TEST_F(HostTest, NestedRunEndingThroughAnErrorLetsTheOuterRunGoOn) {
 
 TEST_F(HostTest, HeldStartHotkeyIsBoundedByTheNestingLimit) {
   ASSERT_TRUE(Start({"[CTRL+F5]<无>", "demo", "skip", "延时[1]秒", Mark(2), "结束"}));
-  for (int i = 0; i < 200; ++i) desk.ScheduleKeys(100 + static_cast<uint64_t>(i), win::MOD_CONTROL, 116);
+  for (int i = 0; i < 200; ++i) desk.ScheduleKeys(100 + static_cast<uint64_t>(i), win::kModControl, 116);
   desk.RunMessageLoop(60000);
   EXPECT_EQ(host->Context().depth, 0);
   EXPECT_FALSE(RunMarks().empty());
   // The hotkeys still work afterwards.
   desk.ClearLog();
-  desk.ScheduleKeys(70000, win::MOD_CONTROL, 116);
+  desk.ScheduleKeys(70000, win::kModControl, 116);
   desk.RunMessageLoop(80000);
   EXPECT_EQ(RunMarks(), Marks({2}));
 }
 
 TEST_F(HostTest, RunErrorLeavesRunningSetAndTheErrorHint) {
   ASSERT_TRUE(Start({"[CTRL+F5]<CTRL+F6>", "demo", "skip", "延时[1.5]秒", "结束"}));
-  desk.ScheduleKeys(100, win::MOD_CONTROL, 116);
+  desk.ScheduleKeys(100, win::kModControl, 116);
   desk.RunMessageLoop(1000);
   EXPECT_EQ(desk.TrayState().hint, "欢迎使用Zirb按键");
   EXPECT_TRUE(F().Running);
   EXPECT_FALSE(desk.TrayState().animate);
   EXPECT_TRUE(desk.MessageBoxes().empty());
   EXPECT_TRUE(desk.ErrorMessages().empty());
-  desk.ScheduleKeys(1100, win::MOD_CONTROL, 117);
+  desk.ScheduleKeys(1100, win::kModControl, 117);
   desk.RunMessageLoop(2000);
   EXPECT_FALSE(F().Running);
 }
 
 TEST_F(HostTest, NoMainSectionRunsNothing) {
   ASSERT_TRUE(Start({"[CTRL+F5]<无>", "demo", "a", Mark(1)}));
-  desk.ScheduleKeys(100, win::MOD_CONTROL, 116);
+  desk.ScheduleKeys(100, win::kModControl, 116);
   desk.RunMessageLoop(1000);
   EXPECT_TRUE(RunMarks().empty());
   EXPECT_FALSE(F().Running);
@@ -265,7 +265,7 @@ TEST_F(HostTest, NoMainSectionRunsNothing) {
 
 TEST_F(HostTest, QuittingDuringARun) {
   ASSERT_TRUE(Start({"[CTRL+F5]<CTRL+F6>", "demo", "skip", "延时[10]分", Mark(2), "结束"}));
-  desk.ScheduleKeys(100, win::MOD_CONTROL, 116);
+  desk.ScheduleKeys(100, win::kModControl, 116);
   desk.ScheduleMenuItem(500, kMenuItemQuit);
   desk.RunMessageLoop(100000);
   EXPECT_TRUE(desk.Terminated());

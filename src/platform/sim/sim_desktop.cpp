@@ -284,7 +284,7 @@ int SimDesktop::MessageBoxA(WindowHandle owner, ByteText text, ByteText caption,
   messageBoxes_.push_back({owner, std::string(text), std::string(caption), type});
   // A message box runs its own modal loop until it is closed.
   PumpUntil(now_ + messageBoxOpenMs_);
-  return win::IDOK;
+  return win::kIdOk;
 }
 
 // ---- input ----
@@ -311,7 +311,7 @@ void SimDesktop::TypeKey(uint8_t vk) {
 
 void SimDesktop::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo) {
   Record("keybd_event", Args(Num(vk), Num(scan), Num(flags), Num(static_cast<long long>(extraInfo))));
-  if (flags & win::KEYEVENTF_KEYUP) {
+  if (flags & win::kKeyEventKeyUp) {
     keysDown_.erase(vk);
   } else {
     keysDown_.insert(vk);
@@ -321,26 +321,26 @@ void SimDesktop::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t
 
 void SimDesktop::mouse_event(uint32_t flags, int32_t dx, int32_t dy, int32_t data, uintptr_t extraInfo) {
   Record("mouse_event", Args(Num(flags), Num(dx), Num(dy), Num(data), Num(static_cast<long long>(extraInfo))));
-  if (flags & win::MOUSEEVENTF_LEFTDOWN) {
+  if (flags & win::kMouseLeftDown) {
     leftDown_ = true;
     buttonEvents_.push_back({'L', true, cursor_});
   }
-  if (flags & win::MOUSEEVENTF_LEFTUP) {
+  if (flags & win::kMouseLeftUp) {
     leftDown_ = false;
     buttonEvents_.push_back({'L', false, cursor_});
   }
-  if (flags & win::MOUSEEVENTF_RIGHTDOWN) {
+  if (flags & win::kMouseRightDown) {
     rightDown_ = true;
     buttonEvents_.push_back({'R', true, cursor_});
   }
-  if (flags & win::MOUSEEVENTF_RIGHTUP) {
+  if (flags & win::kMouseRightUp) {
     rightDown_ = false;
     buttonEvents_.push_back({'R', false, cursor_});
   }
 }
 
 uint32_t SimDesktop::MapVirtualKeyA(uint32_t code, uint32_t mapType) {
-  uint32_t result = mapType == win::MAPVK_VK_TO_VSC ? ScanCodeOf(code) : 0;
+  uint32_t result = mapType == win::kMapVkToVsc ? ScanCodeOf(code) : 0;
   Record("MapVirtualKeyA", Args(Num(code), Num(mapType)));
   return result;
 }

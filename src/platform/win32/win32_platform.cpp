@@ -1,0 +1,378 @@
+#include "platform/win32/win32_platform.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstring>
+
+#include "platform/win32/resource_ids.h"
+
+namespace tamblo {
+
+namespace {
+
+constexpr UINT kTrayCallback = WM_APP + 1;
+constexpr UINT kTrayId = 1;
+constexpr UINT_PTR kAnimationTimer = 0x7A11;  // apart from the host's own timers
+constexpr char kWindowClass[] = "TF_ex";
+
+HWND Hwnd(void* p) { return static_cast<HWND>(p); }
+HWND Hwnd(WindowHandle h) { return reinterpret_cast<HWND>(h); }
+
+Win32Platform* g_platform = nullptr;
+
+LRESULT CALLBACK HostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (g_platform) {
+    intptr_t result = 0;
+    // No exception may cross the window procedure.
+    try {
+      if (g_platform->HandleMessage(message, wParam, lParam, result)) return result;
+    } catch (...) {
+      return 0;
+    }
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+}  // namespace
+
+Win32Platform::Win32Platform(void* instance) : instance_(instance) { g_platform = this; }
+
+Win32Platform::~Win32Platform() {
+  DestroyHostWindow();
+  if (g_platform == this) g_platform = nullptr;
+}
+
+bool Win32Platform::CreateHostWindow() {
+  HINSTANCE inst = static_cast<HINSTANCE>(instance_);
+  icons_[0] = LoadImageA(inst, MAKEINTRESOURCEA(IDI_APPLICATION_ICON), IMAGE_ICON, 16, 16, 0);
+  icons_[1] = LoadImageA(inst, MAKEINTRESOURCEA(IDI_FRAME_1), IMAGE_ICON, 16, 16, 0);
+  icons_[2] = LoadImageA(inst, MAKEINTRESOURCEA(IDI_FRAME_2), IMAGE_ICON, 16, 16, 0);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = HostWindowProc;
+  wc.hInstance = inst;
+  wc.hIcon = LoadIconA(inst, MAKEINTRESOURCEA(IDI_APPLICATION_ICON));
+  wc.hCursor = LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+  wc.lpszClassName = kWindowClass;
+  if (!RegisterClassA(&wc)) return false;
+  // A normal top-level window that stays hidden unless start-up fails.
+  window_ = CreateWindowExA(0, kWindowClass, "F_ex", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 320, 200,
+                            nullptr, nullptr, inst, nullptr);
+  taskbarCreatedMessage_ = RegisterWindowMessageA("TaskbarCreated");
+  return window_ != nullptr;
+}
+
+void Win32Platform::DestroyHostWindow() {
+  if (!window_) return;
+  if (trayAdded_) TrayNotify(NIM_DELETE);
+  trayAdded_ = false;
+  DestroyWindow(Hwnd(window_));
+  window_ = nullptr;
+  for (void*& icon : icons_) {
+    if (icon) DestroyIcon(static_cast<HICON>(icon));
+    icon = nullptr;
+  }
+}
+
+void Win32Platform::DispatchOne(void* msgPtr) {
+  MSG* msg = static_cast<MSG*>(msgPtr);
+  TranslateMessage(msg);
+  DispatchMessageA(msg);
+}
+
+void Win32Platform::RunMessageLoop() {
+  MSG msg;
+  while (!terminated_) {
+    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0 || got == -1) {
+      terminated_ = true;
+      break;
+    }
+    DispatchOne(&msg);
+  }
+}
+
+void Win32Platform::ProcessMessages() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      terminated_ = true;
+      return;
+    }
+    DispatchOne(&msg);
+  }
+}
+
+bool Win32Platform::HandleMessage(unsigned message, uintptr_t wParam, intptr_t lParam, intptr_t& result) {
+  DesktopEvents* events = Events();
+  result = 0;
+  switch (message) {
+    case WM_HOTKEY:
+      if (events) events->WMHotKey(static_cast<int32_t>(wParam));
+      return true;
+    case WM_TIMER:
+      if (wParam == kAnimationTimer) {
+        SetTrayIcon(icon_ == Icon::Frame1 ? Icon::Frame2 : Icon::Frame1);
+      } else if (events) {
+        events->OnTimer(static_cast<int>(wParam));
+      }
+      return true;
+    case kTrayCallback:
+      switch (static_cast<UINT>(lParam)) {
+        case WM_LBUTTONDOWN:
+          leftPressed_ = true;
+          break;
+        case WM_LBUTTONUP:
+          if (leftPressed_ && events) {
+            leftPressed_ = false;
+            events->TI_exClick();
+          }
+          leftPressed_ = false;
+          break;
+        case WM_RBUTTONUP:
+          ShowPopupMenu();
+          break;
+        default:
+          break;
+      }
+      return true;
+    case WM_CLOSE:
+      if (events) events->OnCloseRequest();
+      return true;
+    default:
+      if (taskbarCreatedMessage_ != 0 && message == taskbarCreatedMessage_) {
+        // Explorer restarted: put the icon back.
+        if (trayAdded_ && trayVisible_) TrayNotify(NIM_ADD);
+        return true;
+      }
+      return false;
+  }
+}
+
+void Win32Platform::ShowPopupMenu() {
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return;
+  AppendMenuA(menu, MF_STRING, kMenuItemInfo, "相关信息");
+  AppendMenuA(menu, MF_STRING, kMenuItemQuit, "退出Tamblo");
+  POINT at;
+  ::GetCursorPos(&at);
+  // The window must be in the foreground for the menu to close on a click elsewhere.
+  SetForegroundWindow(Hwnd(window_));
+  int item = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, Hwnd(window_), nullptr);
+  PostMessageA(Hwnd(window_), WM_NULL, 0, 0);
+  DestroyMenu(menu);
+  if (item != 0 && Events()) Events()->OnMenuItem(item);
+}
+
+// ---- clock ----
+
+uint32_t Win32Platform::GetTickCount() { return ::GetTickCount(); }
+void Win32Platform::Sleep(uint32_t ms) { ::Sleep(ms); }
+bool Win32Platform::QueryPerformanceCounter(int64_t& count) {
+  LARGE_INTEGER li;
+  if (!::QueryPerformanceCounter(&li)) return false;
+  count = li.QuadPart;
+  return true;
+}
+
+// ---- application ----
+
+std::string Win32Platform::ExecutablePath() {
+  char path[MAX_PATH + 1];
+  DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return std::string(path, n);
+}
+
+WindowHandle Win32Platform::HostWindow() { return reinterpret_cast<WindowHandle>(window_); }
+
+void Win32Platform::RestoreApplication() {
+  if (window_ && IsIconic(Hwnd(window_))) ShowWindow(Hwnd(window_), SW_RESTORE);
+}
+
+void Win32Platform::SetShowMainForm(bool show) {
+  if (window_) ShowWindow(Hwnd(window_), show ? SW_SHOW : SW_HIDE);
+}
+
+void Win32Platform::ShowHostWindow() {
+  if (!window_) return;
+  ShowWindow(Hwnd(window_), SW_SHOW);
+  UpdateWindow(Hwnd(window_));
+}
+
+void Win32Platform::ShowErrorMessage(ByteText text) {
+  std::string message(text);
+  ::MessageBoxA(Hwnd(window_), message.c_str(), "tamblo", MB_OK | MB_ICONERROR);
+}
+
+void Win32Platform::CloseMainForm() {
+  terminated_ = true;
+  PostQuitMessage(0);
+}
+
+void Win32Platform::SetTimer(int id, uint32_t intervalMs) {
+  if (window_) ::SetTimer(Hwnd(window_), static_cast<UINT_PTR>(id), intervalMs, nullptr);
+}
+
+void Win32Platform::KillTimer(int id) {
+  if (window_) ::KillTimer(Hwnd(window_), static_cast<UINT_PTR>(id));
+}
+
+// ---- hotkeys ----
+
+bool Win32Platform::RegisterHotKey(WindowHandle window, int32_t id, uint32_t modifiers, uint32_t vk) {
+  return ::RegisterHotKey(Hwnd(window), id, modifiers, vk) != 0;
+}
+
+bool Win32Platform::UnregisterHotKey(WindowHandle window, int32_t id) {
+  return ::UnregisterHotKey(Hwnd(window), id) != 0;
+}
+
+// ---- tray ----
+
+bool Win32Platform::TrayNotify(unsigned long message) {
+  NOTIFYICONDATAA data = {};
+  data.cbSize = sizeof data;
+  data.hWnd = Hwnd(window_);
+  data.uID = kTrayId;
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data.uCallbackMessage = kTrayCallback;
+  data.hIcon = static_cast<HICON>(icons_[static_cast<int>(icon_)]);
+  // The notification area holds at most 127 bytes of the hint.
+  size_t n = hint_.size() < sizeof data.szTip - 1 ? hint_.size() : sizeof data.szTip - 1;
+  memcpy(data.szTip, hint_.data(), n);
+  data.szTip[n] = '\0';
+  return Shell_NotifyIconA(message, &data) != FALSE;
+}
+
+bool Win32Platform::TrayCreate() {
+  if (!window_) return false;
+  trayAdded_ = TrayNotify(NIM_ADD);
+  trayVisible_ = trayAdded_;
+  return trayAdded_;
+}
+
+void Win32Platform::SetTrayIcon(Icon icon) {
+  icon_ = icon;
+  if (trayAdded_ && trayVisible_ && !trayRemoved_) TrayNotify(NIM_MODIFY);
+}
+
+void Win32Platform::TraySetAnimate(bool on) {
+  if (on == animate_) return;
+  animate_ = on;
+  if (!window_) return;
+  if (on) {
+    SetTrayIcon(Icon::Frame1);
+    ::SetTimer(Hwnd(window_), kAnimationTimer, animateInterval_, nullptr);
+  } else {
+    ::KillTimer(Hwnd(window_), kAnimationTimer);
+  }
+}
+
+void Win32Platform::TraySetAnimateInterval(uint32_t ms) {
+  animateInterval_ = ms;
+  if (animate_ && window_) ::SetTimer(Hwnd(window_), kAnimationTimer, ms, nullptr);
+}
+
+void Win32Platform::TraySetHint(ByteText hint) {
+  hint_.assign(hint.data(), hint.size());
+  if (trayAdded_ && trayVisible_ && !trayRemoved_) TrayNotify(NIM_MODIFY);
+}
+
+void Win32Platform::TraySetApplicationIcon() { SetTrayIcon(Icon::Application); }
+
+void Win32Platform::TraySetVisible(bool visible) {
+  if (trayRemoved_ || visible == trayVisible_) return;
+  trayVisible_ = visible;
+  if (visible) {
+    trayAdded_ = TrayNotify(NIM_ADD) || trayAdded_;
+  } else {
+    TrayNotify(NIM_DELETE);
+  }
+}
+
+void Win32Platform::TrayRemove() {
+  if (trayRemoved_) return;
+  if (window_) ::KillTimer(Hwnd(window_), kAnimationTimer);
+  if (trayAdded_ && trayVisible_) TrayNotify(NIM_DELETE);
+  trayRemoved_ = true;
+  trayAdded_ = false;
+}
+
+// ---- message boxes ----
+
+int Win32Platform::MessageBoxA(WindowHandle owner, ByteText text, ByteText caption, uint32_t type) {
+  std::string t(text), c(caption);
+  return ::MessageBoxA(Hwnd(owner), t.c_str(), c.c_str(), type);
+}
+
+// ---- input ----
+
+void Win32Platform::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo) {
+  ::keybd_event(vk, scan, flags, extraInfo);
+}
+
+void Win32Platform::mouse_event(uint32_t flags, int32_t dx, int32_t dy, int32_t data, uintptr_t extraInfo) {
+  ::mouse_event(flags, static_cast<DWORD>(dx), static_cast<DWORD>(dy), static_cast<DWORD>(data), extraInfo);
+}
+
+uint32_t Win32Platform::MapVirtualKeyA(uint32_t code, uint32_t mapType) { return ::MapVirtualKeyA(code, mapType); }
+
+bool Win32Platform::SetCursorPos(int32_t x, int32_t y) { return ::SetCursorPos(x, y) != 0; }
+
+bool Win32Platform::GetCursorPos(ScreenPoint& point) {
+  POINT p;
+  if (!::GetCursorPos(&p)) return false;
+  point.x = p.x;
+  point.y = p.y;
+  return true;
+}
+
+// ---- windows ----
+
+WindowHandle Win32Platform::FindWindowA(ByteText title) {
+  std::string t(title);
+  return reinterpret_cast<WindowHandle>(::FindWindowA(nullptr, t.c_str()));
+}
+
+bool Win32Platform::GetWindowRect(WindowHandle window, ScreenRect& rect) {
+  RECT r;
+  if (!::GetWindowRect(Hwnd(window), &r)) return false;
+  rect = {r.left, r.top, r.right, r.bottom};
+  return true;
+}
+
+// ---- clipboard ----
+
+bool Win32Platform::OpenClipboard(WindowHandle owner) { return ::OpenClipboard(Hwnd(owner)) != 0; }
+bool Win32Platform::EmptyClipboard() { return ::EmptyClipboard() != 0; }
+
+bool Win32Platform::SetClipboardText(ByteText bytes) {
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes.size() + 1);
+  if (!memory) return false;
+  char* p = static_cast<char*>(GlobalLock(memory));
+  if (!p) {
+    GlobalFree(memory);
+    return false;
+  }
+  memcpy(p, bytes.data(), bytes.size());
+  p[bytes.size()] = '\0';
+  GlobalUnlock(memory);
+  if (!SetClipboardData(CF_TEXT, memory)) {
+    GlobalFree(memory);
+    return false;
+  }
+  return true;
+}
+
+bool Win32Platform::CloseClipboard() { return ::CloseClipboard() != 0; }
+
+// ---- system ----
+
+bool Win32Platform::IsNtFamily() { return (GetVersion() & 0x80000000u) == 0; }
+
+bool Win32Platform::SetProcessWorkingSetSize(intptr_t minimum, intptr_t maximum) {
+  return ::SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(minimum), static_cast<SIZE_T>(maximum)) != 0;
+}
+
+}  // namespace tamblo

@@ -1,0 +1,87 @@
+// The real desktop: thin calls of the Windows API, plus the framework
+// pieces the runner needs (hidden host window, tray icon with animation and
+// menu, timers, message pump).
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace tamblo {
+
+class Win32Platform : public Platform {
+ public:
+  explicit Win32Platform(void* instance);
+  ~Win32Platform() override;
+  Win32Platform(const Win32Platform&) = delete;
+  Win32Platform& operator=(const Win32Platform&) = delete;
+
+  bool CreateHostWindow();
+  void DestroyHostWindow();
+  // The application's message loop: until the main form has closed.
+  void RunMessageLoop();
+
+  // The host window procedure's work; returns true when it handled the message.
+  bool HandleMessage(unsigned message, uintptr_t wParam, intptr_t lParam, intptr_t& result);
+
+  uint32_t GetTickCount() override;
+  void Sleep(uint32_t ms) override;
+  bool QueryPerformanceCounter(int64_t& count) override;
+  void ProcessMessages() override;
+  std::string ExecutablePath() override;
+  WindowHandle HostWindow() override;
+  void RestoreApplication() override;
+  void SetShowMainForm(bool show) override;
+  void ShowHostWindow() override;
+  void ShowErrorMessage(ByteText text) override;
+  void CloseMainForm() override;
+  bool Terminated() override { return terminated_; }
+  void SetTimer(int id, uint32_t intervalMs) override;
+  void KillTimer(int id) override;
+  bool RegisterHotKey(WindowHandle window, int32_t id, uint32_t modifiers, uint32_t vk) override;
+  bool UnregisterHotKey(WindowHandle window, int32_t id) override;
+  bool TrayCreate() override;
+  void TraySetAnimate(bool on) override;
+  void TraySetAnimateInterval(uint32_t ms) override;
+  void TraySetHint(ByteText hint) override;
+  void TraySetApplicationIcon() override;
+  void TraySetVisible(bool visible) override;
+  void TrayRemove() override;
+  int MessageBoxA(WindowHandle owner, ByteText text, ByteText caption, uint32_t type) override;
+  void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo) override;
+  void mouse_event(uint32_t flags, int32_t dx, int32_t dy, int32_t data, uintptr_t extraInfo) override;
+  uint32_t MapVirtualKeyA(uint32_t code, uint32_t mapType) override;
+  bool SetCursorPos(int32_t x, int32_t y) override;
+  bool GetCursorPos(ScreenPoint& point) override;
+  WindowHandle FindWindowA(ByteText title) override;
+  bool GetWindowRect(WindowHandle window, ScreenRect& rect) override;
+  bool OpenClipboard(WindowHandle owner) override;
+  bool EmptyClipboard() override;
+  bool SetClipboardText(ByteText bytes) override;
+  bool CloseClipboard() override;
+  bool IsNtFamily() override;
+  bool SetProcessWorkingSetSize(intptr_t minimum, intptr_t maximum) override;
+
+ private:
+  enum class Icon { Application, Frame1, Frame2 };
+  bool TrayNotify(unsigned long message);
+  void ShowPopupMenu();
+  void SetTrayIcon(Icon icon);
+  void DispatchOne(void* msg);
+
+  void* instance_;
+  void* window_ = nullptr;
+  void* icons_[3] = {nullptr, nullptr, nullptr};
+  std::string hint_;
+  Icon icon_ = Icon::Application;
+  bool trayAdded_ = false;
+  bool trayVisible_ = true;
+  bool trayRemoved_ = false;
+  bool animate_ = false;
+  uint32_t animateInterval_ = 450;
+  bool leftPressed_ = false;
+  bool terminated_ = false;
+  unsigned taskbarCreatedMessage_ = 0;
+};
+
+}  // namespace tamblo
