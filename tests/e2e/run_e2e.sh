@@ -1,0 +1,358 @@
+#!/usr/bin/env bash
+# End-to-end tests: packs scripts into the real runner, runs them under Wine
+# in Xvfb, presses keys with xdotool and checks what changed on the desktop.
+#
+#   run_e2e.sh --runner tamblo.exe --probe probe.exe --tool tamblo --out DIR [SCENARIO...]
+#
+# A failing scenario leaves a screenshot in DIR. Exit status 1 when any fails.
+set -u
+
+RUNNER="" PROBE="" TOOL="" OUT=""
+ONLY=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --runner) RUNNER=$(realpath "$2"); shift 2 ;;
+    --probe) PROBE=$(realpath "$2"); shift 2 ;;
+    --tool) TOOL=$(realpath "$2"); shift 2 ;;
+    --out) OUT="$2"; shift 2 ;;
+    -*) echo "run_e2e.sh: unknown option $1" >&2; exit 2 ;;
+    *) ONLY+=("$1"); shift ;;
+  esac
+done
+if [ -z "$RUNNER" ] || [ -z "$PROBE" ] || [ -z "$TOOL" ] || [ -z "$OUT" ]; then
+  echo "usage: run_e2e.sh --runner EXE --probe EXE --tool TAMBLO --out DIR [SCENARIO...]" >&2
+  exit 2
+fi
+
+HERE=$(cd "$(dirname "$0")" && pwd)
+"$HERE/install_deps.sh" || { echo "e2e: cannot install Wine, Xvfb and xdotool" >&2; exit 1; }
+
+mkdir -p "$OUT"
+OUT=$(realpath "$OUT")
+WORK="$OUT/work"
+rm -rf "$WORK"
+mkdir -p "$WORK"
+
+export WINEPREFIX="$WORK/prefix" WINEARCH=win32 LC_ALL=zh_CN.UTF-8 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
+
+# A display of our own.
+DISP=""
+for d in $(seq 91 160); do
+  if [ ! -e "/tmp/.X11-unix/X$d" ] && [ ! -e "/tmp/.X$d-lock" ]; then DISP=$d; break; fi
+done
+[ -n "$DISP" ] || { echo "e2e: no free X display" >&2; exit 1; }
+Xvfb ":$DISP" -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+export DISPLAY=":$DISP"
+for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+
+cleanup() {
+  [ -n "${RUNNER_PID:-}" ] && kill "$RUNNER_PID" 2>/dev/null
+  timeout 20 wineserver -k >/dev/null 2>&1
+  kill "$XVFB_PID" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+
+W() { timeout 60 wine "$@" 2>/dev/null; }
+elapsed() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
+
+START=$(date +%s.%N)
+echo "e2e: preparing a Wine prefix on display :$DISP"
+if ! WINEDLLOVERRIDES="mscoree,mshtml=" timeout 180 wineboot -i >"$WORK/wineboot.log" 2>&1; then
+  echo "e2e: wineboot failed" >&2; cat "$WORK/wineboot.log" >&2; exit 1
+fi
+for font in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif"; do
+  W reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$font" \
+    /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f >/dev/null
+done
+W reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d "" /f >/dev/null
+# A virtual desktop: hotkeys from xdotool arrive whatever has the focus.
+W reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null
+W reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null
+timeout 20 wineserver -k >/dev/null 2>&1
+timeout 5 wineserver -p >/dev/null 2>&1 &
+sleep 0.3
+# Start the desktop once so the first scenario does not pay for it.
+W "$PROBE" visible >/dev/null
+echo "e2e: prefix ready in $(elapsed "$START") s"
+
+# ---- helpers ----
+
+PASSED=0 FAILED=0 CURRENT="" CURRENT_FAILED=0
+FAILED_NAMES=()
+
+fail() {
+  echo "    FAIL: $*"
+  CURRENT_FAILED=1
+}
+
+check_eq() {  # what expected actual
+  if [ "$2" == "$3" ]; then echo "    ok: $1"; else fail "$1: expected '$2', got '$3'"; fi
+}
+
+cursor() {
+  eval "$(xdotool getmouselocation --shell)"
+  echo "$X,$Y"
+}
+
+utf8() { iconv -f GBK -t UTF-8 2>/dev/null; }
+
+pack() {  # name script-text -> path of the packaged runner
+  printf '%s' "$2" >"$WORK/$1.txt"
+  "$TOOL" pack "$RUNNER" "$WORK/$1.txt" -o "$WORK/$1.exe" 2>>"$WORK/pack.log" || return 1
+  echo "$WORK/$1.exe"
+}
+
+start_runner() {  # exe
+  timeout -s TERM 120 wine "$1" >/dev/null 2>&1 &
+  RUNNER_PID=$!
+  # Ready once its host window exists.
+  W "$PROBE" wait TF_ex 10000 || fail "runner did not start"
+  sleep 0.2
+}
+
+runner_alive() { kill -0 "$RUNNER_PID" 2>/dev/null; }
+
+stop_runner() {
+  if [ -n "${RUNNER_PID:-}" ]; then
+    kill "$RUNNER_PID" 2>/dev/null
+    for _ in $(seq 1 40); do runner_alive || break; sleep 0.05; done
+    wait "$RUNNER_PID" 2>/dev/null
+  fi
+  RUNNER_PID=""
+}
+
+home_cursor() {  # x y: put the cursor somewhere known before a scenario
+  xdotool mousemove "$1" "$2"
+  sleep 0.15
+}
+
+# The tray icon: the first pixel of the icon's blue in the notification area.
+tray_icon_at() {
+  import -window root png:- 2>/dev/null | convert - -crop 400x60+880+964 txt:- 2>/dev/null |
+    awk -F'[,: ]+' '/#2B6CD9/ { print $1 + 880 + 3, $2 + 964 + 3; exit }'
+}
+
+run_scenario() {
+  local name=$1
+  if [ ${#ONLY[@]} -gt 0 ] && [[ ! " ${ONLY[*]} " == *" $name "* ]]; then return; fi
+  CURRENT=$name CURRENT_FAILED=0
+  echo "  $name"
+  local t0; t0=$(date +%s.%N)
+  "scenario_$name"
+  if [ "$CURRENT_FAILED" != 0 ]; then
+    import -window root "$OUT/failed-$name.png" 2>/dev/null
+    echo "    screenshot: $OUT/failed-$name.png"
+  fi
+  stop_runner
+  timeout 10 wine taskkill /f /im notepad.exe >/dev/null 2>&1
+  if [ "$CURRENT_FAILED" == 0 ]; then PASSED=$((PASSED + 1)); else FAILED=$((FAILED + 1)); FAILED_NAMES+=("$name"); fi
+  echo "    ($(elapsed "$t0") s)"
+}
+
+# ---- scenarios ----
+
+scenario_auto_start_once() {
+  local exe
+  exe=$(pack auto "[自启动]<无>
+演示
+鼠标偏移[X300Y300]
+鼠标偏移[X7Y3]
+结束
+") || { fail "cannot pack the script"; return; }
+  home_cursor 500 500
+  start_runner "$exe"
+  sleep 2
+  # The first line is skipped; the section runs once and never again.
+  check_eq "cursor after the automatic start" "507,503" "$(cursor)"
+}
+
+scenario_ctrl_f5_starts_ctrl_f6_stops() {
+  local exe
+  exe=$(pack startstop "[CTRL+F5]<CTRL+F6>
+演示
+x
+鼠标移至[X100Y100]
+延时[3]秒
+鼠标移至[X200Y200]
+结束
+") || { fail "cannot pack the script"; return; }
+  home_cursor 600 600
+  start_runner "$exe"
+  check_eq "nothing before the hotkey" "600,600" "$(cursor)"
+  xdotool key ctrl+F5
+  sleep 0.6
+  check_eq "started by Ctrl+F5" "100,100" "$(cursor)"
+  xdotool key ctrl+F6
+  sleep 3.2
+  check_eq "stopped by Ctrl+F6 during the delay" "100,100" "$(cursor)"
+  runner_alive || fail "runner ended"
+}
+
+scenario_alt_p_stops() {
+  local exe
+  exe=$(pack altp "[F10]<无>
+演示
+x
+鼠标移至[X120Y130]
+延时[3]秒
+鼠标移至[X220Y230]
+结束
+") || { fail "cannot pack the script"; return; }
+  home_cursor 600 600
+  start_runner "$exe"
+  # F10 without a modifier starts.
+  xdotool key F10
+  sleep 0.6
+  check_eq "started by F10" "120,130" "$(cursor)"
+  xdotool key alt+p
+  sleep 3.2
+  check_eq "stopped by Alt+P" "120,130" "$(cursor)"
+}
+
+scenario_nested_run() {
+  local exe
+  exe=$(pack nested "[CTRL+F5]<CTRL+F6>
+演示
+x
+鼠标偏移[X10Y0]
+延时[2]秒
+鼠标偏移[X0Y10]
+结束
+") || { fail "cannot pack the script"; return; }
+  home_cursor 500 500
+  start_runner "$exe"
+  xdotool key ctrl+F5
+  sleep 0.5
+  xdotool key ctrl+F5
+  sleep 0.4
+  check_eq "two runs started" "520,500" "$(cursor)"
+  sleep 3.5
+  # The nested run finishes; the outer run ends after it without its last line.
+  check_eq "only the nested run finished" "520,510" "$(cursor)"
+}
+
+scenario_cursor_statements() {
+  local exe
+  exe=$(pack cursor "[CTRL+F5]<无>
+演示
+x
+鼠标移至[X100Y200]
+鼠标偏移[X50Y-20]
+延时[1500]毫秒
+范围(H600I600J700K650)
+结束
+") || { fail "cannot pack the script"; return; }
+  home_cursor 900 900
+  start_runner "$exe"
+  xdotool key ctrl+F5
+  sleep 0.7
+  check_eq "鼠标移至 then 鼠标偏移" "150,180" "$(cursor)"
+  sleep 1.5
+  local at x y
+  at=$(cursor)
+  x=${at%,*} y=${at#*,}
+  if [ "$x" -ge 600 ] && [ "$x" -le 700 ] && [ "$y" -ge 600 ] && [ "$y" -le 650 ]; then
+    echo "    ok: 范围 put the cursor at $at"
+  else
+    fail "范围 put the cursor at $at, outside H600I600J700K650"
+  fi
+}
+
+open_notepad() {
+  timeout -s TERM 60 wine notepad >/dev/null 2>&1 &
+  W "$PROBE" wait Notepad 10000 || { fail "notepad did not start"; return 1; }
+  sleep 0.5
+  W "$PROBE" focus Notepad
+  sleep 0.3
+}
+
+scenario_type_text_into_notepad() {
+  local exe
+  exe=$(pack typing "[CTRL+F5]<无>
+演示
+x
+输入文字[你好Tamblo]
+结束
+") || { fail "cannot pack the script"; return; }
+  start_runner "$exe"
+  open_notepad || return
+  xdotool key ctrl+F5
+  sleep 1.2
+  check_eq "clipboard" "你好Tamblo" "$(W "$PROBE" clipboard | utf8)"
+  check_eq "notepad text" "你好Tamblo" "$(W "$PROBE" edit Notepad | utf8)"
+}
+
+scenario_keyboard_into_notepad() {
+  local exe
+  exe=$(pack keys "[CTRL+F5]<无>
+演示
+x
+键盘[A]单击
+键盘[SHIFT]按下
+键盘[B]单击
+键盘[SHIFT]弹起
+键盘[7]单击
+结束
+") || { fail "cannot pack the script"; return; }
+  start_runner "$exe"
+  open_notepad || return
+  # Let the hotkey's Ctrl go up before the script types.
+  xdotool key ctrl+F5
+  sleep 1
+  check_eq "notepad text" "aB7" "$(W "$PROBE" edit Notepad)"
+}
+
+scenario_conversion_error_is_silent() {
+  local exe
+  exe=$(pack converr "[CTRL+F5]<无>
+演示
+x
+延时[1.5]秒
+鼠标移至[X10Y10]
+结束
+") || { fail "cannot pack the script"; return; }
+  home_cursor 640 640
+  start_runner "$exe"
+  local before after
+  before=$(W "$PROBE" visible | sort)
+  xdotool key ctrl+F5
+  sleep 1
+  after=$(W "$PROBE" visible | sort)
+  check_eq "no window shown" "$before" "$after"
+  check_eq "the run ended before moving the cursor" "640,640" "$(cursor)"
+  runner_alive || fail "runner ended"
+}
+
+scenario_plain_runner_tray_and_quit() {
+  cp "$RUNNER" "$WORK/plain.exe"
+  start_runner "$WORK/plain.exe"
+  local icon=""
+  for _ in $(seq 1 20); do
+    icon=$(tray_icon_at)
+    [ -n "$icon" ] && break
+    sleep 0.2
+  done
+  if [ -z "$icon" ]; then fail "no tray icon"; return; fi
+  echo "    ok: tray icon at $icon"
+  # 退出Tamblo is the menu's last item.
+  xdotool mousemove ${icon% *} ${icon#* } click 3
+  sleep 0.6
+  xdotool key Up Return
+  for _ in $(seq 1 40); do runner_alive || break; sleep 0.1; done
+  if runner_alive; then fail "the runner did not quit from its menu"; else echo "    ok: quit from the menu"; fi
+  sleep 0.3
+  if [ -n "$(tray_icon_at)" ]; then fail "tray icon still shown"; else echo "    ok: tray icon removed"; fi
+}
+
+echo "e2e: scenarios"
+for s in auto_start_once ctrl_f5_starts_ctrl_f6_stops alt_p_stops nested_run cursor_statements \
+  type_text_into_notepad keyboard_into_notepad conversion_error_is_silent plain_runner_tray_and_quit; do
+  run_scenario "$s"
+done
+
+echo "e2e: $PASSED passed, $FAILED failed in $(elapsed "$START") s"
+[ "$FAILED" == 0 ] || { echo "e2e: failed: ${FAILED_NAMES[*]}"; exit 1; }
+exit 0
