@@ -92,10 +92,13 @@ void Interpreter::ExecuteLines(const ScriptSection& list) {
 Interpreter::Flow Interpreter::Pass(const ScriptSection& list, RunState& state) {
   const std::string& lineText = list.At(state.position);
   const Text line = lineText;
-  const int end = StatementEnd(line);
   ctx_.platform.ProcessMessages();
   if (!ctx_.fields.Running) return Flow::End;
   if (!Leads().MayMatch(line)) return Flow::Next;
+  // StatementEnd depends on the line alone, so computing it after the
+  // message processing gives the same value; lines that match no keyword
+  // never need it.
+  const int end = StatementEnd(line);
 
   RunContext& c = ctx_;
   if (PrefixTest(line, "弹出气泡")) BalloonStatement(c, line);

@@ -25,7 +25,7 @@ if [ -z "$RUNNER" ] || [ -z "$PROBE" ] || [ -z "$TOOL" ] || [ -z "$OUT" ]; then
 fi
 
 HERE=$(cd "$(dirname "$0")" && pwd)
-"$HERE/install_deps.sh" || { echo "e2e: cannot install Wine, Xvfb and xdotool" >&2; exit 1; }
+"$HERE/../../scripts/install_deps.sh" wine || { echo "e2e: cannot install Wine, Xvfb and xdotool" >&2; exit 1; }
 
 mkdir -p "$OUT"
 OUT=$(realpath "$OUT")

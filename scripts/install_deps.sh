@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs what the builds and tests need, when it is missing (Debian 12, as root).
+#   install_deps.sh build   compilers, CMake, GoogleTest, Google Benchmark
+#   install_deps.sh wine    mingw-w64, Wine (32-bit), Xvfb, xdotool, ImageMagick, Chinese fonts
+#   install_deps.sh all     both
+set -e
+want=${1:-all}
+packages=()
+
+have() { command -v "$1" >/dev/null 2>&1; }
+if [ "$want" = build ] || [ "$want" = all ]; then
+  have g++ || packages+=(g++)
+  have cmake || packages+=(cmake)
+  have make || packages+=(make)
+  [ -e /usr/include/gtest/gtest.h ] || packages+=(libgtest-dev)
+  [ -e /usr/include/benchmark/benchmark.h ] || packages+=(libbenchmark-dev)
+fi
+wine_needed=0
+if [ "$want" = wine ] || [ "$want" = all ]; then
+  have i686-w64-mingw32-g++ || packages+=(mingw-w64)
+  for cmd in wine wineserver; do have "$cmd" || wine_needed=1; done
+  dpkg -s wine32:i386 >/dev/null 2>&1 || wine_needed=1
+  have Xvfb || packages+=(xvfb)
+  have xdotool || packages+=(xdotool)
+  have xdpyinfo || packages+=(x11-utils)
+  have import || packages+=(imagemagick)
+  [ -e /usr/share/fonts/truetype/wqy/wqy-microhei.ttc ] || packages+=(fonts-wqy-microhei)
+  [ "$wine_needed" = 1 ] && packages+=(wine wine32:i386 wine64)
+fi
+[ ${#packages[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" != 0 ]; then
+  echo "install_deps: missing ${packages[*]}; run as root to install them" >&2
+  exit 1
+fi
+echo "install_deps: installing ${packages[*]}"
+export DEBIAN_FRONTEND=noninteractive
+if [ "$wine_needed" = 1 ]; then dpkg --add-architecture i386; fi
+apt-get update -qq
+apt-get install -y -qq "${packages[@]}" >/dev/null
