@@ -11,10 +11,8 @@ void UnlockInputStatement(RunContext&, Text) {}
 void BeepStatement(RunContext&, Text) {}
 void MessageStatement(RunContext&, Text) {}
 
-void TitleWindowStatement(RunContext&, Text, int) {}
 void DeleteFilesStatement(RunContext&, Text) {}
 void OpenFileStatement(RunContext&, Text) {}
-void KillProcessStatement(RunContext&, Text) {}
 void ShutdownStatement(RunContext&, Text) {}
 void RestartStatement(RunContext&, Text) {}
 void VolumeUpStatement(RunContext&, Text) {}
@@ -23,8 +21,7 @@ void VolumeDownStatement(RunContext&, Text) {}
 bool IsPendingStatement(Text line) {
   static constexpr Text kPending[] = {
       "弹出气泡", "溅射信息", "隐藏本程序", "显示本程序", "键盘鼠标锁定", "解除键盘鼠标锁定", "鸣响",
-      "弹出信息", "标题窗口", "删除文件",   "打开文件",   "结束进程",     "关闭计算机",       "重启计算机",
-      "增大音量", "减小音量", "当",
+      "弹出信息", "删除文件", "打开文件", "关闭计算机", "重启计算机", "增大音量", "减小音量",
   };
   for (Text k : kPending) {
     if (PrefixTest(line, k)) return true;

@@ -20,10 +20,8 @@ void BeepStatement(RunContext& ctx, Text line);         // 鸣响
 void MessageStatement(RunContext& ctx, Text line);      // 弹出信息
 
 // System statements.
-void TitleWindowStatement(RunContext& ctx, Text line, int statementEnd);  // 标题窗口
 void DeleteFilesStatement(RunContext& ctx, Text line);                    // 删除文件
 void OpenFileStatement(RunContext& ctx, Text line);                       // 打开文件
-void KillProcessStatement(RunContext& ctx, Text line);                    // 结束进程
 void ShutdownStatement(RunContext& ctx, Text line);                       // 关闭计算机
 void RestartStatement(RunContext& ctx, Text line);                        // 重启计算机
 void VolumeUpStatement(RunContext& ctx, Text line);                       // 增大音量

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "host/key_names.h"
+#include "interp/triggers.h"
 #include "sysops/working_set.h"
 #include "text/statement_text.h"
 
@@ -55,6 +56,7 @@ bool TF_ex::Create() {
 
 void TF_ex::FormCreate() {
   LoadScriptPackage(platform_.ExecutablePath(), package_);  // result ignored
+  ResetKeyWatch();
   fields_.StartHotkeyId = 0;
   fields_.StopHotkeyId = 0;
   RegisterRunHotkeys();

@@ -4,6 +4,7 @@
 
 #include "actions/input_statements.h"
 #include "actions/pending_statements.h"
+#include "actions/window_statements.h"
 #include "interp/triggers.h"
 #include "sysops/working_set.h"
 #include "text/errors.h"
@@ -189,7 +190,7 @@ Interpreter::Flow Interpreter::Pass(const ScriptSection& list, RunState& state) 
     if (outcome.flow != TriggerFlow::Next) return ApplyTrigger(outcome, state);
   }
   if (PrefixTest(line, "当时间")) {
-    outcome = TimeTrigger(*this, list, line);
+    outcome = TimeTrigger(*this, list, line, state.position);
     if (outcome.flow != TriggerFlow::Next) return ApplyTrigger(outcome, state);
   }
   if (PrefixTest(line, "当")) {

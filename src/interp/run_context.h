@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "actions/screen_colour.h"
 #include "host/script_package.h"
 #include "platform/platform.h"
 
@@ -54,6 +55,7 @@ struct RunContext {
   HostFields& fields;
   int depth = 0;  // runs in progress, nested ones included
   PseudoRandom random;
+  FoundColor found;  // the point of the last successful colour search
 };
 
 }  // namespace tamblo

@@ -1,11 +1,208 @@
 #include "interp/triggers.h"
 
+#include <cstdio>
+
+#include "actions/input_statements.h"
+#include "actions/screen_colour.h"
+#include "host/key_names.h"
 #include "interp/execute.h"
+#include "sysops/windows_processes.h"
 
 namespace tamblo {
 
-TriggerOutcome KeyPressTrigger(Interpreter&, const ScriptSection&, Text) { return {}; }
-TriggerOutcome TimeTrigger(Interpreter&, const ScriptSection&, Text) { return {}; }
-TriggerOutcome ConditionStatement(Interpreter&, const ScriptSection&, Text) { return {}; }
+namespace {
+
+KeyWatchState g_keyWatch;
+Platform* g_hookPlatform = nullptr;
+
+// What the actions of a trigger line did.
+struct ActionResult {
+  TriggerOutcome outcome;  // Next when no action left the line
+  bool subScriptRan = false;
+  bool labelMissing = false;
+};
+
+// The four action words, by contains test on the whole line, in order.
+ActionResult RunActions(Interpreter& interp, const ScriptSection& list, Text line) {
+  ActionResult r;
+  if (ContainsTest(line, "停止脚本运行")) {
+    r.outcome.flow = TriggerFlow::End;
+    return r;
+  }
+  if (ContainsTest(line, "运行脚本")) {
+    interp.RunSubScript(line);
+    r.subScriptRan = true;
+  }
+  if (ContainsTest(line, "跳到语句")) {
+    r.outcome.flow = TriggerFlow::Jump;
+    r.outcome.position =
+        static_cast<int32_t>(static_cast<uint32_t>(TextToInteger(SquareText(line))) - 1u);
+    return r;
+  }
+  if (ContainsTest(line, "跳到标签")) {
+    const int found = Interpreter::FindLabelLine(list, SquareText(line));
+    if (found != 0) {
+      r.outcome.flow = TriggerFlow::Jump;
+      r.outcome.position = found - 1;
+      return r;
+    }
+    r.labelMissing = true;
+  }
+  return r;
+}
+
+// Removes a hook on every way out of the key trigger's wait.
+struct HookGuard {
+  Platform& platform;
+  HandleValue hook;
+  ~HookGuard() {
+    if (hook != 0) platform.UnhookWindowsHookEx(hook);
+    if (g_keyWatch.KeyWatchHandle == hook) g_keyWatch.KeyWatchHandle = 0;
+  }
+};
+
+}  // namespace
+
+KeyWatchState& KeyWatch() { return g_keyWatch; }
+
+void ResetKeyWatch() { g_keyWatch.KeyWatchHandle = 0; }
+
+intptr_t KeyWatchHook(int code, uintptr_t wParam, intptr_t lParam) {
+  if (code >= 0 && lParam != 0) {
+    const uint32_t vk = reinterpret_cast<const KeyboardHookRecord*>(lParam)->vkCode;
+    if (vk < 300 && (static_cast<int64_t>(vk) == g_keyWatch.WatchedKey || g_keyWatch.WatchedKey == 0))
+      g_keyWatch.KeyWatchWaiting = false;
+  }
+  return g_hookPlatform ? g_hookPlatform->CallNextHookEx(g_keyWatch.KeyWatchHandle, code, wParam, lParam) : 0;
+}
+
+TriggerOutcome KeyPressTrigger(Interpreter& interp, const ScriptSection& list, Text line) {
+  RunContext& ctx = interp.Context();
+  Platform& p = ctx.platform;
+  g_hookPlatform = &p;
+  g_keyWatch.WatchedKey = KeyNameToVk(ParenText(line));
+  {
+    // Each wait keeps its own hook, so a key trigger nested inside this wait
+    // (a start hotkey's run) cannot make this one's hook outlive it.
+    HookGuard guard{p, p.SetWindowsHookExA(win::kWhKeyboardLl, KeyWatchHook, p.ModuleHandle(), 0)};
+    g_keyWatch.KeyWatchHandle = guard.hook;
+    g_keyWatch.KeyWatchWaiting = true;
+    while (g_keyWatch.KeyWatchWaiting && ctx.fields.Running) {
+      p.ProcessMessages();
+      interp.PumpingDelay(500);
+    }
+  }
+  if (!ctx.fields.Running) return {TriggerFlow::End, 0};
+  ActionResult r = RunActions(interp, list, line);
+  g_keyWatch.KeyWatchWaiting = true;
+  return r.outcome;
+}
+
+std::string FormatLocalTime(const LocalTime& t, const std::string& separator, bool withDate) {
+  char buffer[32];
+  std::string out;
+  if (withDate) {
+    snprintf(buffer, sizeof buffer, "%04u-%02u-%02u ", static_cast<unsigned>(t.wYear), static_cast<unsigned>(t.wMonth),
+             static_cast<unsigned>(t.wDay));
+    out = buffer;
+  }
+  snprintf(buffer, sizeof buffer, "%02u", static_cast<unsigned>(t.wHour));
+  out += buffer;
+  out += separator;
+  snprintf(buffer, sizeof buffer, "%02u", static_cast<unsigned>(t.wMinute));
+  out += buffer;
+  out += separator;
+  snprintf(buffer, sizeof buffer, "%02u", static_cast<unsigned>(t.wSecond));
+  out += buffer;
+  return out;
+}
+
+int IsoWeekday(const LocalTime& t) { return t.wDayOfWeek == 0 ? 7 : t.wDayOfWeek; }
+
+TriggerOutcome TimeTrigger(Interpreter& interp, const ScriptSection& list, Text line, int32_t position) {
+  RunContext& ctx = interp.Context();
+  Platform& p = ctx.platform;
+  bool pending = true;
+  auto fire = [&]() -> ActionResult {
+    ActionResult r = RunActions(interp, list, line);
+    if (r.subScriptRan || r.labelMissing) pending = false;
+    return r;
+  };
+  const Text when = ParenText(line);
+  const bool daily = ContainsTest(line, "每天"), weekly = ContainsTest(line, "星期");
+  auto now = [&](bool withDate) {
+    LocalTime t;
+    p.GetLocalTime(t);
+    return std::make_pair(FormatLocalTime(t, p.TimeSeparator(), withDate), IsoWeekday(t));
+  };
+  if (daily && when == now(false).first) {
+    ActionResult r = fire();
+    if (r.outcome.flow != TriggerFlow::Next) return r.outcome;
+  }
+  if (weekly) {
+    auto [clock, weekday] = now(false);
+    if (when == clock && WeekdayText(line) == std::to_string(weekday)) {
+      ActionResult r = fire();
+      if (r.outcome.flow != TriggerFlow::Next) return r.outcome;
+    }
+  }
+  if (!daily && !weekly && when == now(true).first) {
+    ActionResult r = fire();
+    if (r.outcome.flow != TriggerFlow::Next) return r.outcome;
+  }
+  if (ContainsTest(line, "等待条件") && pending) {
+    p.ProcessMessages();
+    interp.PumpingDelay(600);
+    return {TriggerFlow::Jump, position};  // the same line again
+  }
+  return {};
+}
+
+bool FileExists(Platform& platform, Text path) {
+  if (path.empty()) return false;
+  const uint32_t attributes = platform.GetFileAttributesA(path);
+  return attributes != win::kInvalidFileAttributes && (attributes & win::kFileAttributeDirectory) == 0;
+}
+
+TriggerOutcome ConditionStatement(Interpreter& interp, const ScriptSection& list, Text line) {
+  RunContext& ctx = interp.Context();
+  Platform& p = ctx.platform;
+  const Text kind = AngleParenText(line);
+  const bool positive = AngleText(line) == "符合条件";
+  const Text argument = ParenText(line);
+  bool holds;
+  bool range = false;
+  if (kind == "存在窗口标题") {
+    holds = WindowTitleExists(p, p.HostWindow(), argument);
+  } else if (kind == "存在进程") {
+    holds = ProcessExists(p, argument);
+  } else if (kind == "存在文件") {
+    holds = FileExists(p, argument);
+  } else if (kind == "点坐标") {
+    ScreenPoint point;
+    if (Trimmed(argument) == "当前坐标") {
+      p.GetCursorPos(point);
+    } else {
+      const PointValue v = SplitPointText(argument);
+      point = {v.x, v.y};
+    }
+    holds = ScreenPixelHex(p, point.x, point.y) == BraceText(line);
+  } else if (kind == "范围") {
+    HostFields& f = ctx.fields;
+    f.ColorSearchLeft = RangeBound(argument, 0);
+    f.ColorSearchTop = RangeBound(argument, 1);
+    f.ColorSearchRight = RangeBound(argument, 2);
+    f.ColorSearchBottom = RangeBound(argument, 3);
+    holds = FindColorOnScreen(p, f.ColorSearchLeft, f.ColorSearchTop, f.ColorSearchRight, f.ColorSearchBottom,
+                              BraceText(line), 1, ctx.found);
+    range = true;
+  } else {
+    return {};
+  }
+  if (holds != positive) return {};
+  if (range && positive && ContainsTest(line, "移至颜色出现的点"))
+    p.SetCursorPos(ctx.found.FoundColorX, ctx.found.FoundColorY);
+  return RunActions(interp, list, line).outcome;
+}
 
 }  // namespace tamblo

@@ -42,7 +42,57 @@ inline constexpr uint32_t kMbOk = 0;
 inline constexpr uint32_t kMbIconError = 0x10;
 inline constexpr uint32_t kMbIconInformation = 0x40;
 inline constexpr int kIdOk = 1;
+inline constexpr uint32_t kClrInvalid = 0xFFFFFFFF;
+inline constexpr int kSwHide = 0;
+inline constexpr int kSwShow = 5;
+inline constexpr uint32_t kWmSysCommand = 0x0112;
+inline constexpr uint32_t kWmClose = 0x0010;
+inline constexpr intptr_t kHwndTopmost = -1;
+inline constexpr intptr_t kHwndNoTopmost = -2;
+inline constexpr uint32_t kSwpNoSizeNoMove = 3;
+inline constexpr uintptr_t kScMaximize = 0xF030;
+inline constexpr uintptr_t kScMinimize = 0xF020;
+inline constexpr uint32_t kGwHwndFirst = 0;
+inline constexpr uint32_t kGwHwndNext = 2;
+inline constexpr uint32_t kTh32csSnapProcess = 2;
+inline constexpr uint32_t kProcessTerminate = 1;
+inline constexpr int kWhKeyboardLl = 13;
+inline constexpr uint32_t kWmKeyDown = 0x0100;
+inline constexpr uint32_t kWmKeyUp = 0x0101;
+inline constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFF;
+inline constexpr uint32_t kFileAttributeDirectory = 0x10;
 }  // namespace win
+
+// A process entry of a Toolhelp snapshot: the two fields the runner reads.
+struct ProcessEntry {
+  uint32_t th32ProcessID = 0;
+  std::string szExeFile;  // the text up to its first zero byte (at most 259 bytes)
+};
+
+// SYSTEMTIME of the local clock.
+struct LocalTime {
+  uint16_t wYear = 0;
+  uint16_t wMonth = 0;      // 1..12
+  uint16_t wDayOfWeek = 0;  // 0 Sunday .. 6 Saturday
+  uint16_t wDay = 0;
+  uint16_t wHour = 0;
+  uint16_t wMinute = 0;
+  uint16_t wSecond = 0;
+  uint16_t wMilliseconds = 0;
+};
+
+// The record a low-level keyboard hook receives (KBDLLHOOKSTRUCT).
+struct KeyboardHookRecord {
+  uint32_t vkCode;
+  uint32_t scanCode;
+  uint32_t flags;
+  uint32_t time;
+  uintptr_t dwExtraInfo;
+};
+
+using HandleValue = std::uintptr_t;  // HANDLE, HDC, HHOOK: 0 is none
+// A low-level keyboard hook procedure; lParam points to a KeyboardHookRecord.
+using LowLevelHookProc = intptr_t (*)(int code, uintptr_t wParam, intptr_t lParam);
 
 // Timers and menu items of the host window.
 inline constexpr int kAutoTimerId = 1;  // T_auto
@@ -118,6 +168,51 @@ class Platform {
   // Windows.
   virtual WindowHandle FindWindowA(ByteText title) = 0;  // class name always NULL
   virtual bool GetWindowRect(WindowHandle window, ScreenRect& rect) = 0;
+  virtual bool ShowWindow(WindowHandle window, int command) = 0;
+  virtual bool PostMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+  virtual WindowHandle GetWindow(WindowHandle window, uint32_t command) = 0;
+  virtual WindowHandle FindWindowExA(ByteText title) = 0;  // parent, child after and class all NULL
+  virtual intptr_t SendMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+  virtual bool SetWindowPos(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy,
+                            uint32_t flags) = 0;
+  // GetWindowTextA into a buffer of maxCount bytes: at most maxCount - 1
+  // bytes of the title; returns their number (0 when there is none).
+  virtual int GetWindowTextA(WindowHandle window, std::string& text, int maxCount) = 0;
+
+  // Processes (Toolhelp).
+  virtual HandleValue CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) = 0;  // 0 on failure
+  virtual bool Process32First(HandleValue snapshot, ProcessEntry& entry) = 0;
+  virtual bool Process32Next(HandleValue snapshot, ProcessEntry& entry) = 0;
+  virtual HandleValue OpenProcess(uint32_t access, bool inherit, uint32_t processId) = 0;
+  virtual bool TerminateProcess(HandleValue process, uint32_t exitCode) = 0;
+  virtual bool CloseHandle(HandleValue handle) = 0;
+
+  // Screen pixels. CaptureScreen copies the rectangle (left, top, width,
+  // height) of the screen DC into `pixels` (row by row, COLORREF values);
+  // points outside the screen read as CLR_INVALID. ScreenBounds is the
+  // rectangle of readable points (right and bottom exclusive).
+  virtual HandleValue GetDC(WindowHandle window) = 0;
+  virtual int ReleaseDC(WindowHandle window, HandleValue dc) = 0;
+  virtual uint32_t GetPixel(HandleValue dc, int32_t x, int32_t y) = 0;
+  virtual bool CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height,
+                             uint32_t* pixels) = 0;
+  virtual ScreenRect ScreenBounds() = 0;
+
+  // Low-level keyboard hook.
+  virtual HandleValue SetWindowsHookExA(int idHook, LowLevelHookProc proc, HandleValue module, uint32_t threadId) = 0;
+  virtual intptr_t CallNextHookEx(HandleValue hook, int code, uintptr_t wParam, intptr_t lParam) = 0;
+  virtual bool UnhookWindowsHookEx(HandleValue hook) = 0;
+  virtual HandleValue ModuleHandle() = 0;
+
+  // Local time, and the user's time separator (LOCALE_STIME).
+  virtual void GetLocalTime(LocalTime& time) = 0;
+  virtual std::string TimeSeparator() = 0;
+
+  // Files.
+  virtual uint32_t GetFileAttributesA(ByteText path) = 0;
+
+  // Beep (kernel32).
+  virtual bool Beep(uint32_t frequency, uint32_t duration) = 0;
 
   // Clipboard. SetClipboardText is SetClipboardData(CF_TEXT) of movable
   // shared memory holding the bytes and one zero byte.

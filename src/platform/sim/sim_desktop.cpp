@@ -42,11 +42,21 @@ uint32_t ScanCodeOf(uint32_t vk) {
 
 }  // namespace
 
-SimDesktop::SimDesktop() = default;
+SimDesktop::SimDesktop() {
+  screen_.assign(static_cast<size_t>(screenWidth_) * static_cast<size_t>(screenHeight_), 0);
+  // The runner's own host window is a hidden top-level window like any other.
+  SimWindow host;
+  host.handle = kHostWindow;
+  host.title = "F_ex";
+  host.rect = {100, 100, 420, 300};
+  host.visible = false;
+  windows_.push_back(host);
+}
 
 void SimDesktop::SetScreenSize(int32_t width, int32_t height) {
   screenWidth_ = width;
   screenHeight_ = height;
+  screen_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
 }
 
 void SimDesktop::Record(const char* name, std::string args) { log_.push_back({now_, name, std::move(args), {}}); }
@@ -74,7 +84,32 @@ void SimDesktop::Schedule(uint64_t at, std::function<void()> deliver) {
 }
 
 void SimDesktop::ScheduleKeys(uint64_t at, uint32_t modifiers, uint32_t vk) {
-  Schedule(at, [this, modifiers, vk] { DeliverHotKey(modifiers, vk); });
+  Schedule(at, [this, modifiers, vk] {
+    // Low-level hooks see every key of the combination before the hotkey arrives.
+    static constexpr uint32_t kModifierKeys[][2] = {{win::kModControl, 0xA2}, {win::kModShift, 0xA0}, {win::kModAlt, 0xA4}};
+    for (const auto& m : kModifierKeys) {
+      if (modifiers & m[0]) DeliverKeyToHooks(m[1], true);
+    }
+    DeliverKeyToHooks(vk, true);
+    DeliverHotKey(modifiers, vk);
+    DeliverKeyToHooks(vk, false);
+    for (const auto& m : kModifierKeys) {
+      if (modifiers & m[0]) DeliverKeyToHooks(m[1], false);
+    }
+  });
+}
+
+void SimDesktop::ScheduleKeyEvent(uint64_t at, uint32_t vk, bool down) {
+  Schedule(at, [this, vk, down] { DeliverKeyToHooks(vk, down); });
+}
+
+void SimDesktop::DeliverKeyToHooks(uint32_t vk, bool down) {
+  KeyboardHookRecord record{vk, 0, down ? 0u : 0x80u, static_cast<uint32_t>(now_), 0};
+  // A copy: a hook procedure may unhook itself.
+  std::map<HandleValue, LowLevelHookProc> hooks = hooks_;
+  for (const auto& [handle, proc] : hooks) {
+    proc(0, down ? win::kWmKeyDown : win::kWmKeyUp, reinterpret_cast<intptr_t>(&record));
+  }
 }
 
 void SimDesktop::ScheduleTrayClick(uint64_t at) {
@@ -194,6 +229,7 @@ void SimDesktop::SetShowMainForm(bool show) {
 void SimDesktop::ShowHostWindow() {
   Record("ShowHostWindow", "");
   hostShown_ = true;
+  if (SimWindow* w = Window(kHostWindow)) w->visible = true;
 }
 
 void SimDesktop::ShowErrorMessage(ByteText text) {
@@ -372,6 +408,11 @@ WindowHandle SimDesktop::AddWindow(const std::string& title, ScreenRect rect, bo
   return w.handle;
 }
 
+void SimDesktop::RemoveWindow(WindowHandle handle) {
+  windows_.erase(std::remove_if(windows_.begin(), windows_.end(), [&](const SimWindow& w) { return w.handle == handle; }),
+                 windows_.end());
+}
+
 SimWindow* SimDesktop::Window(WindowHandle handle) {
   for (SimWindow& w : windows_) {
     if (w.handle == handle) return &w;
@@ -397,6 +438,287 @@ bool SimDesktop::GetWindowRect(WindowHandle window, ScreenRect& rect) {
   SimWindow* w = Window(window);
   if (!w) return false;
   rect = w->rect;
+  return true;
+}
+
+bool SimDesktop::ShowWindow(WindowHandle window, int command) {
+  Record("ShowWindow", Args(Num(static_cast<long long>(window)), Num(command)));
+  SimWindow* w = Window(window);
+  if (!w) return false;
+  bool wasVisible = w->visible;
+  if (command == win::kSwHide) w->visible = false;
+  if (command == win::kSwShow) w->visible = true;
+  return wasVisible;
+}
+
+bool SimDesktop::PostMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  Record("PostMessageA", Args(Num(static_cast<long long>(window)), Num(message), Num(static_cast<long long>(wParam)),
+                              Num(lParam)));
+  SimWindow* w = Window(window);
+  if (!w) return false;
+  if (message == win::kWmSysCommand && wParam == win::kScMaximize) w->show = SimWindow::Show::Maximized;
+  if (message == win::kWmSysCommand && wParam == win::kScMinimize) w->show = SimWindow::Show::Minimized;
+  return true;
+}
+
+WindowHandle SimDesktop::GetWindow(WindowHandle window, uint32_t command) {
+  WindowHandle result = 0;
+  if (command == win::kGwHwndFirst && Window(window) && !windows_.empty()) result = windows_.front().handle;
+  if (command == win::kGwHwndNext) {
+    for (size_t i = 0; i + 1 < windows_.size(); ++i) {
+      if (windows_[i].handle == window) result = windows_[i + 1].handle;
+    }
+  }
+  Record("GetWindow", Args(Num(static_cast<long long>(window)), Num(command)));
+  log_.back().result = Num(static_cast<long long>(result));
+  return result;
+}
+
+WindowHandle SimDesktop::FindWindowExA(ByteText title) {
+  WindowHandle found = 0;
+  for (const SimWindow& w : windows_) {
+    if (w.title == title) {
+      found = w.handle;
+      break;
+    }
+  }
+  Record("FindWindowExA", Args(std::string("NULL, NULL, NULL"), Quoted(title)));
+  log_.back().result = Num(static_cast<long long>(found));
+  return found;
+}
+
+intptr_t SimDesktop::SendMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  Record("SendMessageA", Args(Num(static_cast<long long>(window)), Num(message), Num(static_cast<long long>(wParam)),
+                              Num(lParam)));
+  SimWindow* w = Window(window);
+  if (!w) return 0;
+  if (message == win::kWmClose && !w->refusesClose) RemoveWindow(window);
+  return 0;
+}
+
+bool SimDesktop::SetWindowPos(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy,
+                              uint32_t flags) {
+  Record("SetWindowPos", Args(Num(static_cast<long long>(window)), Num(insertAfter), Num(x), Num(y), Num(cx), Num(cy),
+                              Num(flags)));
+  SimWindow* w = Window(window);
+  if (!w) return false;
+  if (insertAfter == win::kHwndTopmost) w->topmost = true;
+  if (insertAfter == win::kHwndNoTopmost) w->topmost = false;
+  return true;
+}
+
+int SimDesktop::GetWindowTextA(WindowHandle window, std::string& text, int maxCount) {
+  Record("GetWindowTextA", Args(Num(static_cast<long long>(window)), Num(maxCount)));
+  text.clear();
+  SimWindow* w = Window(window);
+  if (!w || maxCount <= 0) return 0;
+  text = w->title.substr(0, static_cast<size_t>(maxCount - 1));
+  return static_cast<int>(text.size());
+}
+
+// ---- processes ----
+
+HandleValue SimDesktop::NewHandle() {
+  HandleValue h = nextHandle_;
+  nextHandle_ += 4;
+  handles_.insert(h);
+  return h;
+}
+
+uint32_t SimDesktop::AddProcess(const std::string& exeFile, bool canOpen, bool canTerminate) {
+  processes_.push_back({nextPid_, exeFile, canOpen, canTerminate});
+  nextPid_ += 4;
+  return processes_.back().pid;
+}
+
+HandleValue SimDesktop::CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) {
+  Record("CreateToolhelp32Snapshot", Args(Num(flags), Num(processId)));
+  if (failSnapshots_ || flags != win::kTh32csSnapProcess) return 0;
+  HandleValue h = NewHandle();
+  Snapshot& snap = snapshots_[h];
+  for (const SimProcess& p : processes_) snap.entries.push_back({p.pid, p.exeFile.substr(0, 259)});
+  return h;
+}
+
+bool SimDesktop::Process32First(HandleValue snapshot, ProcessEntry& entry) {
+  auto it = snapshots_.find(snapshot);
+  if (it == snapshots_.end()) return false;
+  it->second.next = 0;
+  return Process32Next(snapshot, entry);
+}
+
+bool SimDesktop::Process32Next(HandleValue snapshot, ProcessEntry& entry) {
+  auto it = snapshots_.find(snapshot);
+  if (it == snapshots_.end() || it->second.next >= it->second.entries.size()) return false;
+  entry = it->second.entries[it->second.next++];
+  return true;
+}
+
+HandleValue SimDesktop::OpenProcess(uint32_t access, bool inherit, uint32_t processId) {
+  Record("OpenProcess", Args(Num(access), inherit ? "TRUE" : "FALSE", Num(processId)));
+  for (const SimProcess& p : processes_) {
+    if (p.pid == processId && p.canOpen) {
+      HandleValue h = NewHandle();
+      processHandles_[h] = processId;
+      return h;
+    }
+  }
+  return 0;
+}
+
+bool SimDesktop::TerminateProcess(HandleValue process, uint32_t exitCode) {
+  Record("TerminateProcess", Args(Num(static_cast<long long>(process)), Num(exitCode)));
+  auto it = processHandles_.find(process);
+  if (it == processHandles_.end()) return false;
+  for (size_t i = 0; i < processes_.size(); ++i) {
+    if (processes_[i].pid != it->second) continue;
+    if (!processes_[i].canTerminate) return false;
+    processes_.erase(processes_.begin() + static_cast<long>(i));
+    return true;
+  }
+  return false;
+}
+
+bool SimDesktop::CloseHandle(HandleValue handle) {
+  Record("CloseHandle", Num(static_cast<long long>(handle)));
+  if (handles_.erase(handle) == 0) return false;
+  snapshots_.erase(handle);
+  processHandles_.erase(handle);
+  return true;
+}
+
+// ---- screen ----
+
+void SimDesktop::PaintPixel(int32_t x, int32_t y, uint32_t colour) {
+  if (x < 0 || y < 0 || x >= screenWidth_ || y >= screenHeight_) return;
+  screen_[static_cast<size_t>(y) * static_cast<size_t>(screenWidth_) + static_cast<size_t>(x)] = colour;
+}
+
+void SimDesktop::FillScreen(ScreenRect rect, uint32_t colour) {
+  for (int32_t y = rect.top; y < rect.bottom; ++y) {
+    for (int32_t x = rect.left; x < rect.right; ++x) PaintPixel(x, y, colour);
+  }
+}
+
+HandleValue SimDesktop::GetDC(WindowHandle window) {
+  Record("GetDC", Num(static_cast<long long>(window)));
+  HandleValue h = nextHandle_;
+  nextHandle_ += 4;
+  dcs_.insert(h);
+  return h;
+}
+
+int SimDesktop::ReleaseDC(WindowHandle window, HandleValue dc) {
+  Record("ReleaseDC", Args(Num(static_cast<long long>(window)), Num(static_cast<long long>(dc))));
+  return dcs_.erase(dc) ? 1 : 0;
+}
+
+uint32_t SimDesktop::GetPixel(HandleValue dc, int32_t x, int32_t y) {
+  ++getPixelCalls_;
+  if (!dcs_.count(dc) || x < 0 || y < 0 || x >= screenWidth_ || y >= screenHeight_) return win::kClrInvalid;
+  return screen_[static_cast<size_t>(y) * static_cast<size_t>(screenWidth_) + static_cast<size_t>(x)];
+}
+
+bool SimDesktop::CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height,
+                               uint32_t* pixels) {
+  Record("CaptureScreen", Args(Num(left), Num(top), Num(width), Num(height)));
+  if (!dcs_.count(dc) || width < 0 || height < 0) return false;
+  for (int32_t row = 0; row < height; ++row) {
+    for (int32_t col = 0; col < width; ++col) {
+      const int64_t x = int64_t{left} + col, y = int64_t{top} + row;
+      uint32_t value = win::kClrInvalid;
+      if (x >= 0 && y >= 0 && x < screenWidth_ && y < screenHeight_)
+        value = screen_[static_cast<size_t>(y) * static_cast<size_t>(screenWidth_) + static_cast<size_t>(x)];
+      pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(col)] = value;
+    }
+  }
+  return true;
+}
+
+ScreenRect SimDesktop::ScreenBounds() { return {0, 0, screenWidth_, screenHeight_}; }
+
+// ---- hooks ----
+
+HandleValue SimDesktop::SetWindowsHookExA(int idHook, LowLevelHookProc proc, HandleValue module, uint32_t threadId) {
+  Record("SetWindowsHookExA", Args(Num(idHook), Num(static_cast<long long>(module)), Num(threadId)));
+  if (refuseHooks_ || idHook != win::kWhKeyboardLl || !proc) return 0;
+  HandleValue h = nextHandle_;
+  nextHandle_ += 4;
+  hooks_[h] = proc;
+  log_.back().result = Num(static_cast<long long>(h));
+  return h;
+}
+
+intptr_t SimDesktop::CallNextHookEx(HandleValue, int, uintptr_t, intptr_t) { return 0; }
+
+bool SimDesktop::UnhookWindowsHookEx(HandleValue hook) {
+  Record("UnhookWindowsHookEx", Num(static_cast<long long>(hook)));
+  return hooks_.erase(hook) != 0;
+}
+
+// ---- local time ----
+
+namespace {
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+void CivilFromDays(int64_t z, int& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = static_cast<int>(static_cast<int64_t>(yoe) + era * 400 + (m <= 2));
+}
+
+}  // namespace
+
+void SimDesktop::SetLocalStart(int year, int month, int day, int hour, int minute, int second) {
+  localStartSeconds_ = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
+                       hour * 3600 + minute * 60 + second;
+}
+
+void SimDesktop::GetLocalTime(LocalTime& time) {
+  const int64_t total = localStartSeconds_ + static_cast<int64_t>(now_ / 1000);
+  int64_t days = total / 86400, secs = total % 86400;
+  if (secs < 0) {
+    secs += 86400;
+    --days;
+  }
+  int y;
+  unsigned m, d;
+  CivilFromDays(days, y, m, d);
+  time.wYear = static_cast<uint16_t>(y);
+  time.wMonth = static_cast<uint16_t>(m);
+  time.wDay = static_cast<uint16_t>(d);
+  time.wDayOfWeek = static_cast<uint16_t>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+  time.wHour = static_cast<uint16_t>(secs / 3600);
+  time.wMinute = static_cast<uint16_t>(secs / 60 % 60);
+  time.wSecond = static_cast<uint16_t>(secs % 60);
+  time.wMilliseconds = static_cast<uint16_t>(now_ % 1000);
+}
+
+// ---- files and beep ----
+
+uint32_t SimDesktop::GetFileAttributesA(ByteText path) {
+  Record("GetFileAttributesA", Quoted(path));
+  auto it = files_.find(std::string(path));
+  return it == files_.end() ? win::kInvalidFileAttributes : it->second;
+}
+
+bool SimDesktop::Beep(uint32_t frequency, uint32_t duration) {
+  Record("Beep", Args(Num(frequency), Num(duration)));
   return true;
 }
 

@@ -23,12 +23,23 @@ struct SimCall {
 };
 
 struct SimWindow {
+  enum class Show { Normal, Minimized, Maximized };
   WindowHandle handle = 0;
   std::string title;
   ScreenRect rect;
   bool visible = true;
+  Show show = Show::Normal;
+  bool topmost = false;
+  bool refusesClose = false;  // its WM_CLOSE handler keeps it open
   bool acceptsText = false;  // an edit control: typed keys and pastes arrive here
   std::string text;          // what has arrived
+};
+
+struct SimProcess {
+  uint32_t pid = 0;
+  std::string exeFile;  // what the snapshot reports in szExeFile
+  bool canOpen = true;  // OpenProcess(PROCESS_TERMINATE) succeeds
+  bool canTerminate = true;
 };
 
 struct SimHotKey {
@@ -66,6 +77,31 @@ class SimDesktop : public Platform {
   void RefuseTrayIcon(bool refuse) { trayRefused_ = refuse; }
 
   WindowHandle AddWindow(const std::string& title, ScreenRect rect, bool acceptsText = false);
+  void RemoveWindow(WindowHandle handle);
+
+  uint32_t AddProcess(const std::string& exeFile, bool canOpen = true, bool canTerminate = true);
+  const std::vector<SimProcess>& Processes() const { return processes_; }
+  void FailSnapshots(bool fail) { failSnapshots_ = fail; }
+
+  // The screen: pixels are COLORREF values 0x00BBGGRR, black at first.
+  void PaintPixel(int32_t x, int32_t y, uint32_t colour);
+  void FillScreen(ScreenRect rect, uint32_t colour);
+  uint64_t GetPixelCalls() const { return getPixelCalls_; }
+
+  // A physical key event, seen by installed low-level keyboard hooks.
+  void ScheduleKeyEvent(uint64_t at, uint32_t vk, bool down);
+  void RefuseHooks(bool refuse) { refuseHooks_ = refuse; }
+  size_t InstalledHooks() const { return hooks_.size(); }
+
+  // The local clock: this date and time at virtual time 0.
+  void SetLocalStart(int year, int month, int day, int hour, int minute, int second);
+  void SetTimeSeparator(std::string separator) { timeSeparator_ = std::move(separator); }
+
+  void AddFile(const std::string& path, uint32_t attributes = 0x20) { files_[path] = attributes; }
+
+  // Handles and device contexts still open (snapshots, processes, DCs).
+  size_t OpenHandles() const { return handles_.size(); }
+  size_t OpenDCs() const { return dcs_.size(); }
   SimWindow* Window(WindowHandle handle);
   void SetFocus(WindowHandle handle) { focus_ = handle; }
 
@@ -163,6 +199,34 @@ class SimDesktop : public Platform {
   bool CloseClipboard() override;
   bool IsNtFamily() override;
   bool SetProcessWorkingSetSize(intptr_t minimum, intptr_t maximum) override;
+  bool ShowWindow(WindowHandle window, int command) override;
+  bool PostMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  WindowHandle GetWindow(WindowHandle window, uint32_t command) override;
+  WindowHandle FindWindowExA(ByteText title) override;
+  intptr_t SendMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  bool SetWindowPos(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy,
+                    uint32_t flags) override;
+  int GetWindowTextA(WindowHandle window, std::string& text, int maxCount) override;
+  HandleValue CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) override;
+  bool Process32First(HandleValue snapshot, ProcessEntry& entry) override;
+  bool Process32Next(HandleValue snapshot, ProcessEntry& entry) override;
+  HandleValue OpenProcess(uint32_t access, bool inherit, uint32_t processId) override;
+  bool TerminateProcess(HandleValue process, uint32_t exitCode) override;
+  bool CloseHandle(HandleValue handle) override;
+  HandleValue GetDC(WindowHandle window) override;
+  int ReleaseDC(WindowHandle window, HandleValue dc) override;
+  uint32_t GetPixel(HandleValue dc, int32_t x, int32_t y) override;
+  bool CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height,
+                     uint32_t* pixels) override;
+  ScreenRect ScreenBounds() override;
+  HandleValue SetWindowsHookExA(int idHook, LowLevelHookProc proc, HandleValue module, uint32_t threadId) override;
+  intptr_t CallNextHookEx(HandleValue hook, int code, uintptr_t wParam, intptr_t lParam) override;
+  bool UnhookWindowsHookEx(HandleValue hook) override;
+  HandleValue ModuleHandle() override { return 0x400000; }
+  void GetLocalTime(LocalTime& time) override;
+  std::string TimeSeparator() override { return timeSeparator_; }
+  uint32_t GetFileAttributesA(ByteText path) override;
+  bool Beep(uint32_t frequency, uint32_t duration) override;
 
   static constexpr WindowHandle kHostWindow = 0x10010;
 
@@ -221,6 +285,29 @@ class SimDesktop : public Platform {
   std::vector<SimWindow> windows_;  // top-level windows in z-order
   WindowHandle nextWindow_ = 0x20000;
   WindowHandle focus_ = 0;
+
+  struct Snapshot {
+    std::vector<ProcessEntry> entries;
+    size_t next = 0;
+  };
+  HandleValue NewHandle();
+  void DeliverKeyToHooks(uint32_t vk, bool down);
+
+  std::vector<SimProcess> processes_;
+  uint32_t nextPid_ = 1000;
+  bool failSnapshots_ = false;
+  HandleValue nextHandle_ = 0x100;
+  std::set<HandleValue> handles_;
+  std::map<HandleValue, Snapshot> snapshots_;
+  std::map<HandleValue, uint32_t> processHandles_;  // handle -> pid
+  std::set<HandleValue> dcs_;
+  std::vector<uint32_t> screen_;
+  uint64_t getPixelCalls_ = 0;
+  std::map<HandleValue, LowLevelHookProc> hooks_;
+  bool refuseHooks_ = false;
+  int64_t localStartSeconds_ = 0;  // seconds since 1970-01-01 of the local clock at time 0
+  std::string timeSeparator_ = ":";
+  std::map<std::string, uint32_t> files_;
 
   bool clipboardHeldElsewhere_ = false;
   bool clipboardOpen_ = false;

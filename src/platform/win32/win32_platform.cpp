@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <shellapi.h>
+#include <tlhelp32.h>
 
 #include <cstring>
 
@@ -160,7 +161,7 @@ void Win32Platform::ShowPopupMenu() {
   // The window must be in the foreground for the menu to close on a click elsewhere.
   SetForegroundWindow(Hwnd(window_));
   int item = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, Hwnd(window_), nullptr);
-  PostMessageA(Hwnd(window_), WM_NULL, 0, 0);
+  ::PostMessageA(Hwnd(window_), WM_NULL, 0, 0);
   DestroyMenu(menu);
   if (item != 0 && Events()) Events()->OnMenuItem(item);
 }
@@ -187,16 +188,16 @@ std::string Win32Platform::ExecutablePath() {
 WindowHandle Win32Platform::HostWindow() { return reinterpret_cast<WindowHandle>(window_); }
 
 void Win32Platform::RestoreApplication() {
-  if (window_ && IsIconic(Hwnd(window_))) ShowWindow(Hwnd(window_), SW_RESTORE);
+  if (window_ && IsIconic(Hwnd(window_))) ::ShowWindow(Hwnd(window_), SW_RESTORE);
 }
 
 void Win32Platform::SetShowMainForm(bool show) {
-  if (window_) ShowWindow(Hwnd(window_), show ? SW_SHOW : SW_HIDE);
+  if (window_) ::ShowWindow(Hwnd(window_), show ? SW_SHOW : SW_HIDE);
 }
 
 void Win32Platform::ShowHostWindow() {
   if (!window_) return;
-  ShowWindow(Hwnd(window_), SW_SHOW);
+  ::ShowWindow(Hwnd(window_), SW_SHOW);
   UpdateWindow(Hwnd(window_));
 }
 
@@ -374,5 +375,195 @@ bool Win32Platform::IsNtFamily() { return (GetVersion() & 0x80000000u) == 0; }
 bool Win32Platform::SetProcessWorkingSetSize(intptr_t minimum, intptr_t maximum) {
   return ::SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(minimum), static_cast<SIZE_T>(maximum)) != 0;
 }
+
+// ---- windows ----
+
+bool Win32Platform::ShowWindow(WindowHandle window, int command) { return ::ShowWindow(Hwnd(window), command) != 0; }
+
+bool Win32Platform::PostMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  return ::PostMessageA(Hwnd(window), message, wParam, lParam) != 0;
+}
+
+WindowHandle Win32Platform::GetWindow(WindowHandle window, uint32_t command) {
+  return reinterpret_cast<WindowHandle>(::GetWindow(Hwnd(window), command));
+}
+
+WindowHandle Win32Platform::FindWindowExA(ByteText title) {
+  std::string t(title);
+  return reinterpret_cast<WindowHandle>(::FindWindowExA(nullptr, nullptr, nullptr, t.c_str()));
+}
+
+intptr_t Win32Platform::SendMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+  return ::SendMessageA(Hwnd(window), message, wParam, lParam);
+}
+
+bool Win32Platform::SetWindowPos(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y, int32_t cx,
+                                 int32_t cy, uint32_t flags) {
+  return ::SetWindowPos(Hwnd(window), reinterpret_cast<HWND>(insertAfter), x, y, cx, cy, flags) != 0;
+}
+
+int Win32Platform::GetWindowTextA(WindowHandle window, std::string& text, int maxCount) {
+  char buffer[1024];
+  if (maxCount > static_cast<int>(sizeof buffer)) maxCount = sizeof buffer;
+  int n = ::GetWindowTextA(Hwnd(window), buffer, maxCount);
+  text.assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
+  return n;
+}
+
+// ---- processes ----
+
+HandleValue Win32Platform::CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) {
+  HANDLE h = ::CreateToolhelp32Snapshot(flags, processId);
+  return h == INVALID_HANDLE_VALUE ? 0 : reinterpret_cast<HandleValue>(h);
+}
+
+namespace {
+
+bool TakeEntry(BOOL ok, const PROCESSENTRY32& raw, ProcessEntry& entry) {
+  if (!ok) return false;
+  entry.th32ProcessID = raw.th32ProcessID;
+  entry.szExeFile.assign(raw.szExeFile, strnlen(raw.szExeFile, sizeof raw.szExeFile));
+  return true;
+}
+
+// One record reused for the whole walk, as the walk expects.
+PROCESSENTRY32 g_processEntry;
+
+}  // namespace
+
+bool Win32Platform::Process32First(HandleValue snapshot, ProcessEntry& entry) {
+  g_processEntry = {};
+  g_processEntry.dwSize = sizeof(PROCESSENTRY32);  // 296 for the ANSI record
+  return TakeEntry(::Process32First(reinterpret_cast<HANDLE>(snapshot), &g_processEntry), g_processEntry, entry);
+}
+
+bool Win32Platform::Process32Next(HandleValue snapshot, ProcessEntry& entry) {
+  return TakeEntry(::Process32Next(reinterpret_cast<HANDLE>(snapshot), &g_processEntry), g_processEntry, entry);
+}
+
+HandleValue Win32Platform::OpenProcess(uint32_t access, bool inherit, uint32_t processId) {
+  return reinterpret_cast<HandleValue>(::OpenProcess(access, inherit ? TRUE : FALSE, processId));
+}
+
+bool Win32Platform::TerminateProcess(HandleValue process, uint32_t exitCode) {
+  return ::TerminateProcess(reinterpret_cast<HANDLE>(process), exitCode) != 0;
+}
+
+bool Win32Platform::CloseHandle(HandleValue handle) { return ::CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0; }
+
+// ---- screen ----
+
+HandleValue Win32Platform::GetDC(WindowHandle window) { return reinterpret_cast<HandleValue>(::GetDC(Hwnd(window))); }
+
+int Win32Platform::ReleaseDC(WindowHandle window, HandleValue dc) {
+  return ::ReleaseDC(Hwnd(window), reinterpret_cast<HDC>(dc));
+}
+
+uint32_t Win32Platform::GetPixel(HandleValue dc, int32_t x, int32_t y) {
+  return ::GetPixel(reinterpret_cast<HDC>(dc), x, y);
+}
+
+ScreenRect Win32Platform::ScreenBounds() {
+  const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
+bool Win32Platform::CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height,
+                                  uint32_t* pixels) {
+  if (width <= 0 || height <= 0) return true;
+  HDC screen = reinterpret_cast<HDC>(dc);
+  HDC memory = CreateCompatibleDC(screen);
+  if (!memory) return false;
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = -height;  // top-down rows
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool ok = false;
+  if (bitmap && bits) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    ok = BitBlt(memory, 0, 0, width, height, screen, left, top, SRCCOPY | CAPTUREBLT) != 0;
+    SelectObject(memory, old);
+    if (ok) {
+      const ScreenRect bounds = ScreenBounds();
+      const auto* src = static_cast<const uint32_t*>(bits);
+      for (int32_t row = 0; row < height; ++row) {
+        const int64_t y = int64_t{top} + row;
+        for (int32_t col = 0; col < width; ++col) {
+          const int64_t x = int64_t{left} + col;
+          const size_t i = static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(col);
+          if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom) {
+            pixels[i] = CLR_INVALID;
+            continue;
+          }
+          // DIB pixels are 0x00RRGGBB; COLORREF is 0x00BBGGRR.
+          const uint32_t v = src[i];
+          pixels[i] = ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+        }
+      }
+    }
+  }
+  if (bitmap) DeleteObject(bitmap);
+  DeleteDC(memory);
+  return ok;
+}
+
+// ---- hooks ----
+
+namespace {
+
+LowLevelHookProc g_hookProc = nullptr;
+
+LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam) {
+  // No exception may cross the hook.
+  try {
+    if (g_hookProc) return g_hookProc(code, wParam, lParam);
+  } catch (...) {
+  }
+  return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+}  // namespace
+
+HandleValue Win32Platform::SetWindowsHookExA(int idHook, LowLevelHookProc proc, HandleValue module, uint32_t threadId) {
+  g_hookProc = proc;
+  return reinterpret_cast<HandleValue>(
+      ::SetWindowsHookExA(idHook, LowLevelKeyboardProc, reinterpret_cast<HINSTANCE>(module), threadId));
+}
+
+intptr_t Win32Platform::CallNextHookEx(HandleValue hook, int code, uintptr_t wParam, intptr_t lParam) {
+  return ::CallNextHookEx(reinterpret_cast<HHOOK>(hook), code, wParam, lParam);
+}
+
+bool Win32Platform::UnhookWindowsHookEx(HandleValue hook) {
+  return ::UnhookWindowsHookEx(reinterpret_cast<HHOOK>(hook)) != 0;
+}
+
+HandleValue Win32Platform::ModuleHandle() { return reinterpret_cast<HandleValue>(GetModuleHandleA(nullptr)); }
+
+// ---- time, files, beep ----
+
+void Win32Platform::GetLocalTime(LocalTime& time) {
+  SYSTEMTIME st;
+  ::GetLocalTime(&st);
+  time = {st.wYear, st.wMonth, st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
+}
+
+std::string Win32Platform::TimeSeparator() {
+  char buffer[8] = {};
+  if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STIME, buffer, sizeof buffer) <= 1) return ":";
+  return buffer;
+}
+
+uint32_t Win32Platform::GetFileAttributesA(ByteText path) {
+  std::string p(path);
+  return ::GetFileAttributesA(p.c_str());
+}
+
+bool Win32Platform::Beep(uint32_t frequency, uint32_t duration) { return ::Beep(frequency, duration) != 0; }
 
 }  // namespace tamblo

@@ -61,6 +61,34 @@ class Win32Platform : public Platform {
   bool CloseClipboard() override;
   bool IsNtFamily() override;
   bool SetProcessWorkingSetSize(intptr_t minimum, intptr_t maximum) override;
+  bool ShowWindow(WindowHandle window, int command) override;
+  bool PostMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  WindowHandle GetWindow(WindowHandle window, uint32_t command) override;
+  WindowHandle FindWindowExA(ByteText title) override;
+  intptr_t SendMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  bool SetWindowPos(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy,
+                    uint32_t flags) override;
+  int GetWindowTextA(WindowHandle window, std::string& text, int maxCount) override;
+  HandleValue CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) override;
+  bool Process32First(HandleValue snapshot, ProcessEntry& entry) override;
+  bool Process32Next(HandleValue snapshot, ProcessEntry& entry) override;
+  HandleValue OpenProcess(uint32_t access, bool inherit, uint32_t processId) override;
+  bool TerminateProcess(HandleValue process, uint32_t exitCode) override;
+  bool CloseHandle(HandleValue handle) override;
+  HandleValue GetDC(WindowHandle window) override;
+  int ReleaseDC(WindowHandle window, HandleValue dc) override;
+  uint32_t GetPixel(HandleValue dc, int32_t x, int32_t y) override;
+  bool CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height,
+                     uint32_t* pixels) override;
+  ScreenRect ScreenBounds() override;
+  HandleValue SetWindowsHookExA(int idHook, LowLevelHookProc proc, HandleValue module, uint32_t threadId) override;
+  intptr_t CallNextHookEx(HandleValue hook, int code, uintptr_t wParam, intptr_t lParam) override;
+  bool UnhookWindowsHookEx(HandleValue hook) override;
+  HandleValue ModuleHandle() override;
+  void GetLocalTime(LocalTime& time) override;
+  std::string TimeSeparator() override;
+  uint32_t GetFileAttributesA(ByteText path) override;
+  bool Beep(uint32_t frequency, uint32_t duration) override;
 
  private:
   enum class Icon { Application, Frame1, Frame2 };

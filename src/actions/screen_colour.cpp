@@ -1,0 +1,131 @@
+#include "actions/screen_colour.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace tamblo {
+
+namespace {
+
+// The value whose colour text is exactly `text`, when there is one: upper-case
+// hex digits, at least 6, with no padding zero beyond the sixth digit.
+bool ColourValueOfText(std::string_view text, uint32_t& value) {
+  if (text.size() < 6 || text.size() > 8) return false;
+  if (text.size() > 6 && text[0] == '0') return false;
+  uint32_t v = 0;
+  for (char c : text) {
+    int d;
+    if (c >= '0' && c <= '9') {
+      d = c - '0';
+    } else if (c >= 'A' && c <= 'F') {
+      d = c - 'A' + 10;
+    } else {
+      return false;
+    }
+    v = v * 16 + static_cast<uint32_t>(d);
+  }
+  value = v;
+  return true;
+}
+
+// Releases the screen DC on every way out.
+struct ScreenDC {
+  Platform& platform;
+  HandleValue dc;
+  explicit ScreenDC(Platform& p) : platform(p), dc(p.GetDC(0)) {}
+  ~ScreenDC() { platform.ReleaseDC(0, dc); }
+};
+
+// First position >= from of the sequence start, start + step, ...
+int64_t FirstAtOrAfter(int64_t start, int64_t step, int64_t from) {
+  if (from <= start) return start;
+  return start + (from - start + step - 1) / step * step;
+}
+
+}  // namespace
+
+std::string ColourText(uint32_t colour) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (int shift = 28; shift >= 0; shift -= 4) {
+    const char d = kDigits[(colour >> shift) & 0xF];
+    if (out.empty() && d == '0' && shift >= 24) continue;  // pad to 6 digits only
+    out.push_back(d);
+  }
+  return out;
+}
+
+std::string ScreenPixelHex(Platform& platform, int32_t x, int32_t y) {
+  ScreenDC screen(platform);
+  return ColourText(platform.GetPixel(screen.dc, x, y));
+}
+
+bool FindColorOnScreenPerPoint(Platform& platform, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                               std::string_view colour, int32_t step, FoundColor& found) {
+  ScreenDC screen(platform);
+  if (step < 1) return false;
+  for (int64_t x = left; x < right; x += step) {
+    for (int64_t y = top; y < bottom; y += step) {
+      const auto px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
+      if (ColourText(platform.GetPixel(screen.dc, px, py)) == colour) {
+        found.FoundColorX = px;
+        found.FoundColorY = py;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool FindColorOnScreen(Platform& platform, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                       std::string_view colour, int32_t step, FoundColor& found) {
+  ScreenDC screen(platform);
+  uint32_t target;
+  // A text that no pixel value produces matches nothing.
+  if (step < 1 || left >= right || top >= bottom || !ColourValueOfText(colour, target)) return false;
+  const ScreenRect bounds = platform.ScreenBounds();
+  // The captured part: the rectangle clipped to the screen.
+  const int64_t capLeft = std::max<int64_t>(left, bounds.left), capRight = std::min<int64_t>(right, bounds.right);
+  const int64_t capTop = std::max<int64_t>(top, bounds.top), capBottom = std::min<int64_t>(bottom, bounds.bottom);
+  const int64_t capWidth = std::max<int64_t>(0, capRight - capLeft), capHeight = std::max<int64_t>(0, capBottom - capTop);
+  std::vector<uint32_t> pixels;
+  bool captured = false;
+  if (capWidth > 0 && capHeight > 0) {
+    pixels.resize(static_cast<size_t>(capWidth * capHeight));
+    captured = platform.CaptureScreen(screen.dc, static_cast<int32_t>(capLeft), static_cast<int32_t>(capTop),
+                                      static_cast<int32_t>(capWidth), static_cast<int32_t>(capHeight), pixels.data());
+  }
+  auto report = [&](int64_t x, int64_t y) {
+    found.FoundColorX = static_cast<int32_t>(x);
+    found.FoundColorY = static_cast<int32_t>(y);
+    return true;
+  };
+  if (target == win::kClrInvalid) {
+    // Only points outside the screen read as unreadable: the first of them
+    // in scan order. A column beside the screen is unreadable from its top.
+    for (int64_t x = left; x < right; x += step) {
+      if (x < capLeft || x >= capRight || capHeight == 0) return report(x, top);
+      if (top < capTop) return report(x, top);
+      const int64_t below = FirstAtOrAfter(top, step, capBottom);
+      if (below < bottom) return report(x, below);
+      // Every on-screen column reads the same way: go on beside the screen.
+      x = FirstAtOrAfter(left, step, capRight) - step;
+    }
+    return false;
+  }
+  // A readable colour can only be on the screen: scan the captured part.
+  for (int64_t x = FirstAtOrAfter(left, step, capLeft); x < capRight; x += step) {
+    for (int64_t y = FirstAtOrAfter(top, step, capTop); y < capBottom; y += step) {
+      uint32_t value;
+      if (captured) {
+        value = pixels[static_cast<size_t>((y - capTop) * capWidth + (x - capLeft))];
+      } else {
+        value = platform.GetPixel(screen.dc, static_cast<int32_t>(x), static_cast<int32_t>(y));
+      }
+      if (value == target) return report(x, y);
+    }
+  }
+  return false;
+}
+
+}  // namespace tamblo

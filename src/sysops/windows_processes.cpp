@@ -1,0 +1,100 @@
+#include "sysops/windows_processes.h"
+
+namespace tamblo {
+
+namespace {
+
+bool IsLeadByte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+bool EntryMatches(const std::string& exeFile, const std::string& upperName) {
+  return AsciiUpper(FileNamePart(exeFile)) == upperName || AsciiUpper(exeFile) == upperName;
+}
+
+// Walks a process snapshot; `visit` is called for each matching entry.
+template <typename Visit>
+bool WalkMatches(Platform& platform, std::string_view name, Visit visit) {
+  const HandleValue snapshot = platform.CreateToolhelp32Snapshot(win::kTh32csSnapProcess, 0);
+  if (snapshot == 0) return false;
+  const std::string upperName = AsciiUpper(name);
+  ProcessEntry entry;
+  bool any = false;
+  // An empty name matches no entry, even one whose file-name part is empty.
+  for (bool more = platform.Process32First(snapshot, entry); more; more = platform.Process32Next(snapshot, entry)) {
+    if (!upperName.empty() && EntryMatches(entry.szExeFile, upperName)) {
+      any = true;
+      visit(entry);
+    }
+  }
+  platform.CloseHandle(snapshot);
+  return any;
+}
+
+}  // namespace
+
+std::string_view FileNamePart(std::string_view text) {
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (IsLeadByte(c) && i + 1 < text.size()) {
+      ++i;  // the second byte of a double-byte character
+    } else if (c == '\\' || c == ':') {
+      start = i + 1;
+    }
+  }
+  return text.substr(start);
+}
+
+std::string AsciiUpper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
+void HideWindowByTitle(Platform& platform, std::string_view title) {
+  if (WindowHandle w = platform.FindWindowA(title)) platform.ShowWindow(w, win::kSwHide);
+}
+
+void ShowWindowByTitle(Platform& platform, std::string_view title) {
+  if (WindowHandle w = platform.FindWindowA(title)) platform.ShowWindow(w, win::kSwShow);
+}
+
+void MaximizeWindowByTitle(Platform& platform, std::string_view title) {
+  if (WindowHandle w = platform.FindWindowA(title)) platform.PostMessageA(w, win::kWmSysCommand, win::kScMaximize, 0);
+}
+
+void MinimizeWindowByTitle(Platform& platform, std::string_view title) {
+  if (WindowHandle w = platform.FindWindowA(title)) platform.PostMessageA(w, win::kWmSysCommand, win::kScMinimize, 0);
+}
+
+bool WindowTitleExists(Platform& platform, WindowHandle host, std::string_view text) {
+  bool result = false;
+  std::string title;
+  for (WindowHandle w = platform.GetWindow(host, win::kGwHwndFirst); w != 0;
+       w = platform.GetWindow(w, win::kGwHwndNext)) {
+    if (platform.GetWindowTextA(w, title, 255) <= 0) continue;
+    if (!text.empty() && title.find(text) != std::string::npos) result = true;
+  }
+  return result;
+}
+
+bool ProcessExists(Platform& platform, std::string_view name) {
+  return WalkMatches(platform, name, [](const ProcessEntry&) {});
+}
+
+bool KillProcessByName(Platform& platform, std::string_view name) {
+  bool result = false;
+  WalkMatches(platform, name, [&](const ProcessEntry& entry) {
+    const HandleValue process = platform.OpenProcess(win::kProcessTerminate, false, entry.th32ProcessID);
+    result = platform.TerminateProcess(process, 0);
+    if (process != 0) platform.CloseHandle(process);
+  });
+  return result;
+}
+
+bool PlayBeep(Platform& platform, int32_t frequency, int32_t duration) {
+  return platform.Beep(static_cast<uint32_t>(frequency), static_cast<uint32_t>(duration));
+}
+
+}  // namespace tamblo

@@ -1,0 +1,115 @@
+#include "sysops/windows_processes.h"
+
+#include "sim_fixture.h"
+
+namespace tamblo {
+namespace {
+
+TEST(ProcessMatching, NamesAndPaths) {
+  SimDesktop desk;
+  desk.AddProcess("notepad.exe");
+  desk.AddProcess("C:\\Tools\\Tool.exe");
+  desk.AddProcess("D:tamblo.exe");
+  desk.AddProcess("\x81\x5C" "abc.exe");  // 乗 (81 5C): its 5C is no backslash
+  struct Case {
+    const char* name;
+    bool exists;
+  } cases[] = {
+      {"notepad.exe", true},  {"NOTEPAD.EXE", true},        {"NotePad.Exe", true},
+      {"notepad", false},     {"note", false},              {"C:\\windows\\notepad.exe", false},
+      {"tool.exe", true},     {"c:\\tools\\TOOL.EXE", true}, {"Tools\\Tool.exe", false},
+      {"TAMBLO.EXE", true},   {"abc.exe", false},           {"\x81\x5C" "ABC.EXE", true},
+      {"", false},            {"notepad.exe ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ProcessExists(desk, c.name), c.exists);
+    EXPECT_EQ(desk.OpenHandles(), 0u);
+  }
+  EXPECT_EQ(FileNamePart("a\\b:c"), "c");
+  EXPECT_EQ(AsciiUpper("ab\x81" "a"), "AB\x81" "A");  // second bytes are upper-cased too
+}
+
+TEST(ProcessMatching, KillEveryMatchAndReportTheLast) {
+  SimDesktop desk;
+  desk.AddProcess("notepad.exe");
+  desk.AddProcess("other.exe");
+  desk.AddProcess("NOTEPAD.EXE");
+  EXPECT_TRUE(KillProcessByName(desk, "notepad.exe"));
+  ASSERT_EQ(desk.Processes().size(), 1u);
+  EXPECT_EQ(desk.Processes()[0].exeFile, "other.exe");
+  EXPECT_EQ(desk.OpenHandles(), 0u);
+
+  // A process that cannot be terminated: the walk goes on; the result is the last attempt's.
+  desk.AddProcess("x.exe");
+  desk.AddProcess("x.exe", true, false);
+  EXPECT_FALSE(KillProcessByName(desk, "x.exe"));
+  EXPECT_EQ(desk.Processes().size(), 2u);
+  desk.AddProcess("y.exe", false);  // cannot be opened
+  desk.AddProcess("y.exe");
+  EXPECT_TRUE(KillProcessByName(desk, "y.exe"));
+  EXPECT_EQ(desk.OpenHandles(), 0u);
+  EXPECT_FALSE(KillProcessByName(desk, "missing.exe"));
+
+  desk.FailSnapshots(true);
+  EXPECT_FALSE(ProcessExists(desk, "other.exe"));
+  EXPECT_FALSE(KillProcessByName(desk, "other.exe"));
+}
+
+TEST(WindowTitles, SubstringAndTheLimit) {
+  SimDesktop desk;
+  desk.AddWindow("(未命名) - 记事本", {0, 0, 10, 10});
+  WindowHandle hidden = desk.AddWindow("隐藏的窗口", {0, 0, 10, 10});
+  desk.Window(hidden)->visible = false;
+  desk.AddWindow(std::string(250, 'a') + "NEEDLE", {0, 0, 10, 10});
+  const WindowHandle host = SimDesktop::kHostWindow;
+  EXPECT_TRUE(WindowTitleExists(desk, host, "记事本"));
+  EXPECT_TRUE(WindowTitleExists(desk, host, "命名)"));
+  EXPECT_TRUE(WindowTitleExists(desk, host, "隐藏"));  // hidden windows count
+  EXPECT_TRUE(WindowTitleExists(desk, host, "F_ex"));  // so do the runner's own
+  EXPECT_FALSE(WindowTitleExists(desk, host, ""));
+  EXPECT_FALSE(WindowTitleExists(desk, host, "写字板"));
+  // Only the first 254 bytes of a title take part.
+  EXPECT_TRUE(WindowTitleExists(desk, host, "aaaaNEED"));
+  EXPECT_FALSE(WindowTitleExists(desk, host, "NEEDLE"));
+}
+
+class WindowStatementTest : public SimRunTest {};
+
+TEST_F(WindowStatementTest, TitleWindowVerbs) {
+  WindowHandle w = desk.AddWindow("记事本", {0, 0, 10, 10});
+  WindowHandle empty = desk.AddWindow("", {0, 0, 10, 10});
+  Run({"x", "标题窗口[记事本]隐藏", "结束"});
+  EXPECT_FALSE(desk.Window(w)->visible);
+  Run({"x", "标题窗口[记事本]显示^label■", "结束"});
+  EXPECT_TRUE(desk.Window(w)->visible);
+  Run({"x", "标题窗口[记事本]最大化", "结束"});
+  EXPECT_EQ(desk.Window(w)->show, SimWindow::Show::Maximized);
+  Run({"x", "标题窗口[记事本]最小化", "结束"});
+  EXPECT_EQ(desk.Window(w)->show, SimWindow::Show::Minimized);
+  Run({"x", "标题窗口[记事本]置顶", "结束"});
+  EXPECT_TRUE(desk.Window(w)->topmost);
+  Run({"x", "标题窗口[记事本]正常", "结束"});
+  EXPECT_FALSE(desk.Window(w)->topmost);
+  // The verb must end the statement's own text.
+  Run({"x", "标题窗口[记事本]隐藏了", "标题窗口[记事本]关闭 ", "标题窗口[记事]隐藏", "结束"});
+  EXPECT_TRUE(desk.Window(w)->visible);
+  ASSERT_NE(desk.Window(w), nullptr);
+  // An empty title acts on the window whose title is empty.
+  Run({"x", "标题窗口[]隐藏", "结束"});
+  EXPECT_FALSE(desk.Window(empty)->visible);
+  Run({"x", "标题窗口[记事本]关闭", "结束"});
+  EXPECT_EQ(desk.Window(w), nullptr);
+  EXPECT_EQ(desk.CallsTo("SendMessageA").size(), 1u);
+}
+
+TEST_F(WindowStatementTest, KillProcessStatement) {
+  desk.AddProcess("notepad.exe");
+  desk.AddProcess("keep.exe");
+  Run({"x", "结束进程[NOTEPAD.exe]", "结束进程[]", "结束"});
+  ASSERT_EQ(desk.Processes().size(), 1u);
+  EXPECT_EQ(desk.Processes()[0].exeFile, "keep.exe");
+}
+
+}  // namespace
+}  // namespace tamblo
