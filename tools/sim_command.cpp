@@ -28,7 +28,9 @@ const char kSimHelp[] =
     "it has none). Alt+P stops it when the time is up.\n"
     "\n"
     "  --time SECONDS  virtual seconds before Alt+P is pressed (default 60)\n"
-    "  --clock         also list GetTickCount, Sleep and message processing\n";
+    "  --clock         also list GetTickCount, Sleep and message processing\n"
+    "  --start \"YYYY-MM-DD hh:mm:ss\"  the local date and time when the simulation starts\n"
+    "                  (default 2026-01-01 00:00:00)\n";
 
 // Writes the package to a fresh temporary file and returns its path.
 std::string WriteTempPackage(const std::string& bytes) {
@@ -51,6 +53,7 @@ int SimCommand(int argc, char** argv) {
   std::string file;
   double seconds = 60;
   bool clock = false;
+  int start[6] = {2026, 1, 1, 0, 0, 0};
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -61,6 +64,13 @@ int SimCommand(int argc, char** argv) {
       seconds = strtod(argv[++i], &end);
       if (!end || *end || seconds <= 0 || seconds > 1e7) {
         fprintf(stderr, "tamblo sim: --time needs a positive number of seconds\n");
+        return 2;
+      }
+    } else if (a == "--start" && i + 1 < argc) {
+      if (sscanf(argv[++i], "%d-%d-%d %d:%d:%d", &start[0], &start[1], &start[2], &start[3], &start[4], &start[5]) != 6 ||
+          start[1] < 1 || start[1] > 12 || start[2] < 1 || start[2] > 31 || start[3] > 23 || start[4] > 59 ||
+          start[5] > 59) {
+        fprintf(stderr, "tamblo sim: --start needs \"YYYY-MM-DD hh:mm:ss\"\n");
         return 2;
       }
     } else if (a == "--clock") {
@@ -99,6 +109,7 @@ int SimCommand(int argc, char** argv) {
   SimDesktop desktop;
   desktop.SetExecutablePath(packagePath);
   desktop.SetLogClockAndPump(clock);
+  desktop.SetLocalStart(start[0], start[1], start[2], start[3], start[4], start[5]);
   TF_ex host(desktop);
   const uint64_t limit = static_cast<uint64_t>(seconds * 1000);
   bool created = host.Create();

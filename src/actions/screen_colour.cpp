@@ -1,7 +1,8 @@
 #include "actions/screen_colour.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace tamblo {
 
@@ -88,12 +89,14 @@ bool FindColorOnScreen(Platform& platform, int32_t left, int32_t top, int32_t ri
   const int64_t capLeft = std::max<int64_t>(left, bounds.left), capRight = std::min<int64_t>(right, bounds.right);
   const int64_t capTop = std::max<int64_t>(top, bounds.top), capBottom = std::min<int64_t>(bottom, bounds.bottom);
   const int64_t capWidth = std::max<int64_t>(0, capRight - capLeft), capHeight = std::max<int64_t>(0, capBottom - capTop);
-  std::vector<uint32_t> pixels;
+  // Without memory for the capture the search reads point by point.
+  std::unique_ptr<uint32_t[]> pixels;
   bool captured = false;
   if (capWidth > 0 && capHeight > 0) {
-    pixels.resize(static_cast<size_t>(capWidth * capHeight));
-    captured = platform.CaptureScreen(screen.dc, static_cast<int32_t>(capLeft), static_cast<int32_t>(capTop),
-                                      static_cast<int32_t>(capWidth), static_cast<int32_t>(capHeight), pixels.data());
+    pixels.reset(new (std::nothrow) uint32_t[static_cast<size_t>(capWidth * capHeight)]);
+    captured = pixels && platform.CaptureScreen(screen.dc, static_cast<int32_t>(capLeft), static_cast<int32_t>(capTop),
+                                                static_cast<int32_t>(capWidth), static_cast<int32_t>(capHeight),
+                                                pixels.get());
   }
   auto report = [&](int64_t x, int64_t y) {
     found.FoundColorX = static_cast<int32_t>(x);
@@ -114,17 +117,30 @@ bool FindColorOnScreen(Platform& platform, int32_t left, int32_t top, int32_t ri
     return false;
   }
   // A readable colour can only be on the screen: scan the captured part.
-  for (int64_t x = FirstAtOrAfter(left, step, capLeft); x < capRight; x += step) {
-    for (int64_t y = FirstAtOrAfter(top, step, capTop); y < capBottom; y += step) {
-      uint32_t value;
-      if (captured) {
-        value = pixels[static_cast<size_t>((y - capTop) * capWidth + (x - capLeft))];
-      } else {
-        value = platform.GetPixel(screen.dc, static_cast<int32_t>(x), static_cast<int32_t>(y));
+  const int64_t firstX = FirstAtOrAfter(left, step, capLeft), firstY = FirstAtOrAfter(top, step, capTop);
+  if (!captured) {
+    for (int64_t x = firstX; x < capRight; x += step) {
+      for (int64_t y = firstY; y < capBottom; y += step) {
+        if (platform.GetPixel(screen.dc, static_cast<int32_t>(x), static_cast<int32_t>(y)) == target)
+          return report(x, y);
       }
-      if (value == target) return report(x, y);
+    }
+    return false;
+  }
+  // Row by row through memory, keeping the match that comes first in column
+  // order: the smallest x, and for it the smallest y (the first row that has it).
+  int64_t bestX = capRight, bestY = 0;
+  for (int64_t y = firstY; y < capBottom; y += step) {
+    const uint32_t* row = pixels.get() + static_cast<size_t>((y - capTop) * capWidth);
+    for (int64_t x = firstX; x < bestX; x += step) {
+      if (row[x - capLeft] == target) {
+        bestX = x;
+        bestY = y;
+        break;
+      }
     }
   }
+  if (bestX < capRight) return report(bestX, bestY);
   return false;
 }
 

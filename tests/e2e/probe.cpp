@@ -5,6 +5,7 @@
 //   probe visible            titles of visible top-level windows, one per line
 //   probe wait CLASS MS      waits until a window of CLASS exists (exit 1 on timeout)
 //   probe focus CLASS        brings the first window of CLASS to the foreground
+//   probe time               the local time and the user's time separator
 #include <windows.h>
 
 #include <cstdio>
@@ -69,7 +70,18 @@ int Focus(const char* cls) {
 
 }  // namespace
 
+int Time() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  char separator[8] = {};
+  GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STIME, separator, sizeof separator);
+  printf("%04u-%02u-%02u %02u:%02u:%02u separator '%s'\n", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond,
+         separator);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && !strcmp(argv[1], "time")) return Time();
   if (argc >= 2 && !strcmp(argv[1], "clipboard")) return Clipboard();
   if (argc >= 3 && !strcmp(argv[1], "edit")) return Edit(argv[2]);
   if (argc >= 2 && !strcmp(argv[1], "visible")) return EnumWindows(ListVisible, 0) ? 0 : 1;

@@ -7,7 +7,7 @@
 # A failing scenario leaves a screenshot in DIR. Exit status 1 when any fails.
 set -u
 
-RUNNER="" PROBE="" TOOL="" OUT=""
+RUNNER="" PROBE="" TOOL="" OUT="" WIN32_TEST="" BENCH=""
 ONLY=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -15,6 +15,8 @@ while [ $# -gt 0 ]; do
     --probe) PROBE=$(realpath "$2"); shift 2 ;;
     --tool) TOOL=$(realpath "$2"); shift 2 ;;
     --out) OUT="$2"; shift 2 ;;
+    --win32-test) WIN32_TEST=$(realpath "$2"); shift 2 ;;
+    --bench) BENCH=$(realpath "$2"); shift 2 ;;
     -*) echo "run_e2e.sh: unknown option $1" >&2; exit 2 ;;
     *) ONLY+=("$1"); shift ;;
   esac
@@ -347,11 +349,170 @@ scenario_plain_runner_tray_and_quit() {
   if [ -n "$(tray_icon_at)" ]; then fail "tray icon still shown"; else echo "    ok: tray icon removed"; fi
 }
 
+scenario_key_trigger() {
+  local exe
+  exe=$(pack keytrigger "[CTRL+F5]<无>
+演示
+x
+鼠标移至[X100Y100]
+当单击(K)跳到语句[5]
+鼠标移至[X1Y1]
+鼠标移至[X200Y200]
+结束
+") || { fail "cannot pack the script"; return; }
+  start_runner "$exe"
+  xdotool key ctrl+F5
+  sleep 1.2
+  check_eq "waiting for K" "100,100" "$(cursor)"
+  xdotool key k
+  sleep 0.9
+  check_eq "K released the trigger, which jumped" "200,200" "$(cursor)"
+}
+
+scenario_time_trigger_waiting() {
+  local at exe
+  at=$(date -d '+4 seconds' +%H:%M:%S)
+  exe=$(pack timetrigger "[CTRL+F5]<无>
+演示
+x
+鼠标移至[X100Y100]
+当时间($at)每天等待条件跳到语句[5]
+鼠标移至[X1Y1]
+鼠标移至[X300Y300]
+结束
+") || { fail "cannot pack the script"; return; }
+  start_runner "$exe"
+  xdotool key ctrl+F5
+  sleep 1
+  check_eq "waiting for $at" "100,100" "$(cursor)"
+  sleep 4.5
+  check_eq "fired at $at and jumped" "300,300" "$(cursor)"
+}
+
+scenario_file_condition() {
+  local dir="$WORK/files" exe
+  mkdir -p "$dir" && touch "$dir/yes.txt"
+  local win="Z:${dir//\//\\}"
+  win="Z:$(echo "$dir" | sed 's#/#\\#g')"
+  exe=$(pack filecond "[CTRL+F5]<无>
+演示
+x
+当<符合条件>存在文件($win\yes.txt)跳到语句[4]
+鼠标移至[X1Y1]
+当<不符合>存在文件($win\no.txt)跳到语句[6]
+鼠标移至[X2Y2]
+当<符合条件>存在文件($win)跳到语句[9]
+鼠标偏移[X300Y300]
+结束
+") || { fail "cannot pack the script"; return; }
+  home_cursor 500 500
+  start_runner "$exe"
+  xdotool key ctrl+F5
+  sleep 0.8
+  # Both conditions jump; the directory is no file, so the last does not.
+  check_eq "file conditions" "800,800" "$(cursor)"
+}
+
+notepad_title() { W "$PROBE" visible | utf8 | tr -d '\r' | awk -F'\t' '$1 == "Notepad" { print $2; exit }'; }
+
+scenario_notepad_conditions() {
+  open_notepad || return
+  local title exe
+  title=$(notepad_title)
+  [ -n "$title" ] || { fail "no notepad title"; return; }
+  echo "    notepad's title: $title"
+  exe=$(pack notepadcond "[CTRL+F5]<无>
+演示
+x
+当<符合条件>存在进程(NOTEPAD.EXE)跳到语句[4]
+鼠标移至[X1Y1]
+当<符合条件>存在窗口标题(${title: -3})跳到语句[6]
+鼠标移至[X2Y2]
+当<符合条件>存在进程(notepad)跳到语句[9]
+鼠标偏移[X100Y100]
+结束
+") || { fail "cannot pack the script"; return; }
+  home_cursor 500 500
+  start_runner "$exe"
+  xdotool key ctrl+F5
+  sleep 0.8
+  check_eq "process and title conditions" "600,600" "$(cursor)"
+}
+
+scenario_title_window_and_kill_process() {
+  open_notepad || return
+  local title exe
+  title=$(notepad_title)
+  exe=$(pack titlewindow "[CTRL+F5]<无>
+演示
+x
+标题窗口[$title]隐藏
+延时[1500]毫秒
+标题窗口[$title]显示
+延时[1500]毫秒
+结束进程[notepad.exe]
+结束
+") || { fail "cannot pack the script"; return; }
+  start_runner "$exe"
+  xdotool key ctrl+F5
+  sleep 0.7
+  check_eq "hidden" "" "$(notepad_title)"
+  sleep 1.5
+  check_eq "shown again" "$title" "$(notepad_title)"
+  sleep 1.5
+  if W "$PROBE" wait Notepad 0; then fail "notepad still runs"; else echo "    ok: notepad terminated"; fi
+}
+
+scenario_colour_conditions() {
+  # The desktop's colour at a point, read from a screenshot, as BBGGRR.
+  local rgb bgr exe
+  home_cursor 10 10
+  rgb=$(import -window root png:- | convert - -crop 1x1+640+300 txt:- | awk '/^0,0:/ { print $3; exit }')
+  bgr="${rgb:5:2}${rgb:3:2}${rgb:1:2}"
+  echo "    desktop colour at (640,300): $rgb, as colour text $bgr"
+  exe=$(pack colourcond "[CTRL+F5]<无>
+演示
+x
+当<符合条件>点坐标(X640Y300){$bgr}跳到语句[4]
+鼠标移至[X1Y1]
+当<符合条件>范围(H620I280J700K350){$bgr}移至颜色出现的点跳到语句[6]
+鼠标移至[X2Y2]
+延时[1]秒
+当<符合条件>点坐标(当前坐标){$bgr}跳到语句[9]
+鼠标移至[X4Y4]
+鼠标偏移[X5Y5]
+结束
+") || { fail "cannot pack the script"; return; }
+  start_runner "$exe"
+  xdotool key ctrl+F5
+  sleep 0.6
+  check_eq "the range condition moved the cursor to the first point" "620,280" "$(cursor)"
+  sleep 1
+  check_eq "the point under the cursor matched and jumped" "625,285" "$(cursor)"
+}
+
+scenario_win32_layer() {
+  local output
+  output=$(W "$WIN32_TEST")
+  local rc=$?
+  echo "$output" | utf8 | sed 's/^/    /'
+  [ "$rc" == 0 ] || fail "win32 layer test exited with $rc"
+}
+
 echo "e2e: scenarios"
-for s in auto_start_once ctrl_f5_starts_ctrl_f6_stops alt_p_stops nested_run cursor_statements \
-  type_text_into_notepad keyboard_into_notepad conversion_error_is_silent plain_runner_tray_and_quit; do
+scenarios=(auto_start_once ctrl_f5_starts_ctrl_f6_stops alt_p_stops nested_run cursor_statements
+  type_text_into_notepad keyboard_into_notepad conversion_error_is_silent plain_runner_tray_and_quit
+  key_trigger time_trigger_waiting file_condition notepad_conditions title_window_and_kill_process
+  colour_conditions)
+[ -n "$WIN32_TEST" ] && scenarios+=(win32_layer)
+for s in "${scenarios[@]}"; do
   run_scenario "$s"
 done
+
+if [ -n "$BENCH" ]; then
+  echo "e2e: benchmark $(basename "$BENCH")"
+  W "$BENCH" | sed 's/^/  /'
+fi
 
 echo "e2e: $PASSED passed, $FAILED failed in $(elapsed "$START") s"
 [ "$FAILED" == 0 ] || { echo "e2e: failed: ${FAILED_NAMES[*]}"; exit 1; }

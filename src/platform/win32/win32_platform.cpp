@@ -4,6 +4,7 @@
 #include <shellapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/win32/resource_ids.h"
@@ -491,18 +492,22 @@ bool Win32Platform::CaptureScreen(HandleValue dc, int32_t left, int32_t top, int
     if (ok) {
       const ScreenRect bounds = ScreenBounds();
       const auto* src = static_cast<const uint32_t*>(bits);
+      // Columns [colStart, colEnd) lie on the screen; the rest read as unreadable.
+      const int64_t colStart = std::clamp<int64_t>(int64_t{bounds.left} - left, 0, width);
+      const int64_t colEnd = std::clamp<int64_t>(int64_t{bounds.right} - left, colStart, width);
       for (int32_t row = 0; row < height; ++row) {
         const int64_t y = int64_t{top} + row;
-        for (int32_t col = 0; col < width; ++col) {
-          const int64_t x = int64_t{left} + col;
-          const size_t i = static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(col);
-          if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom) {
-            pixels[i] = CLR_INVALID;
+        const uint32_t* in = src + static_cast<size_t>(row) * static_cast<size_t>(width);
+        uint32_t* out = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
+        const bool rowOnScreen = y >= bounds.top && y < bounds.bottom;
+        for (int64_t col = 0; col < width; ++col) {
+          if (!rowOnScreen || col < colStart || col >= colEnd) {
+            out[col] = CLR_INVALID;
             continue;
           }
           // DIB pixels are 0x00RRGGBB; COLORREF is 0x00BBGGRR.
-          const uint32_t v = src[i];
-          pixels[i] = ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
+          const uint32_t v = in[col];
+          out[col] = ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
         }
       }
     }
