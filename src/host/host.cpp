@@ -5,6 +5,7 @@
 #include "host/key_names.h"
 #include "interp/triggers.h"
 #include "sysops/working_set.h"
+#include "ui/information_dialog.h"
 #include "text/statement_text.h"
 
 namespace tamblo {
@@ -132,11 +133,23 @@ void TF_ex::OnTimer(int timerId) {
   }
 }
 
-void TF_ex::TI_exClick() { N1Click(); }
+void TF_ex::TI_exClick() {
+  try {
+    N1Click();
+  } catch (const std::exception&) {
+  }
+}
 
 void TF_ex::N1Click() {
   if (informationDialogOpen_) return;
-  // The information dialog is not built yet; nothing opens.
+  informationDialogOpen_ = true;
+  struct Closed {
+    TF_ex& host;
+    ~Closed() { host.informationDialogOpen_ = false; }
+  } closed{*this};
+  platform_.RunInformationDialog(BuildInformationDialog(package_));
+  // The dialog's FormClose.
+  TrimWorkingSet(platform_);
 }
 
 void TF_ex::vebv1Click() {

@@ -3,7 +3,8 @@
 #include <array>
 
 #include "actions/input_statements.h"
-#include "actions/pending_statements.h"
+#include "actions/display_statements.h"
+#include "actions/system_statements.h"
 #include "actions/window_statements.h"
 #include "interp/triggers.h"
 #include "sysops/working_set.h"

@@ -56,6 +56,7 @@ struct RunContext {
   int depth = 0;  // runs in progress, nested ones included
   PseudoRandom random;
   FoundColor found;  // the point of the last successful colour search
+  bool trayVisible = true;  // TI_ex.Visible
 };
 
 }  // namespace tamblo

@@ -90,7 +90,53 @@ struct KeyboardHookRecord {
   uintptr_t dwExtraInfo;
 };
 
-using HandleValue = std::uintptr_t;  // HANDLE, HDC, HHOOK: 0 is none
+using HandleValue = std::uintptr_t;  // HANDLE, HDC, HHOOK, HMODULE, COM objects: 0 is none
+
+// SHFILEOPSTRUCTA as the shell file operation receives it. `from` and `to`
+// are the 1025-byte buffers (name lists ended by two zero bytes).
+struct FileOperationRequest {
+  WindowHandle hwnd = 0;
+  uint32_t wFunc = 0;
+  std::string from;  // the whole buffer, zeros included
+  std::string to;
+  uint16_t fFlags = 0;
+  bool fAnyOperationsAborted = false;
+  bool hasProgressTitle = false;
+  std::string lpszProgressTitle;
+};
+
+// One entry of TOKEN_PRIVILEGES (16 bytes in all with its count).
+struct TokenPrivilegeRecord {
+  uint32_t PrivilegeCount = 0;
+  uint64_t Luid = 0;
+  uint32_t Attributes = 0;
+};
+
+// What the information dialog shows; built by ui/information_dialog.
+struct InformationDialogContents;
+
+// The mixer records, with the fields the volume operations set and read.
+struct MixerLineRecord {
+  uint32_t cbStruct = 168;
+  uint32_t dwComponentType = 0;
+  uint32_t dwLineID = 0;  // read back
+};
+struct MixerLineControlsRecord {
+  uint32_t cbStruct = 24;
+  uint32_t dwLineID = 0;
+  uint32_t dwControlType = 0;
+  uint32_t cControls = 0;
+  uint32_t cbmxctrl = 0;
+  uint32_t dwControlID = 0;  // of the one MIXERCONTROLA, read back
+};
+struct MixerControlDetailsRecord {
+  uint32_t cbStruct = 24;
+  uint32_t dwControlID = 0;
+  uint32_t cChannels = 0;
+  uint32_t cMultipleItems = 0;
+  uint32_t cbDetails = 0;
+  uint32_t dwValue = 0;  // the one MIXERCONTROLDETAILS_UNSIGNED
+};
 // A low-level keyboard hook procedure; lParam points to a KeyboardHookRecord.
 using LowLevelHookProc = intptr_t (*)(int code, uintptr_t wParam, intptr_t lParam);
 
@@ -152,7 +198,7 @@ class Platform {
   virtual void TraySetAnimateInterval(uint32_t ms) = 0;
   virtual void TraySetHint(ByteText hint) = 0;
   virtual void TraySetApplicationIcon() = 0;
-  virtual void TraySetVisible(bool visible) = 0;
+  virtual bool TraySetVisible(bool visible) = 0;  // false when the notification area refuses
   virtual void TrayRemove() = 0;  // remove from the notification area for good
 
   // Message boxes.
@@ -213,6 +259,63 @@ class Platform {
 
   // Beep (kernel32).
   virtual bool Beep(uint32_t frequency, uint32_t duration) = 0;
+
+  // The tray icon's balloon (NIM_MODIFY with NIF_INFO): at most 255 bytes of text.
+  virtual bool TrayShowBalloon(ByteText title, ByteText text, uint32_t timeoutMs, uint32_t infoFlags) = 0;
+
+  // Active window and the application's last active pop-up (message box owner).
+  virtual WindowHandle GetActiveWindow() = 0;
+  virtual WindowHandle GetLastActivePopup(WindowHandle window) = 0;
+  // The framework's plain message dialog: the text, OK, the application title.
+  virtual void ShowMessage(ByteText text) = 0;
+
+  // Binding a system procedure; BlockInput called through the bound address.
+  virtual HandleValue LoadLibraryA(ByteText name) = 0;
+  virtual HandleValue GetModuleHandleA(ByteText name) = 0;
+  virtual uintptr_t GetProcAddress(HandleValue module, ByteText name) = 0;
+  virtual bool CallBlockInput(uintptr_t proc, int32_t block) = 0;
+
+  // The splash window: measured label width (Arial, 12-pixel height, "&"
+  // rules), the primary screen's size, and the whole modal lifecycle
+  // (fade-in, modal loop until its timer ticks, fade-out, free).
+  virtual int32_t MeasureSplashText(ByteText text) = 0;
+  virtual ScreenPoint PrimaryScreenSize() = 0;
+  virtual void RunSplashWindow(ByteText text, int32_t left, int32_t top, int32_t width, int32_t height,
+                               uint32_t intervalMs) = 0;
+
+  // The information dialog, shown modally until the user closes it.
+  virtual void RunInformationDialog(const InformationDialogContents& contents) = 0;
+
+  // Shell.
+  virtual int SHFileOperationA(FileOperationRequest& request) = 0;
+  virtual uint32_t GetLogicalDrives() = 0;
+  virtual intptr_t ShellExecuteA(WindowHandle window, ByteText operation, ByteText file, uint32_t showCommand) = 0;
+  // The shell-link object (results are HRESULTs; objects are released with Release).
+  virtual int32_t CoCreateShellLink(HandleValue& shellLink) = 0;
+  virtual int32_t QueryPersistFile(HandleValue shellLink, HandleValue& persistFile) = 0;
+  virtual int32_t PersistFileLoad(HandleValue persistFile, const std::u16string& path, uint32_t mode) = 0;
+  virtual int32_t ShellLinkResolve(HandleValue shellLink, WindowHandle owner, uint32_t flags) = 0;
+  virtual int32_t ShellLinkGetPath(HandleValue shellLink, std::string& path, int bufferSize, uint32_t flags) = 0;
+  virtual uint32_t Release(HandleValue object) = 0;
+  virtual std::u16string AnsiToUtf16(ByteText text) = 0;  // MultiByteToWideChar(CP_ACP)
+  virtual std::string SystemErrorText(int32_t code) = 0;  // empty when the system has none
+
+  // Power and token privileges.
+  virtual HandleValue OpenProcessToken(uint32_t access) = 0;  // of the current process; 0 on failure
+  virtual bool LookupPrivilegeValueA(ByteText name, uint64_t& luid) = 0;
+  virtual bool AdjustTokenPrivileges(HandleValue token, bool disableAll, const TokenPrivilegeRecord& request,
+                                     uint32_t bufferLength, TokenPrivilegeRecord& previous, uint32_t& returnLength) = 0;
+  virtual bool ExitWindowsEx(uint32_t flags, uint32_t reason) = 0;
+
+  // Audio mixer (MMRESULT: 0 is success).
+  virtual uint32_t mixerGetNumDevs() = 0;
+  virtual uint32_t mixerOpen(HandleValue& mixer, uint32_t device, uintptr_t callback, uintptr_t instance,
+                             uint32_t flags) = 0;
+  virtual uint32_t mixerGetLineInfoA(HandleValue mixer, MixerLineRecord& line, uint32_t flags) = 0;
+  virtual uint32_t mixerGetLineControlsA(HandleValue mixer, MixerLineControlsRecord& controls, uint32_t flags) = 0;
+  virtual uint32_t mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) = 0;
+  virtual uint32_t mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) = 0;
+  virtual uint32_t mixerClose(HandleValue mixer) = 0;
 
   // Clipboard. SetClipboardText is SetClipboardData(CF_TEXT) of movable
   // shared memory holding the bytes and one zero byte.

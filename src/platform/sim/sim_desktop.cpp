@@ -10,6 +10,14 @@ namespace {
 std::string Num(long long v) { return std::to_string(v); }
 std::string Quoted(ByteText t) { return "\"" + std::string(t) + "\""; }
 
+std::string AsciiUpperCopy(ByteText t) {
+  std::string out(t);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
 template <typename... T>
 std::string Args(const T&... parts) {
   std::string out;
@@ -302,9 +310,11 @@ void SimDesktop::TraySetApplicationIcon() {
   tray_.applicationIcon = true;
 }
 
-void SimDesktop::TraySetVisible(bool visible) {
+bool SimDesktop::TraySetVisible(bool visible) {
   Record("TraySetVisible", visible ? "true" : "false");
+  if (visible && trayRefused_) return false;
   tray_.visible = visible;
+  return true;
 }
 
 void SimDesktop::TrayRemove() {
@@ -720,6 +730,328 @@ uint32_t SimDesktop::GetFileAttributesA(ByteText path) {
 bool SimDesktop::Beep(uint32_t frequency, uint32_t duration) {
   Record("Beep", Args(Num(frequency), Num(duration)));
   return true;
+}
+
+// ---- balloon, message boxes, binding ----
+
+bool SimDesktop::TrayShowBalloon(ByteText title, ByteText text, uint32_t timeoutMs, uint32_t infoFlags) {
+  Record("TrayShowBalloon", Args(Quoted(title), Quoted(text), Num(timeoutMs), Num(infoFlags)));
+  if (!tray_.created || !tray_.visible || tray_.removed) return false;  // no icon to show at
+  balloons_.push_back({std::string(title), std::string(text), timeoutMs, infoFlags});
+  return true;
+}
+
+WindowHandle SimDesktop::GetActiveWindow() {
+  Record("GetActiveWindow", "");
+  log_.back().result = Num(static_cast<long long>(activeWindow_));
+  return activeWindow_;
+}
+
+WindowHandle SimDesktop::GetLastActivePopup(WindowHandle window) {
+  Record("GetLastActivePopup", Num(static_cast<long long>(window)));
+  return window;
+}
+
+void SimDesktop::ShowMessage(ByteText text) {
+  Record("ShowMessage", Quoted(text));
+  plainMessages_.emplace_back(text);
+  PumpUntil(now_ + messageBoxOpenMs_);
+}
+
+HandleValue SimDesktop::LoadLibraryA(ByteText name) {
+  Record("LoadLibraryA", Quoted(name));
+  return bindingFails_ || AsciiUpperCopy(name) != "USER32.DLL" ? 0 : 0x77D40000;
+}
+
+HandleValue SimDesktop::GetModuleHandleA(ByteText name) {
+  Record("GetModuleHandleA", Quoted(name));
+  return AsciiUpperCopy(name) == "USER32.DLL" ? 0x77D40000 : 0;
+}
+
+uintptr_t SimDesktop::GetProcAddress(HandleValue module, ByteText name) {
+  Record("GetProcAddress", Args(Num(static_cast<long long>(module)), Quoted(name)));
+  return module == 0x77D40000 && name == "BlockInput" ? 0x77D4A1B0 : 0;
+}
+
+bool SimDesktop::CallBlockInput(uintptr_t proc, int32_t block) {
+  Record("BlockInput", Args(Num(static_cast<long long>(proc)), Num(block)));
+  if (proc != 0x77D4A1B0) return false;
+  inputBlocked_ = block != 0;
+  return true;
+}
+
+// ---- splash window and information dialog ----
+
+int32_t SimDesktop::MeasureSplashText(ByteText text) {
+  // A model of Arial at 12 pixels: 7 pixels per shown ASCII character and
+  // 12 per double-byte character; "&" is not shown, "&&" shows one "&".
+  int32_t width = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c == '&') {
+      if (i + 1 < text.size() && text[i + 1] == '&') {
+        ++i;
+        width += 7;
+      }
+      continue;
+    }
+    if (c >= 0x81 && c <= 0xFE && i + 1 < text.size()) {
+      ++i;
+      width += 12;
+    } else {
+      width += 7;
+    }
+  }
+  Record("MeasureSplashText", Quoted(text));
+  log_.back().result = Num(width);
+  return width;
+}
+
+void SimDesktop::RunSplashWindow(ByteText text, int32_t left, int32_t top, int32_t width, int32_t height,
+                                 uint32_t intervalMs) {
+  Record("RunSplashWindow", Args(Quoted(text), Num(left), Num(top), Num(width), Num(height), Num(intervalMs)));
+  const size_t index = splashes_.size();
+  splashes_.push_back({std::string(text), left, top, width, height, intervalMs, now_, 0});
+  ++openSplashes_;
+  const uint64_t tick = now_ + intervalMs;  // the timer starts before the fade-in
+  now_ += 500;                              // fade-in, no messages processed
+  PumpUntil(std::max(now_, tick));          // the modal loop until this window's tick
+  now_ += 500;                              // fade-out
+  splashes_[index].closedAt = now_;
+  --openSplashes_;
+}
+
+void SimDesktop::RunInformationDialog(const InformationDialogContents& contents) {
+  Record("RunInformationDialog", Quoted(contents.caption));
+  dialogs_.push_back(contents);
+  dialogShowing_ = true;
+  PumpUntil(now_ + dialogOpenMs_);
+  dialogShowing_ = false;
+}
+
+// ---- shell ----
+
+namespace {
+
+bool GlobMatch(std::string_view pattern, std::string_view name) {
+  if (pattern.empty()) return name.empty();
+  if (pattern[0] == '*') return GlobMatch(pattern.substr(1), name) || (!name.empty() && GlobMatch(pattern, name.substr(1)));
+  if (name.empty()) return false;
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  if (pattern[0] != '?' && lower(pattern[0]) != lower(name[0])) return false;
+  return GlobMatch(pattern.substr(1), name.substr(1));
+}
+
+}  // namespace
+
+int SimDesktop::SHFileOperationA(FileOperationRequest& request) {
+  const std::string from = request.from.substr(0, request.from.find('\0'));
+  const std::string to = request.to.substr(0, request.to.find('\0'));
+  Record("SHFileOperationA", Args(Num(static_cast<long long>(request.hwnd)), Num(request.wFunc), Quoted(from), Quoted(to),
+                                  Num(request.fFlags),
+                                  request.hasProgressTitle ? Quoted(request.lpszProgressTitle) : std::string("NULL")));
+  if (shellFailure_ != 0) return shellFailure_;
+  if (request.wFunc == 3) {  // FO_DELETE
+    const size_t slash = from.find_last_of('\\');
+    const std::string dir = slash == std::string::npos ? "" : from.substr(0, slash + 1);
+    const std::string pattern = from.substr(dir.size());
+    std::vector<std::string> doomed;
+    for (const auto& [path, attributes] : files_) {
+      if (path.size() <= dir.size() || path.compare(0, dir.size(), dir) != 0) continue;
+      const std::string rest = path.substr(dir.size());
+      if (rest.find('\\') == std::string::npos && GlobMatch(pattern, rest)) doomed.push_back(path);
+    }
+    if (doomed.empty()) return 2;
+    for (const std::string& path : doomed) {
+      // A directory goes with its contents.
+      for (auto it = files_.begin(); it != files_.end();) {
+        if (it->first == path || it->first.compare(0, path.size() + 1, path + "\\") == 0) {
+          trash_.push_back(it->first);
+          it = files_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+    return 0;
+  }
+  if (request.wFunc == 4) {  // FO_RENAME
+    auto it = files_.find(from);
+    if (it == files_.end()) return 2;
+    files_[to] = it->second;
+    files_.erase(from);
+    return 0;
+  }
+  return request.wFunc == 0 ? 0x78 : 0;
+}
+
+uint32_t SimDesktop::GetLogicalDrives() {
+  Record("GetLogicalDrives", "");
+  return drives_;
+}
+
+intptr_t SimDesktop::ShellExecuteA(WindowHandle window, ByteText operation, ByteText file, uint32_t showCommand) {
+  Record("ShellExecuteA", Args(Num(static_cast<long long>(window)), Quoted(operation), Quoted(file), Num(showCommand)));
+  shellOpens_.push_back({window, std::string(operation), std::string(file), showCommand});
+  return files_.count(std::string(file)) ? 42 : 2;
+}
+
+void SimDesktop::AddShortcut(const std::string& path, const std::string& target, bool resolvable) {
+  shortcuts_[path] = {target, resolvable};
+  files_[path] = 0x20;
+}
+
+int32_t SimDesktop::CoCreateShellLink(HandleValue& shellLink) {
+  Record("CoCreateInstance", "CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA");
+  shellLink = 0;
+  if (shellLinkFailure_ != 0) return shellLinkFailure_;
+  shellLink = NewHandle();
+  handles_.erase(shellLink);
+  comObjects_[shellLink] = {};
+  return 0;
+}
+
+int32_t SimDesktop::QueryPersistFile(HandleValue shellLink, HandleValue& persistFile) {
+  Record("QueryInterface", "IID_IPersistFile");
+  persistFile = 0;
+  if (persistFileFailure_ != 0) return persistFileFailure_;
+  if (!comObjects_.count(shellLink)) return static_cast<int32_t>(0x80004002u);
+  persistFile = NewHandle();
+  handles_.erase(persistFile);
+  comObjects_[persistFile] = {true, shellLink, {}};
+  return 0;
+}
+
+int32_t SimDesktop::PersistFileLoad(HandleValue persistFile, const std::u16string& path, uint32_t mode) {
+  std::string narrow;
+  for (char16_t c : path) narrow.push_back(static_cast<char>(c));
+  Record("IPersistFile::Load", Args(Quoted(narrow), Num(mode)));
+  auto it = comObjects_.find(persistFile);
+  if (it == comObjects_.end() || !shortcuts_.count(narrow)) return static_cast<int32_t>(0x80070002u);
+  comObjects_[it->second.link].loadedPath = narrow;
+  return 0;
+}
+
+int32_t SimDesktop::ShellLinkResolve(HandleValue shellLink, WindowHandle owner, uint32_t flags) {
+  Record("IShellLinkA::Resolve", Args(Num(static_cast<long long>(owner)), Num(flags)));
+  auto it = comObjects_.find(shellLink);
+  if (it == comObjects_.end() || it->second.loadedPath.empty()) return static_cast<int32_t>(0x80004005u);
+  return shortcuts_[it->second.loadedPath].resolvable ? 0 : static_cast<int32_t>(0x80004005u);
+}
+
+int32_t SimDesktop::ShellLinkGetPath(HandleValue shellLink, std::string& path, int bufferSize, uint32_t flags) {
+  Record("IShellLinkA::GetPath", Args(Num(bufferSize), Num(flags)));
+  auto it = comObjects_.find(shellLink);
+  if (it == comObjects_.end() || it->second.loadedPath.empty()) return static_cast<int32_t>(0x80004005u);
+  path = shortcuts_[it->second.loadedPath].target.substr(0, static_cast<size_t>(bufferSize - 1));
+  return 0;
+}
+
+uint32_t SimDesktop::Release(HandleValue object) {
+  Record("Release", Num(static_cast<long long>(object)));
+  comObjects_.erase(object);
+  return 0;
+}
+
+std::u16string SimDesktop::AnsiToUtf16(ByteText text) {
+  // The model keeps the bytes as code units; Load narrows them back.
+  std::u16string out;
+  for (char c : text) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string SimDesktop::SystemErrorText(int32_t code) {
+  if (static_cast<uint32_t>(code) == 0x80040154u) return "Class not registered";
+  return "";
+}
+
+// ---- token and exit ----
+
+HandleValue SimDesktop::OpenProcessToken(uint32_t access) {
+  Record("OpenProcessToken", Num(access));
+  return tokenRefused_ ? 0 : NewHandle();
+}
+
+bool SimDesktop::LookupPrivilegeValueA(ByteText name, uint64_t& luid) {
+  Record("LookupPrivilegeValueA", Args(std::string("NULL"), Quoted(name)));
+  if (name != "SeShutdownPrivilege") return false;
+  luid = 19;
+  return true;
+}
+
+bool SimDesktop::AdjustTokenPrivileges(HandleValue token, bool disableAll, const TokenPrivilegeRecord& request,
+                                       uint32_t bufferLength, TokenPrivilegeRecord& previous,
+                                       uint32_t& returnLength) {
+  Record("AdjustTokenPrivileges",
+         Args(Num(static_cast<long long>(token)), disableAll ? "TRUE" : "FALSE", Num(request.PrivilegeCount),
+              Num(static_cast<long long>(request.Luid)), Num(request.Attributes), Num(bufferLength)));
+  if (!handles_.count(token) || adjustRefused_) return false;
+  previous = {1, 19, shutdownPrivilege_ ? 2u : 0u};
+  returnLength = 16;
+  if (request.Luid == 19) shutdownPrivilege_ = (request.Attributes & 2) != 0;
+  return true;
+}
+
+bool SimDesktop::ExitWindowsEx(uint32_t flags, uint32_t reason) {
+  Record("ExitWindowsEx", Args(Num(flags), Num(reason)));
+  if (!shutdownPrivilege_ || exitRefused_) return false;
+  exitRequests_.push_back(flags);
+  return true;
+}
+
+// ---- mixer ----
+
+uint32_t SimDesktop::mixerGetNumDevs() {
+  Record("mixerGetNumDevs", "");
+  return mixer_.devices;
+}
+
+uint32_t SimDesktop::mixerOpen(HandleValue& mixer, uint32_t device, uintptr_t callback, uintptr_t instance,
+                               uint32_t flags) {
+  Record("mixerOpen", Args(Num(device), Num(static_cast<long long>(callback)), Num(static_cast<long long>(instance)),
+                           Num(flags)));
+  if (mixer_.devices == 0 || mixer_.openFails || device >= mixer_.devices) return 2;  // MMSYSERR_BADDEVICEID
+  mixer = NewHandle();
+  handles_.erase(mixer);
+  openMixers_.insert(mixer);
+  return 0;
+}
+
+uint32_t SimDesktop::mixerGetLineInfoA(HandleValue mixer, MixerLineRecord& line, uint32_t flags) {
+  Record("mixerGetLineInfoA", Args(Num(line.cbStruct), Num(line.dwComponentType), Num(flags)));
+  if (!openMixers_.count(mixer) || mixer_.lineMissing || line.dwComponentType != 4) return 1024;  // MIXERR_INVALLINE
+  line.dwLineID = 0xFFFF0000;
+  return 0;
+}
+
+uint32_t SimDesktop::mixerGetLineControlsA(HandleValue mixer, MixerLineControlsRecord& controls, uint32_t flags) {
+  Record("mixerGetLineControlsA", Args(Num(controls.cbStruct), Num(controls.dwLineID), Num(controls.dwControlType),
+                                       Num(controls.cControls), Num(controls.cbmxctrl), Num(flags)));
+  if (!openMixers_.count(mixer) || mixer_.controlMissing) return 1025;  // MIXERR_INVALCONTROL
+  controls.dwControlID = 7;
+  return 0;
+}
+
+uint32_t SimDesktop::mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) {
+  Record("mixerGetControlDetailsA", Args(Num(details.dwControlID), Num(details.cChannels), Num(details.cbDetails),
+                                         Num(flags)));
+  if (!openMixers_.count(mixer) || mixer_.readFails || details.dwControlID != 7) return 1025;
+  details.dwValue = mixer_.level;
+  log_.back().result = Num(mixer_.level);
+  return 0;
+}
+
+uint32_t SimDesktop::mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) {
+  Record("mixerSetControlDetails", Args(Num(details.dwControlID), Num(details.cChannels), Num(details.cbDetails),
+                                        Num(details.dwValue), Num(flags)));
+  if (!openMixers_.count(mixer) || mixer_.writeFails || details.dwControlID != 7) return 1025;
+  mixer_.level = static_cast<uint16_t>(details.dwValue);
+  return 0;
+}
+
+uint32_t SimDesktop::mixerClose(HandleValue mixer) {
+  Record("mixerClose", Num(static_cast<long long>(mixer)));
+  return openMixers_.erase(mixer) ? 0 : 5;  // MMSYSERR_INVALHANDLE
 }
 
 // ---- clipboard ----

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "ui/information_dialog.h"
 
 namespace tamblo {
 
@@ -99,6 +100,64 @@ class SimDesktop : public Platform {
 
   void AddFile(const std::string& path, uint32_t attributes = 0x20) { files_[path] = attributes; }
 
+  // The shell: present drives (bit 0 = A:), what the file operation did.
+  void SetLogicalDrives(uint32_t drives) { drives_ = drives; }
+  void FailShellOperations(int code) { shellFailure_ = code; }
+  const std::vector<std::string>& Trash() const { return trash_; }
+  bool FileExistsInModel(const std::string& path) const { return files_.count(path) != 0; }
+  struct ShellOpen {
+    WindowHandle window;
+    std::string operation, file;
+    uint32_t show;
+  };
+  const std::vector<ShellOpen>& ShellOpens() const { return shellOpens_; }
+  // Shortcuts: a .lnk path and its target; an unresolvable one fails Resolve.
+  void AddShortcut(const std::string& path, const std::string& target, bool resolvable = true);
+  void FailShellLinkCreation(int32_t hr) { shellLinkFailure_ = hr; }
+  void FailPersistFile(int32_t hr) { persistFileFailure_ = hr; }
+  size_t LiveComObjects() const { return comObjects_.size(); }
+
+  // Token privileges and exit requests.
+  void RefuseToken(bool refuse) { tokenRefused_ = refuse; }
+  void RefusePrivilegeAdjustment(bool refuse) { adjustRefused_ = refuse; }
+  void RefuseExit(bool refuse) { exitRefused_ = refuse; }
+  bool ShutdownPrivilegeEnabled() const { return shutdownPrivilege_; }
+  const std::vector<uint32_t>& ExitRequests() const { return exitRequests_; }
+
+  // The audio mixer.
+  struct Mixer {
+    uint32_t devices = 1;
+    bool openFails = false, lineMissing = false, controlMissing = false, readFails = false, writeFails = false;
+    uint16_t level = 32768;
+  };
+  Mixer& MixerState() { return mixer_; }
+  size_t OpenMixers() const { return openMixers_.size(); }
+  const std::vector<std::string>& PlainMessages() const { return plainMessages_; }
+
+  // Input blocking through a bound BlockInput.
+  void FailBinding(bool fail) { bindingFails_ = fail; }
+  bool InputBlocked() const { return inputBlocked_; }
+
+  // Balloons, splash windows and the information dialog as they were shown.
+  struct Balloon {
+    std::string title, text;
+    uint32_t timeout, flags;
+  };
+  const std::vector<Balloon>& Balloons() const { return balloons_; }
+  struct Splash {
+    std::string text;
+    int32_t left, top, width, height;
+    uint32_t interval;
+    uint64_t shownAt, closedAt;
+  };
+  const std::vector<Splash>& Splashes() const { return splashes_; }
+  int OpenSplashes() const { return openSplashes_; }
+  // Milliseconds the information dialog stays open before its user closes it.
+  void SetInformationDialogOpenMs(uint64_t ms) { dialogOpenMs_ = ms; }
+  const std::vector<InformationDialogContents>& InformationDialogs() const { return dialogs_; }
+  bool InformationDialogShowing() const { return dialogShowing_; }
+  void SetActiveWindow(WindowHandle window) { activeWindow_ = window; }
+
   // Handles and device contexts still open (snapshots, processes, DCs).
   size_t OpenHandles() const { return handles_.size(); }
   size_t OpenDCs() const { return dcs_.size(); }
@@ -183,7 +242,7 @@ class SimDesktop : public Platform {
   void TraySetAnimateInterval(uint32_t ms) override;
   void TraySetHint(ByteText hint) override;
   void TraySetApplicationIcon() override;
-  void TraySetVisible(bool visible) override;
+  bool TraySetVisible(bool visible) override;
   void TrayRemove() override;
   int MessageBoxA(WindowHandle owner, ByteText text, ByteText caption, uint32_t type) override;
   void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo) override;
@@ -227,6 +286,43 @@ class SimDesktop : public Platform {
   std::string TimeSeparator() override { return timeSeparator_; }
   uint32_t GetFileAttributesA(ByteText path) override;
   bool Beep(uint32_t frequency, uint32_t duration) override;
+  bool TrayShowBalloon(ByteText title, ByteText text, uint32_t timeoutMs, uint32_t infoFlags) override;
+  WindowHandle GetActiveWindow() override;
+  WindowHandle GetLastActivePopup(WindowHandle window) override;
+  void ShowMessage(ByteText text) override;
+  HandleValue LoadLibraryA(ByteText name) override;
+  HandleValue GetModuleHandleA(ByteText name) override;
+  uintptr_t GetProcAddress(HandleValue module, ByteText name) override;
+  bool CallBlockInput(uintptr_t proc, int32_t block) override;
+  int32_t MeasureSplashText(ByteText text) override;
+  ScreenPoint PrimaryScreenSize() override { return {screenWidth_, screenHeight_}; }
+  void RunSplashWindow(ByteText text, int32_t left, int32_t top, int32_t width, int32_t height,
+                       uint32_t intervalMs) override;
+  void RunInformationDialog(const InformationDialogContents& contents) override;
+  int SHFileOperationA(FileOperationRequest& request) override;
+  uint32_t GetLogicalDrives() override;
+  intptr_t ShellExecuteA(WindowHandle window, ByteText operation, ByteText file, uint32_t showCommand) override;
+  int32_t CoCreateShellLink(HandleValue& shellLink) override;
+  int32_t QueryPersistFile(HandleValue shellLink, HandleValue& persistFile) override;
+  int32_t PersistFileLoad(HandleValue persistFile, const std::u16string& path, uint32_t mode) override;
+  int32_t ShellLinkResolve(HandleValue shellLink, WindowHandle owner, uint32_t flags) override;
+  int32_t ShellLinkGetPath(HandleValue shellLink, std::string& path, int bufferSize, uint32_t flags) override;
+  uint32_t Release(HandleValue object) override;
+  std::u16string AnsiToUtf16(ByteText text) override;
+  std::string SystemErrorText(int32_t code) override;
+  HandleValue OpenProcessToken(uint32_t access) override;
+  bool LookupPrivilegeValueA(ByteText name, uint64_t& luid) override;
+  bool AdjustTokenPrivileges(HandleValue token, bool disableAll, const TokenPrivilegeRecord& request,
+                             uint32_t bufferLength, TokenPrivilegeRecord& previous, uint32_t& returnLength) override;
+  bool ExitWindowsEx(uint32_t flags, uint32_t reason) override;
+  uint32_t mixerGetNumDevs() override;
+  uint32_t mixerOpen(HandleValue& mixer, uint32_t device, uintptr_t callback, uintptr_t instance,
+                     uint32_t flags) override;
+  uint32_t mixerGetLineInfoA(HandleValue mixer, MixerLineRecord& line, uint32_t flags) override;
+  uint32_t mixerGetLineControlsA(HandleValue mixer, MixerLineControlsRecord& controls, uint32_t flags) override;
+  uint32_t mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) override;
+  uint32_t mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) override;
+  uint32_t mixerClose(HandleValue mixer) override;
 
   static constexpr WindowHandle kHostWindow = 0x10010;
 
@@ -308,6 +404,36 @@ class SimDesktop : public Platform {
   int64_t localStartSeconds_ = 0;  // seconds since 1970-01-01 of the local clock at time 0
   std::string timeSeparator_ = ":";
   std::map<std::string, uint32_t> files_;
+
+  uint32_t drives_ = 1u << 2;  // C:
+  int shellFailure_ = 0;
+  std::vector<std::string> trash_;
+  std::vector<ShellOpen> shellOpens_;
+  struct Shortcut {
+    std::string target;
+    bool resolvable;
+  };
+  std::map<std::string, Shortcut> shortcuts_;
+  struct ComObjectState {
+    bool persistFile = false;
+    HandleValue link = 0;      // the shell link a persist-file interface belongs to
+    std::string loadedPath;   // set by a successful Load
+  };
+  std::map<HandleValue, ComObjectState> comObjects_;
+  int32_t shellLinkFailure_ = 0, persistFileFailure_ = 0;
+  bool tokenRefused_ = false, adjustRefused_ = false, exitRefused_ = false, shutdownPrivilege_ = false;
+  std::vector<uint32_t> exitRequests_;
+  Mixer mixer_;
+  std::set<HandleValue> openMixers_;
+  std::vector<std::string> plainMessages_;
+  bool bindingFails_ = false, inputBlocked_ = false;
+  std::vector<Balloon> balloons_;
+  std::vector<Splash> splashes_;
+  int openSplashes_ = 0;
+  uint64_t dialogOpenMs_ = 0;
+  std::vector<InformationDialogContents> dialogs_;
+  bool dialogShowing_ = false;
+  WindowHandle activeWindow_ = 0;
 
   bool clipboardHeldElsewhere_ = false;
   bool clipboardOpen_ = false;

@@ -3,6 +3,10 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <tlhelp32.h>
+#include <mmsystem.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -283,14 +287,39 @@ void Win32Platform::TraySetHint(ByteText hint) {
 
 void Win32Platform::TraySetApplicationIcon() { SetTrayIcon(Icon::Application); }
 
-void Win32Platform::TraySetVisible(bool visible) {
-  if (trayRemoved_ || visible == trayVisible_) return;
-  trayVisible_ = visible;
+bool Win32Platform::TraySetVisible(bool visible) {
+  if (trayRemoved_ || visible == trayVisible_) return true;
+  // Hidden, the icon does not animate; shown again, it animates as before.
   if (visible) {
-    trayAdded_ = TrayNotify(NIM_ADD) || trayAdded_;
+    if (!TrayNotify(NIM_ADD)) return false;
+    trayAdded_ = true;
+    trayVisible_ = true;
+    if (animate_) ::SetTimer(Hwnd(window_), kAnimationTimer, animateInterval_, nullptr);
   } else {
-    TrayNotify(NIM_DELETE);
+    if (animate_) ::KillTimer(Hwnd(window_), kAnimationTimer);
+    if (!TrayNotify(NIM_DELETE)) return false;
+    trayVisible_ = false;
   }
+  return true;
+}
+
+bool Win32Platform::TrayShowBalloon(ByteText title, ByteText text, uint32_t timeoutMs, uint32_t infoFlags) {
+  NOTIFYICONDATAA data = {};
+  data.cbSize = sizeof data;
+  data.hWnd = Hwnd(window_);
+  data.uID = kTrayId;
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO;
+  data.uCallbackMessage = kTrayCallback;
+  data.hIcon = static_cast<HICON>(icons_[static_cast<int>(icon_)]);
+  size_t n = std::min(hint_.size(), sizeof data.szTip - 1);
+  memcpy(data.szTip, hint_.data(), n);
+  n = std::min(text.size(), sizeof data.szInfo - 1);
+  memcpy(data.szInfo, text.data(), n);
+  n = std::min(title.size(), sizeof data.szInfoTitle - 1);
+  memcpy(data.szInfoTitle, title.data(), n);
+  data.uTimeout = timeoutMs;
+  data.dwInfoFlags = infoFlags;
+  return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
 }
 
 void Win32Platform::TrayRemove() {
@@ -548,7 +577,7 @@ bool Win32Platform::UnhookWindowsHookEx(HandleValue hook) {
   return ::UnhookWindowsHookEx(reinterpret_cast<HHOOK>(hook)) != 0;
 }
 
-HandleValue Win32Platform::ModuleHandle() { return reinterpret_cast<HandleValue>(GetModuleHandleA(nullptr)); }
+HandleValue Win32Platform::ModuleHandle() { return reinterpret_cast<HandleValue>(::GetModuleHandleA(nullptr)); }
 
 // ---- time, files, beep ----
 
@@ -570,5 +599,247 @@ uint32_t Win32Platform::GetFileAttributesA(ByteText path) {
 }
 
 bool Win32Platform::Beep(uint32_t frequency, uint32_t duration) { return ::Beep(frequency, duration) != 0; }
+
+// ---- message boxes and binding ----
+
+WindowHandle Win32Platform::GetActiveWindow() { return reinterpret_cast<WindowHandle>(::GetActiveWindow()); }
+
+WindowHandle Win32Platform::GetLastActivePopup(WindowHandle window) {
+  return reinterpret_cast<WindowHandle>(::GetLastActivePopup(Hwnd(window)));
+}
+
+void Win32Platform::ShowMessage(ByteText text) {
+  std::string t(text);
+  // The application title: the executable's name without its extension.
+  std::string title = ExecutablePath();
+  title = title.substr(title.find_last_of("\\/:") + 1);
+  if (size_t dot = title.rfind('.'); dot != std::string::npos) title.resize(dot);
+  ::MessageBoxA(Hwnd(window_), t.c_str(), title.c_str(), MB_OK);
+}
+
+HandleValue Win32Platform::LoadLibraryA(ByteText name) {
+  std::string n(name);
+  return reinterpret_cast<HandleValue>(::LoadLibraryA(n.c_str()));
+}
+
+HandleValue Win32Platform::GetModuleHandleA(ByteText name) {
+  std::string n(name);
+  return reinterpret_cast<HandleValue>(::GetModuleHandleA(n.c_str()));
+}
+
+uintptr_t Win32Platform::GetProcAddress(HandleValue module, ByteText name) {
+  std::string n(name);
+  return reinterpret_cast<uintptr_t>(::GetProcAddress(reinterpret_cast<HMODULE>(module), n.c_str()));
+}
+
+bool Win32Platform::CallBlockInput(uintptr_t proc, int32_t block) {
+  using BlockInputFn = BOOL(WINAPI*)(BOOL);
+  return proc != 0 && reinterpret_cast<BlockInputFn>(proc)(block) != 0;
+}
+
+// ---- shell ----
+
+int Win32Platform::SHFileOperationA(FileOperationRequest& request) {
+  static_assert(sizeof(SHFILEOPSTRUCTA) == 30, "the packed 32-bit SHFILEOPSTRUCTA");
+  SHFILEOPSTRUCTA op;
+  memset(&op, 0, sizeof op);
+  op.hwnd = Hwnd(request.hwnd);
+  op.wFunc = request.wFunc;
+  op.pFrom = request.from.c_str();
+  op.pTo = request.to.c_str();
+  op.fFlags = request.fFlags;
+  op.fAnyOperationsAborted = request.fAnyOperationsAborted ? TRUE : FALSE;
+  op.hNameMappings = nullptr;
+  op.lpszProgressTitle = request.hasProgressTitle ? request.lpszProgressTitle.c_str() : nullptr;
+  const int result = ::SHFileOperationA(&op);
+  request.fAnyOperationsAborted = op.fAnyOperationsAborted != FALSE;
+  return result;
+}
+
+uint32_t Win32Platform::GetLogicalDrives() { return ::GetLogicalDrives(); }
+
+intptr_t Win32Platform::ShellExecuteA(WindowHandle window, ByteText operation, ByteText file, uint32_t showCommand) {
+  std::string op(operation), f(file);
+  return reinterpret_cast<intptr_t>(::ShellExecuteA(Hwnd(window), op.c_str(), f.c_str(), nullptr, nullptr,
+                                                    static_cast<INT>(showCommand)));
+}
+
+int32_t Win32Platform::CoCreateShellLink(HandleValue& shellLink) {
+  IShellLinkA* link = nullptr;
+  const HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                      reinterpret_cast<void**>(&link));
+  shellLink = SUCCEEDED(hr) ? reinterpret_cast<HandleValue>(link) : 0;
+  return hr;
+}
+
+int32_t Win32Platform::QueryPersistFile(HandleValue shellLink, HandleValue& persistFile) {
+  IPersistFile* file = nullptr;
+  const HRESULT hr =
+      reinterpret_cast<IShellLinkA*>(shellLink)->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+  persistFile = SUCCEEDED(hr) ? reinterpret_cast<HandleValue>(file) : 0;
+  return hr;
+}
+
+int32_t Win32Platform::PersistFileLoad(HandleValue persistFile, const std::u16string& path, uint32_t mode) {
+  std::wstring wide(path.begin(), path.end());
+  return reinterpret_cast<IPersistFile*>(persistFile)->Load(wide.c_str(), mode);
+}
+
+int32_t Win32Platform::ShellLinkResolve(HandleValue shellLink, WindowHandle owner, uint32_t flags) {
+  return reinterpret_cast<IShellLinkA*>(shellLink)->Resolve(Hwnd(owner), flags);
+}
+
+int32_t Win32Platform::ShellLinkGetPath(HandleValue shellLink, std::string& path, int bufferSize, uint32_t flags) {
+  std::string buffer(static_cast<size_t>(bufferSize), '\0');
+  WIN32_FIND_DATAA data;
+  const HRESULT hr = reinterpret_cast<IShellLinkA*>(shellLink)->GetPath(&buffer[0], bufferSize, &data, flags);
+  path = buffer;
+  return hr;
+}
+
+uint32_t Win32Platform::Release(HandleValue object) { return reinterpret_cast<IUnknown*>(object)->Release(); }
+
+std::u16string Win32Platform::AnsiToUtf16(ByteText text) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
+  return std::u16string(wide.begin(), wide.end());
+}
+
+std::string Win32Platform::SystemErrorText(int32_t code) {
+  char buffer[512] = {};
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           static_cast<DWORD>(code), 0, buffer, sizeof buffer, nullptr);
+  while (n > 0 && (buffer[n - 1] == '\r' || buffer[n - 1] == '\n' || buffer[n - 1] == ' ')) --n;
+  return std::string(buffer, n);
+}
+
+// ---- token and exit ----
+
+HandleValue Win32Platform::OpenProcessToken(uint32_t access) {
+  HANDLE token = nullptr;
+  if (!::OpenProcessToken(GetCurrentProcess(), access, &token)) return 0;
+  return reinterpret_cast<HandleValue>(token);
+}
+
+bool Win32Platform::LookupPrivilegeValueA(ByteText name, uint64_t& luid) {
+  std::string n(name);
+  LUID value;
+  if (!::LookupPrivilegeValueA(nullptr, n.c_str(), &value)) return false;
+  luid = (static_cast<uint64_t>(static_cast<uint32_t>(value.HighPart)) << 32) | value.LowPart;
+  return true;
+}
+
+bool Win32Platform::AdjustTokenPrivileges(HandleValue token, bool disableAll, const TokenPrivilegeRecord& request,
+                                          uint32_t bufferLength, TokenPrivilegeRecord& previous,
+                                          uint32_t& returnLength) {
+  static_assert(sizeof(TOKEN_PRIVILEGES) == 16, "one privilege entry");
+  TOKEN_PRIVILEGES in = {}, out = {};
+  in.PrivilegeCount = request.PrivilegeCount;
+  in.Privileges[0].Luid.LowPart = static_cast<DWORD>(request.Luid);
+  in.Privileges[0].Luid.HighPart = static_cast<LONG>(request.Luid >> 32);
+  in.Privileges[0].Attributes = request.Attributes;
+  DWORD length = 0;
+  const BOOL ok = ::AdjustTokenPrivileges(reinterpret_cast<HANDLE>(token), disableAll ? TRUE : FALSE, &in,
+                                          bufferLength, &out, &length);
+  previous.PrivilegeCount = out.PrivilegeCount;
+  previous.Luid = (static_cast<uint64_t>(static_cast<uint32_t>(out.Privileges[0].Luid.HighPart)) << 32) |
+                  out.Privileges[0].Luid.LowPart;
+  previous.Attributes = out.Privileges[0].Attributes;
+  returnLength = length;
+  return ok != 0;
+}
+
+bool Win32Platform::ExitWindowsEx(uint32_t flags, uint32_t reason) { return ::ExitWindowsEx(flags, reason) != 0; }
+
+// ---- mixer ----
+
+uint32_t Win32Platform::mixerGetNumDevs() { return ::mixerGetNumDevs(); }
+
+uint32_t Win32Platform::mixerOpen(HandleValue& mixer, uint32_t device, uintptr_t callback, uintptr_t instance,
+                                  uint32_t flags) {
+  HMIXER h = nullptr;
+  const MMRESULT r = ::mixerOpen(&h, device, callback, instance, flags);
+  mixer = reinterpret_cast<HandleValue>(h);
+  return r;
+}
+
+uint32_t Win32Platform::mixerGetLineInfoA(HandleValue mixer, MixerLineRecord& line, uint32_t flags) {
+  MIXERLINEA raw;
+  static_assert(sizeof raw == 168, "MIXERLINEA");
+  memset(&raw, 0, sizeof raw);
+  raw.cbStruct = line.cbStruct;
+  raw.dwComponentType = line.dwComponentType;
+  const MMRESULT r = ::mixerGetLineInfoA(reinterpret_cast<HMIXEROBJ>(mixer), &raw, flags);
+  line.dwLineID = raw.dwLineID;
+  return r;
+}
+
+uint32_t Win32Platform::mixerGetLineControlsA(HandleValue mixer, MixerLineControlsRecord& controls, uint32_t flags) {
+  MIXERCONTROLA control;
+  static_assert(sizeof control == 148, "MIXERCONTROLA");
+  memset(&control, 0, sizeof control);
+  MIXERLINECONTROLSA raw;
+  static_assert(sizeof raw == 24, "MIXERLINECONTROLSA");
+  memset(&raw, 0, sizeof raw);
+  raw.cbStruct = controls.cbStruct;
+  raw.dwLineID = controls.dwLineID;
+  raw.dwControlType = controls.dwControlType;
+  raw.cControls = controls.cControls;
+  raw.cbmxctrl = controls.cbmxctrl;
+  raw.pamxctrl = &control;
+  const MMRESULT r = ::mixerGetLineControlsA(reinterpret_cast<HMIXEROBJ>(mixer), &raw, flags);
+  controls.dwControlID = control.dwControlID;
+  return r;
+}
+
+namespace {
+
+MMRESULT ControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags, bool write) {
+  MIXERCONTROLDETAILS_UNSIGNED value = {details.dwValue};
+  MIXERCONTROLDETAILS raw;
+  static_assert(sizeof raw == 24, "MIXERCONTROLDETAILS");
+  memset(&raw, 0, sizeof raw);
+  raw.cbStruct = details.cbStruct;
+  raw.dwControlID = details.dwControlID;
+  raw.cChannels = details.cChannels;
+  raw.cMultipleItems = details.cMultipleItems;
+  raw.cbDetails = details.cbDetails;
+  raw.paDetails = &value;
+  const MMRESULT r = write ? ::mixerSetControlDetails(reinterpret_cast<HMIXEROBJ>(mixer), &raw, flags)
+                           : ::mixerGetControlDetailsA(reinterpret_cast<HMIXEROBJ>(mixer), &raw, flags);
+  details.dwValue = value.dwValue;
+  return r;
+}
+
+}  // namespace
+
+uint32_t Win32Platform::mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details,
+                                                uint32_t flags) {
+  return ControlDetails(mixer, details, flags, false);
+}
+
+uint32_t Win32Platform::mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) {
+  return ControlDetails(mixer, details, flags, true);
+}
+
+uint32_t Win32Platform::mixerClose(HandleValue mixer) { return ::mixerClose(reinterpret_cast<HMIXER>(mixer)); }
+
+// ---- modal loop ----
+
+void Win32Platform::RunModalLoop(const bool& done) {
+  MSG msg;
+  while (!done && !terminated_) {
+    BOOL got = GetMessageA(&msg, nullptr, 0, 0);
+    if (got == 0 || got == -1) {
+      // Leave the quit message for the application's own loop.
+      terminated_ = true;
+      PostQuitMessage(0);
+      break;
+    }
+    DispatchOne(&msg);
+  }
+}
 
 }  // namespace tamblo

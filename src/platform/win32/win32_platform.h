@@ -45,7 +45,7 @@ class Win32Platform : public Platform {
   void TraySetAnimateInterval(uint32_t ms) override;
   void TraySetHint(ByteText hint) override;
   void TraySetApplicationIcon() override;
-  void TraySetVisible(bool visible) override;
+  bool TraySetVisible(bool visible) override;
   void TrayRemove() override;
   int MessageBoxA(WindowHandle owner, ByteText text, ByteText caption, uint32_t type) override;
   void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo) override;
@@ -89,6 +89,46 @@ class Win32Platform : public Platform {
   std::string TimeSeparator() override;
   uint32_t GetFileAttributesA(ByteText path) override;
   bool Beep(uint32_t frequency, uint32_t duration) override;
+  bool TrayShowBalloon(ByteText title, ByteText text, uint32_t timeoutMs, uint32_t infoFlags) override;
+  WindowHandle GetActiveWindow() override;
+  WindowHandle GetLastActivePopup(WindowHandle window) override;
+  void ShowMessage(ByteText text) override;
+  HandleValue LoadLibraryA(ByteText name) override;
+  HandleValue GetModuleHandleA(ByteText name) override;
+  uintptr_t GetProcAddress(HandleValue module, ByteText name) override;
+  bool CallBlockInput(uintptr_t proc, int32_t block) override;
+  int32_t MeasureSplashText(ByteText text) override;
+  ScreenPoint PrimaryScreenSize() override;
+  void RunSplashWindow(ByteText text, int32_t left, int32_t top, int32_t width, int32_t height,
+                       uint32_t intervalMs) override;
+  void RunInformationDialog(const InformationDialogContents& contents) override;
+  int SHFileOperationA(FileOperationRequest& request) override;
+  uint32_t GetLogicalDrives() override;
+  intptr_t ShellExecuteA(WindowHandle window, ByteText operation, ByteText file, uint32_t showCommand) override;
+  int32_t CoCreateShellLink(HandleValue& shellLink) override;
+  int32_t QueryPersistFile(HandleValue shellLink, HandleValue& persistFile) override;
+  int32_t PersistFileLoad(HandleValue persistFile, const std::u16string& path, uint32_t mode) override;
+  int32_t ShellLinkResolve(HandleValue shellLink, WindowHandle owner, uint32_t flags) override;
+  int32_t ShellLinkGetPath(HandleValue shellLink, std::string& path, int bufferSize, uint32_t flags) override;
+  uint32_t Release(HandleValue object) override;
+  std::u16string AnsiToUtf16(ByteText text) override;
+  std::string SystemErrorText(int32_t code) override;
+  HandleValue OpenProcessToken(uint32_t access) override;
+  bool LookupPrivilegeValueA(ByteText name, uint64_t& luid) override;
+  bool AdjustTokenPrivileges(HandleValue token, bool disableAll, const TokenPrivilegeRecord& request,
+                             uint32_t bufferLength, TokenPrivilegeRecord& previous, uint32_t& returnLength) override;
+  bool ExitWindowsEx(uint32_t flags, uint32_t reason) override;
+  uint32_t mixerGetNumDevs() override;
+  uint32_t mixerOpen(HandleValue& mixer, uint32_t device, uintptr_t callback, uintptr_t instance,
+                     uint32_t flags) override;
+  uint32_t mixerGetLineInfoA(HandleValue mixer, MixerLineRecord& line, uint32_t flags) override;
+  uint32_t mixerGetLineControlsA(HandleValue mixer, MixerLineControlsRecord& controls, uint32_t flags) override;
+  uint32_t mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) override;
+  uint32_t mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) override;
+  uint32_t mixerClose(HandleValue mixer) override;
+
+  // A modal loop of our own: pumps until `done` is set or the application ends.
+  void RunModalLoop(const bool& done);
 
  private:
   enum class Icon { Application, Frame1, Frame2 };

@@ -1,0 +1,74 @@
+#include "actions/display_statements.h"
+
+#include "sysops/windows_processes.h"
+#include "text/errors.h"
+#include "ui/splash.h"
+
+namespace tamblo {
+
+namespace {
+
+constexpr Text kCaption = "提醒！";
+
+void SetTrayVisible(RunContext& ctx, bool visible) {
+  if (ctx.trayVisible == visible) return;  // only a change acts
+  if (!ctx.platform.TraySetVisible(visible))
+    throw ScriptError(visible ? "Cannot add the notification icon" : "Cannot remove the notification icon");
+  ctx.trayVisible = visible;
+}
+
+void BlockInputThroughUser32(RunContext& ctx, int32_t block) {
+  if (BindUser32Proc(ctx.platform, "USER32.DLL", "BlockInput", ctx.fields.BlockInputProc))
+    ctx.platform.CallBlockInput(ctx.fields.BlockInputProc, block);
+}
+
+}  // namespace
+
+bool BindUser32Proc(Platform& platform, Text library, Text procedure, uintptr_t& proc) {
+  proc = 0;
+  if (platform.LoadLibraryA(library) == 0) return false;
+  const HandleValue module = platform.GetModuleHandleA(library);
+  if (module == 0) return false;
+  proc = platform.GetProcAddress(module, procedure);
+  return proc != 0;
+}
+
+void BalloonStatement(RunContext& ctx, Text line) {
+  const Text text = SquareText(line);
+  ctx.platform.TrayShowBalloon(kCaption, text.substr(0, 255), 5000, 1);
+}
+
+void SplashStatement(RunContext& ctx, Text line) {
+  const int len = static_cast<int>(line.size());
+  Text duration;
+  if (len >= 2 && line.substr(static_cast<size_t>(len - 2)) == kLabelEndMark) {
+    duration = CaretSquareText(line);
+  } else {
+    const int rb = R(line, ']');
+    duration = Sub(line, len - rb + 2, rb);
+  }
+  const int32_t ms = TextToInteger(duration);
+  ShowSplash(ctx, SquareText(line), ms);
+}
+
+void HideProgramStatement(RunContext& ctx, Text) { SetTrayVisible(ctx, false); }
+void ShowProgramStatement(RunContext& ctx, Text) { SetTrayVisible(ctx, true); }
+
+// TRUE is passed with all bits set.
+void LockInputStatement(RunContext& ctx, Text) { BlockInputThroughUser32(ctx, -1); }
+void UnlockInputStatement(RunContext& ctx, Text) { BlockInputThroughUser32(ctx, 0); }
+
+void BeepStatement(RunContext& ctx, Text line) {
+  const int32_t ms = TextToInteger(SquareText(line));
+  const int32_t hz = TextToInteger(ParenText(line));
+  PlayBeep(ctx.platform, hz, ms);
+}
+
+void MessageStatement(RunContext& ctx, Text line) {
+  Platform& p = ctx.platform;
+  WindowHandle owner = p.GetActiveWindow();
+  if (owner == 0) owner = p.GetLastActivePopup(p.HostWindow());
+  p.MessageBoxA(owner, SquareText(line), kCaption, win::kMbOk);
+}
+
+}  // namespace tamblo

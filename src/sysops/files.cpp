@@ -1,0 +1,155 @@
+#include "sysops/files.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "text/errors.h"
+
+namespace tamblo {
+
+namespace {
+
+constexpr uint32_t kFoMove = 1, kFoCopy = 2, kFoDelete = 3, kFoRename = 4;
+
+bool FileAt(Platform& p, std::string_view path) {
+  const uint32_t a = p.GetFileAttributesA(path);
+  return a != win::kInvalidFileAttributes && (a & win::kFileAttributeDirectory) == 0;
+}
+
+bool DirectoryAt(Platform& p, std::string_view path) {
+  const uint32_t a = p.GetFileAttributesA(path);
+  return a != win::kInvalidFileAttributes && (a & win::kFileAttributeDirectory) != 0;
+}
+
+std::string Buffer(std::string_view text) {
+  std::string buffer(kFileOpBufferBytes, '\0');
+  buffer.replace(0, text.size(), text);
+  return buffer;
+}
+
+std::string AsciiLower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// Releases a COM object on every way out.
+struct ComObject {
+  Platform& platform;
+  HandleValue object = 0;
+  ~ComObject() {
+    if (object != 0) platform.Release(object);
+  }
+};
+
+[[noreturn]] void RaiseShellObjectError(Platform& p, int32_t hr) {
+  std::string text = p.SystemErrorText(hr);
+  if (text.empty()) {
+    char buffer[32];
+    snprintf(buffer, sizeof buffer, "OLE error %.8x", static_cast<unsigned>(hr));
+    text = buffer;
+  }
+  throw ShellObjectError(text);
+}
+
+}  // namespace
+
+std::string_view DirectoryPart(std::string_view path) {
+  size_t end = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    if (c >= 0x81 && c <= 0xFE && i + 1 < path.size()) {
+      ++i;
+    } else if (c == '\\' || c == ':') {
+      end = i + 1;
+    }
+  }
+  return path.substr(0, end);
+}
+
+bool DeleteFiles(Platform& platform, std::string_view source, std::string_view destination, int32_t kind,
+                 int32_t operation) {
+  bool result = false;
+  try {
+    if (source.size() > kFileOpBufferBytes - 2 || destination.size() > kFileOpBufferBytes - 2) return false;
+    FileOperationRequest request;
+    request.hwnd = platform.HostWindow();
+    request.from = Buffer(source);
+    request.to = Buffer(destination);
+    request.fFlags = kFileOpFlags;
+    switch (operation) {
+      case kFileCopy:
+      case kFileMove:
+        request.hasProgressTitle = true;
+        request.lpszProgressTitle = "正在拷贝数据文件...";
+        request.wFunc = operation == kFileCopy ? kFoCopy : kFoMove;
+        break;
+      case kFileDelete:
+        request.hasProgressTitle = true;
+        request.lpszProgressTitle = "正在删除数据文件...";
+        if (source.substr(0, 2) == "?:") {
+          // Drive expansion: the file on every present drive, in letter order.
+          const uint32_t drives = platform.GetLogicalDrives();
+          for (int drive = 0; drive < 26; ++drive) {
+            if ((drives & (1u << drive)) == 0) continue;
+            std::string candidate(source);
+            candidate[0] = static_cast<char>('A' + drive);
+            if (!FileAt(platform, candidate)) continue;
+            request.from = Buffer(candidate);
+            request.wFunc = kFoDelete;
+            request.fAnyOperationsAborted = false;
+            try {
+              platform.SHFileOperationA(request);
+            } catch (const std::exception&) {
+            }
+          }
+        } else {
+          request.wFunc = kFoDelete;
+        }
+        break;
+      case kFileRename:
+        if (DirectoryPart(AsciiLower(source)) != DirectoryPart(AsciiLower(destination))) {
+          platform.MessageBoxA(platform.HostWindow(), "文件夹制定路径不一致！", "注意",
+                               win::kMbIconInformation | win::kMbOk);
+          return false;
+        }
+        request.wFunc = kFoRename;
+        break;
+      default:
+        return false;
+    }
+    // A pattern is expanded by the shell. After a drive expansion this call
+    // repeats the last candidate (or the unchanged "?:" text with no
+    // operation code); it is kept, since the shell then finds nothing more.
+    if (source.find_first_of("*?") != std::string_view::npos) {
+      request.fAnyOperationsAborted = false;
+      platform.SHFileOperationA(request);
+    }
+    if (kind == kMustBeDirectory && !DirectoryAt(platform, source)) return false;
+    if (kind == kMustBeFile && !FileAt(platform, source)) return false;
+    result = platform.SHFileOperationA(request) == 0;
+  } catch (const std::exception&) {
+    // Errors end the operation quietly.
+  }
+  return result;
+}
+
+void ResolveShortcut(Platform& platform, std::string_view linkPath, std::string& target) {
+  ComObject link{platform};
+  int32_t hr = platform.CoCreateShellLink(link.object);
+  if (hr < 0) RaiseShellObjectError(platform, hr);
+  ComObject file{platform};
+  hr = platform.QueryPersistFile(link.object, file.object);
+  if (hr < 0) RaiseShellObjectError(platform, hr);
+  const std::u16string widePath = platform.AnsiToUtf16(linkPath);
+  target = kUnresolvedLink;
+  if (platform.PersistFileLoad(file.object, widePath, 0) < 0) return;
+  if (platform.ShellLinkResolve(link.object, platform.GetActiveWindow(), 8) < 0) return;
+  std::string path;
+  if (platform.ShellLinkGetPath(link.object, path, 261, 2) < 0) return;
+  target = path.substr(0, path.find('\0'));
+}
+
+}  // namespace tamblo

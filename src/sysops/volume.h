@@ -1,0 +1,26 @@
+// The master volume through the audio mixer: one device access per read or
+// write, and six one-step operations.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/platform.h"
+
+namespace tamblo {
+
+// The level 0..65535, or nothing when it could not be read.
+std::optional<uint16_t> GetMasterVolume(Platform& platform, int32_t line);
+void SetMasterVolume(Platform& platform, int32_t line, uint16_t level);
+
+// A step reads the level, clamps at 0 and 65535, and otherwise reads it a
+// second time and writes that reading moved by the step. A step whose
+// reading fails writes nothing: there is no level to move.
+void VolumeDownSlow(Platform& platform);
+void VolumeDownMedium(Platform& platform);
+void VolumeDownFast(Platform& platform);
+void VolumeUpSlow(Platform& platform);
+void VolumeUpMedium(Platform& platform);
+void VolumeUpFast(Platform& platform);
+
+}  // namespace tamblo

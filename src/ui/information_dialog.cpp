@@ -1,0 +1,39 @@
+#include "ui/information_dialog.h"
+
+#include "text/statement_text.h"
+
+namespace tamblo {
+
+std::string RateSafety(const ScriptPackage& package) {
+  for (int i = 0; i < package.Count(); ++i) {
+    const std::string_view line = package.Line(i);
+    if (line == "关闭计算机" || line == "重启计算机" || P(line, "删除文件[") != 0) return std::string(kUnsafeRow);
+  }
+  return std::string(kSafeRow);
+}
+
+bool RowIsUnsafe(std::string_view row) { return row.substr(0, 32) == kUnsafeRow.substr(0, 32); }
+
+InformationDialogContents BuildInformationDialog(const ScriptPackage& package) {
+  InformationDialogContents c;
+  c.rows.push_back("Tamblo名：" + std::string(package.Line(1)));
+  c.rows.push_back("启动热键：" + std::string(package.StartHotkeyText()));
+  c.rows.push_back("停止热键：" + std::string(package.StopHotkeyText()));
+  c.rows.push_back("脚本行数：" + std::to_string(package.Count()));
+  c.rows.push_back(RateSafety(package));
+  c.rows.push_back("注意事项：1、Zirb或其它Tamblo中是否有热键冲突！");
+  c.rows.push_back("                    2、紧急情况可用Alt+P停止Tamblo运行！");
+  for (const std::string& row : c.rows) c.rowColours.push_back(RowIsUnsafe(row) ? 0x0000FF : 0xFFFFFF);
+  for (int i = 0; i < package.Count(); ++i) {
+    const std::string_view line = package.Line(i);
+    if (P(line, kAuthorTag) != 0) c.authorText = "作者：" + std::string(BraceText(line));
+    if (P(line, kUsageTag) != 0) c.usageText = "使用说明：" + std::string(BraceText(line));
+  }
+  if (Trimmed(c.usageText).empty()) {
+    c.showUsagePanel = false;
+    c.outerHeight = 168;
+  }
+  return c;
+}
+
+}  // namespace tamblo

@@ -1,0 +1,96 @@
+#include "ui/information_dialog.h"
+
+#include <memory>
+
+#include "host/host.h"
+#include "sim_fixture.h"
+#include "test_files.h"
+
+namespace tamblo {
+namespace {
+
+ScriptPackage Package(const std::vector<std::string>& lines) {
+  ScriptPackage p;
+  p.SetText(JoinLines(lines));
+  return p;
+}
+
+TEST(RateSafety, Lines) {
+  struct Case {
+    std::vector<std::string> lines;
+    bool safe;
+  } cases[] = {
+      {{"[F5]<F6>", "n", "a", "结束", "sub", "x", "删除文件[C:\\a.txt]", "结束"}, false},
+      {{"[F5]<F6>", "n", "a", "//说明：删除文件[ 在注释里也算", "结束"}, false},
+      {{"[F5]<F6>", "n", "a", "关闭计算机", "结束"}, false},
+      {{"[F5]<F6>", "n", "a", "重启计算机", "结束"}, false},
+      {{"[F5]<F6>", "n", "a", "关闭计算机 ", "结束"}, true},
+      {{"[F5]<F6>", "n", "a", "关闭计算机^x■", "结束"}, true},
+      {{"[F5]<F6>", "n", "a", "删除文件C:\\a", "结束"}, true},
+      {{}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(JoinLines(c.lines));
+    EXPECT_EQ(RateSafety(Package(c.lines)), c.safe ? kSafeRow : kUnsafeRow);
+  }
+  EXPECT_EQ(kUnsafeRow.substr(0, 32), "安全状况：该Tamblo中含不安全语句");
+}
+
+TEST(InformationDialog, RowsColoursAndTexts) {
+  InformationDialogContents c = BuildInformationDialog(Package({
+      "[CTRL+F5]<CTRL+F6>", "演示", "30951486270938154260973186{第一}", "删除文件[C:\\x]", "结束",
+      "30951486270938154260973187{用法一}", "30951486270938154260973186{第二}x", "30951486270938154260973187{用法二}"}));
+  ASSERT_EQ(c.rows.size(), 7u);
+  EXPECT_EQ(c.rows[0], "Tamblo名：演示");
+  EXPECT_EQ(c.rows[1], "启动热键：CTRL+F5");
+  EXPECT_EQ(c.rows[2], "停止热键：CTRL+F6");
+  EXPECT_EQ(c.rows[3], "脚本行数：8");
+  EXPECT_EQ(c.rows[4], kUnsafeRow);
+  EXPECT_EQ(c.rows[6], std::string(20, ' ') + "2、紧急情况可用Alt+P停止Tamblo运行！");
+  EXPECT_EQ(c.rowColours, std::vector<uint32_t>({0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x0000FF, 0xFFFFFF, 0xFFFFFF}));
+  EXPECT_EQ(c.authorText, "作者：第二");
+  EXPECT_EQ(c.usageText, "使用说明：用法二");
+  EXPECT_TRUE(c.showUsagePanel);
+  EXPECT_EQ(c.outerHeight, 0);
+  EXPECT_EQ(c.caption, "ZirbTamblo相关信息");
+  EXPECT_EQ(c.listBackground, 0x535353u);
+}
+
+TEST(InformationDialog, EmptyPackageAndEmptyUsage) {
+  InformationDialogContents c = BuildInformationDialog(Package({}));
+  EXPECT_EQ(c.rows[0], "Tamblo名：");
+  EXPECT_EQ(c.rows[1], "启动热键：");
+  EXPECT_EQ(c.rows[3], "脚本行数：0");
+  EXPECT_EQ(c.rows[4], kSafeRow);
+  EXPECT_EQ(c.authorText, "         ");
+  EXPECT_FALSE(c.showUsagePanel);
+  EXPECT_EQ(c.outerHeight, 168);
+  // Empty braces still give "使用说明：", and the panel stays.
+  c = BuildInformationDialog(Package({"h", "n", "30951486270938154260973187{}"}));
+  EXPECT_EQ(c.usageText, "使用说明：");
+  EXPECT_TRUE(c.showUsagePanel);
+}
+
+TEST(InformationDialog, TrayClickOpensOneDialogAtATime) {
+  SimDesktop desk;
+  TempFile file(std::string(64, 'M') + BuildPackageTrailer(JoinLines({"[CTRL+F5]<无>", "demo", "a", Mark(1), "结束"})));
+  desk.SetExecutablePath(file.Path());
+  desk.SetInformationDialogOpenMs(3000);
+  TF_ex host(desk);
+  ASSERT_TRUE(host.Create());
+  desk.ScheduleTrayClick(1000);
+  desk.ScheduleTrayClick(2000);  // while open: nothing
+  desk.ScheduleMenuItem(2500, kMenuItemInfo);
+  desk.ScheduleKeys(2600, win::kModControl, 116);  // hotkeys still work inside the dialog
+  desk.ScheduleTrayClick(5000);  // closed by then: a fresh dialog
+  const int trimsBefore = desk.TrimCount();
+  desk.RunMessageLoop(10000);
+  ASSERT_EQ(desk.InformationDialogs().size(), 2u);
+  EXPECT_EQ(desk.InformationDialogs()[0].rows[0], "Tamblo名：demo");
+  EXPECT_EQ(desk.CallsTo("SetCursorPos").size(), 1u);
+  EXPECT_FALSE(host.InformationDialogOpen());
+  EXPECT_GE(desk.TrimCount() - trimsBefore, 3);  // each close trims, and so does the run's end
+}
+
+}  // namespace
+}  // namespace tamblo
