@@ -6,11 +6,19 @@
 //   probe wait CLASS MS      waits until a window of CLASS exists (exit 1 on timeout)
 //   probe focus CLASS        brings the first window of CLASS to the foreground
 //   probe time               the local time and the user's time separator
+//   probe close CLASS        posts WM_CLOSE to the first window of CLASS
+//   probe rect CLASS         "left top width height" of the first window of CLASS
+//   probe textwidth HEX      width of the text (its bytes in hex) in Arial at a 12-pixel character height
+//   probe mklink LINK TARGET saves a shell shortcut LINK to TARGET
 #include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -80,7 +88,66 @@ int Time() {
   return 0;
 }
 
+int Close(const char* cls) {
+  HWND w = FindWindowA(cls, nullptr);
+  if (!w) return 1;
+  PostMessageA(w, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+int Rect(const char* cls) {
+  HWND w = FindWindowA(cls, nullptr);
+  if (!w) return 1;
+  RECT r;
+  GetWindowRect(w, &r);
+  printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+  return 0;
+}
+
+int TextWidth(const char* hex) {
+  std::string text;
+  for (const char* p = hex; p[0] && p[1]; p += 2) {
+    char byte[3] = {p[0], p[1], 0};
+    text.push_back(static_cast<char>(strtol(byte, nullptr, 16)));
+  }
+  HDC dc = GetDC(nullptr);
+  HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                           CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "Arial");
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT r = {0, 0, 0, 0};
+  DrawTextA(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_LEFT);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, dc);
+  printf("%ld\n", r.right - r.left);
+  return 0;
+}
+
+int MakeLink(const char* link, const char* target) {
+  CoInitialize(nullptr);
+  IShellLinkA* shellLink = nullptr;
+  int rc = 1;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                 reinterpret_cast<void**>(&shellLink)))) {
+    shellLink->SetPath(target);
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+      wchar_t wide[MAX_PATH];
+      MultiByteToWideChar(CP_ACP, 0, link, -1, wide, MAX_PATH);
+      if (SUCCEEDED(file->Save(wide, TRUE))) rc = 0;
+      file->Release();
+    }
+    shellLink->Release();
+  }
+  CoUninitialize();
+  return rc;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 3 && !strcmp(argv[1], "close")) return Close(argv[2]);
+  if (argc >= 3 && !strcmp(argv[1], "rect")) return Rect(argv[2]);
+  if (argc >= 3 && !strcmp(argv[1], "textwidth")) return TextWidth(argv[2]);
+  if (argc >= 4 && !strcmp(argv[1], "mklink")) return MakeLink(argv[2], argv[3]);
   if (argc >= 2 && !strcmp(argv[1], "time")) return Time();
   if (argc >= 2 && !strcmp(argv[1], "clipboard")) return Clipboard();
   if (argc >= 3 && !strcmp(argv[1], "edit")) return Edit(argv[2]);

@@ -491,6 +491,134 @@ x
   check_eq "the point under the cursor matched and jumped" "625,285" "$(cursor)"
 }
 
+winpath() { echo "Z:$(echo "$1" | tr '/' '\\')"; }
+
+scenario_message_box_waits() {
+  local exe
+  exe=$(pack msgbox "[CTRL+F5]<无>
+演示
+x
+弹出信息[你好，世界]
+鼠标移至[X100Y100]
+结束
+") || { fail "cannot pack the script"; return; }
+  home_cursor 600 600
+  start_runner "$exe"
+  xdotool key ctrl+F5
+  sleep 1
+  local box
+  box=$(W "$PROBE" visible | utf8 | tr -d '\r' | awk -F'\t' '$1 == "#32770" { print $2; exit }')
+  check_eq "a message box captioned 提醒！" "提醒！" "$box"
+  check_eq "the run waits for it" "600,600" "$(cursor)"
+  import -window root "$OUT/message-box.png"
+  echo "    screenshot: $OUT/message-box.png"
+  W "$PROBE" close "#32770"
+  sleep 0.8
+  check_eq "the run went on after it closed" "100,100" "$(cursor)"
+}
+
+scenario_splash_window() {
+  local exe
+  exe=$(pack splash "[CTRL+F5]<无>
+演示
+x
+溅射信息[欢迎]1500
+鼠标移至[X100Y100]
+结束
+") || { fail "cannot pack the script"; return; }
+  home_cursor 600 600
+  start_runner "$exe"
+  xdotool key ctrl+F5
+  sleep 0.8
+  local rect text_width
+  rect=$(W "$PROBE" rect TF_js | tr -d '\r')
+  text_width=$(W "$PROBE" textwidth "$(printf '欢迎' | iconv -f UTF-8 -t GBK | xxd -p)" | tr -d '\r')
+  import -window root "$OUT/splash.png"
+  echo "    splash window: $rect (left top width height); text width $text_width; screenshot $OUT/splash.png"
+  read -r left top width height <<<"$rect"
+  check_eq "height" "41" "$height"
+  check_eq "width = text width + 10" "$((text_width + 10))" "$width"
+  check_eq "centred" "$(((1280 - width) / 2)) $(((1024 - 41) / 2))" "$left $top"
+  check_eq "the run waits while it shows" "600,600" "$(cursor)"
+  sleep 1.8
+  check_eq "the run resumed after it closed" "100,100" "$(cursor)"
+  W "$PROBE" wait TF_js 0 && fail "the splash window is still there"
+}
+
+scenario_delete_files() {
+  local dir="$WORK/del" exe
+  mkdir -p "$dir"
+  touch "$dir/plain.txt" "$dir/a.log" "$dir/b.log" "$dir/keep.txt"
+  exe=$(pack delete "[CTRL+F5]<无>
+演示
+x
+删除文件[$(winpath "$dir")\plain.txt]
+删除文件[$(winpath "$dir")\*.log]
+结束
+") || { fail "cannot pack the script"; return; }
+  start_runner "$exe"
+  xdotool key ctrl+F5
+  sleep 2
+  check_eq "files left" "keep.txt" "$(ls "$dir" | tr '\n' ' ' | sed 's/ $//')"
+}
+
+scenario_open_file_and_shortcut() {
+  local dir="$WORK/open" exe
+  mkdir -p "$dir"
+  printf 'echo one > %s\\out1.txt\r\n' "$(winpath "$dir")" >"$dir/w1.bat"
+  printf 'echo two > %s\\out2.txt\r\n' "$(winpath "$dir")" >"$dir/w2.bat"
+  W "$PROBE" mklink "$(winpath "$dir")\w2.lnk" "$(winpath "$dir")\w2.bat" || fail "cannot make the shortcut"
+  exe=$(pack openfile "[CTRL+F5]<无>
+演示
+x
+打开文件[$(winpath "$dir")\w1.bat]
+打开文件[$(winpath "$dir")\w2.lnk]
+结束
+") || { fail "cannot pack the script"; return; }
+  start_runner "$exe"
+  xdotool key ctrl+F5
+  for _ in $(seq 1 50); do [ -e "$dir/out1.txt" ] && [ -e "$dir/out2.txt" ] && break; sleep 0.2; done
+  [ -e "$dir/out1.txt" ] && echo "    ok: the .bat ran" || fail "the .bat did not run"
+  [ -e "$dir/out2.txt" ] && echo "    ok: the .lnk was resolved and its target ran" || fail "the .lnk target did not run"
+}
+
+scenario_information_dialog() {
+  local exe
+  exe=$(pack info "[CTRL+F5]<CTRL+F6>
+信息演示
+//30951486270938154260973186{测试作者}
+//30951486270938154260973187{这是使用说明：按 Ctrl+F5 开始，Ctrl+F6 停止。}
+删除文件[C:\不存在.txt]
+结束
+") || { fail "cannot pack the script"; return; }
+  start_runner "$exe"
+  local icon=""
+  for _ in $(seq 1 20); do icon=$(tray_icon_at); [ -n "$icon" ] && break; sleep 0.2; done
+  [ -n "$icon" ] || { fail "no tray icon"; return; }
+  xdotool mousemove ${icon% *} ${icon#* } click 1
+  W "$PROBE" wait TF_msge 5000 || { fail "the information dialog did not open"; return; }
+  sleep 0.6
+  local rect title
+  rect=$(W "$PROBE" rect TF_msge | tr -d '\r')
+  title=$(W "$PROBE" visible | utf8 | tr -d '\r' | awk -F'\t' '$1 == "TF_msge" { print $2; exit }')
+  check_eq "caption" "ZirbTamblo相关信息" "$title"
+  import -window root "$OUT/information-dialog.png"
+  read -r left top width height <<<"$rect"
+  convert "$OUT/information-dialog.png" -crop "${width}x${height}+${left}+${top}" "$OUT/information-dialog-crop.png"
+  echo "    screenshot: $OUT/information-dialog.png (dialog $rect)"
+  local red
+  red=$(convert "$OUT/information-dialog-crop.png" txt:- | grep -c '#FF0000')
+  [ "$red" -gt 20 ] && echo "    ok: the unsafe row is drawn in red ($red pixels)" || fail "no red row ($red red pixels)"
+  # A second click while it is open does nothing.
+  xdotool mousemove ${icon% *} ${icon#* } click 1
+  sleep 0.5
+  check_eq "one dialog" "1" "$(W "$PROBE" visible | grep -c TF_msge)"
+  W "$PROBE" close TF_msge
+  sleep 0.5
+  W "$PROBE" wait TF_msge 0 && fail "the dialog did not close"
+  runner_alive || fail "runner ended"
+}
+
 scenario_win32_layer() {
   local output
   output=$(W "$WIN32_TEST")
@@ -503,7 +631,7 @@ echo "e2e: scenarios"
 scenarios=(auto_start_once ctrl_f5_starts_ctrl_f6_stops alt_p_stops nested_run cursor_statements
   type_text_into_notepad keyboard_into_notepad conversion_error_is_silent plain_runner_tray_and_quit
   key_trigger time_trigger_waiting file_condition notepad_conditions title_window_and_kill_process
-  colour_conditions)
+  colour_conditions message_box_waits splash_window delete_files open_file_and_shortcut information_dialog)
 [ -n "$WIN32_TEST" ] && scenarios+=(win32_layer)
 for s in "${scenarios[@]}"; do
   run_scenario "$s"

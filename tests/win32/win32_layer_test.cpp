@@ -7,7 +7,13 @@
 #include <cstdio>
 #include <string>
 
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
 #include "actions/screen_colour.h"
+#include "sysops/files.h"
+#include "sysops/power.h"
 #include "platform/win32/win32_platform.h"
 #include "sysops/windows_processes.h"
 
@@ -135,9 +141,66 @@ void ProcessChecks(tamblo::Win32Platform& platform) {
   CloseHandle(pi.hProcess);
 }
 
+bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void Touch(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+}
+
+void FileChecks(tamblo::Win32Platform& platform) {
+  char temp[MAX_PATH];
+  GetTempPathA(MAX_PATH, temp);
+  const std::string dir = std::string(temp) + "tamblo-files-test";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  const std::string plain = dir + "\\plain.txt";
+  Touch(plain);
+  Touch(dir + "\\a.log");
+  Touch(dir + "\\b.log");
+  Touch(dir + "\\keep.txt");
+  Check(tamblo::DeleteFiles(platform, plain, "", tamblo::kMustBeFile, tamblo::kFileDelete) && !Exists(plain),
+        "DeleteFiles deletes a plain file (to the trash)");
+  Check(!tamblo::DeleteFiles(platform, dir + "\\*.log", "", tamblo::kMustBeFile, tamblo::kFileDelete) &&
+            !Exists(dir + "\\a.log") && !Exists(dir + "\\b.log") && Exists(dir + "\\keep.txt"),
+        "a wildcard deletes every match and reports false");
+  Check(!tamblo::DeleteFiles(platform, dir, "", tamblo::kMustBeFile, tamblo::kFileDelete) && Exists(dir),
+        "a directory path without a wildcard deletes nothing");
+
+  // A shortcut made here, resolved by ResolveShortcut.
+  const std::string target = dir + "\\keep.txt";
+  const std::string link = dir + "\\keep.lnk";
+  IShellLinkA* shellLink = nullptr;
+  bool saved = false;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                 reinterpret_cast<void**>(&shellLink)))) {
+    shellLink->SetPath(target.c_str());
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+      wchar_t wide[MAX_PATH];
+      MultiByteToWideChar(CP_ACP, 0, link.c_str(), -1, wide, MAX_PATH);
+      saved = SUCCEEDED(file->Save(wide, TRUE));
+      file->Release();
+    }
+    shellLink->Release();
+  }
+  Check(saved, "a shortcut is saved");
+  std::string resolved;
+  tamblo::ResolveShortcut(platform, link, resolved);
+  Check(_stricmp(resolved.c_str(), target.c_str()) == 0, ("ResolveShortcut gives its target: " + resolved).c_str());
+  tamblo::ResolveShortcut(platform, dir + "\\none.lnk", resolved);
+  Check(resolved == "unable to resolve link", "a missing shortcut gives \"unable to resolve link\"");
+}
+
+void PrivilegeChecks(tamblo::Win32Platform& platform) {
+  Check(tamblo::SetNamedPrivilege(platform, "SeShutdownPrivilege", true), "SetNamedPrivilege switches the privilege on");
+  Check(tamblo::SetNamedPrivilege(platform, "SeShutdownPrivilege", false), "and off again");
+  Check(!tamblo::SetNamedPrivilege(platform, "SeNoSuchPrivilege", true), "an unknown privilege name fails");
+}
+
 }  // namespace
 
 int main() {
+  CoInitialize(nullptr);
   tamblo::Win32Platform platform(GetModuleHandleA(nullptr));
   if (!platform.CreateHostWindow()) {
     puts("FAIL: host window");
@@ -146,6 +209,8 @@ int main() {
   ScreenColourChecks(platform);
   WindowChecks(platform);
   ProcessChecks(platform);
+  FileChecks(platform);
+  PrivilegeChecks(platform);
   printf("%d failed\n", g_failed);
   return g_failed;
 }
