@@ -6,5 +6,8 @@ namespace tamblo {
 // code: 0 success, 1 the subject has errors, 2 bad usage.
 int SimCommand(int argc, char** argv);
 int PackCommand(int argc, char** argv);
+int CheckCommand(int argc, char** argv);
+int InfoCommand(int argc, char** argv);
+int UnpackCommand(int argc, char** argv);
 
 }  // namespace tamblo

@@ -6,6 +6,8 @@
 
 #include "commands.h"
 #include "host/script_package.h"
+#include "check.h"
+#include "encoding.h"
 #include "script_source.h"
 
 namespace tamblo {
@@ -18,7 +20,11 @@ const char kPackHelp[] =
     "Writes OUT: a copy of RUNNER (the plain tamblo runner) with SCRIPT appended as\n"
     "its script package. SCRIPT may be code page 936 or UTF-8 (with or without a\n"
     "BOM); UTF-8 is converted, and line breaks become CR LF. OUT must differ from\n"
-    "RUNNER and SCRIPT; it is written to a temporary file and renamed into place.\n";
+    "RUNNER and SCRIPT; it is written to a temporary file and renamed into place.\n"
+    "\n"
+    "  --check   check the script first (as tamblo check) and refuse to pack it\n"
+    "            when it has errors\n"
+    "  --force   with --check: pack even when there are errors\n";
 
 std::string CanonicalPath(const std::string& path) {
 #ifdef _WIN32
@@ -39,6 +45,7 @@ std::string CanonicalPath(const std::string& path) {
 
 int PackCommand(int argc, char** argv) {
   std::string runner, script, out;
+  bool check = false, force = false;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
@@ -50,6 +57,10 @@ int PackCommand(int argc, char** argv) {
         return 2;
       }
       out = argv[++i];
+    } else if (a == "--check") {
+      check = true;
+    } else if (a == "--force") {
+      force = true;
     } else if (!a.empty() && a[0] == '-') {
       fprintf(stderr, "tamblo pack: unknown option %s\n%s", a.c_str(), kPackHelp);
       return 2;
@@ -77,6 +88,21 @@ int PackCommand(int argc, char** argv) {
     const std::string text = ScriptTextFromSource(script, scriptBytes);
     if (text.empty()) throw ToolError(script + ": empty script");
     if (text.find('\0') != std::string::npos) throw ToolError(script + ": contains a zero byte, which would end the package there");
+    if (check) {
+      ScriptPackage pkg;
+      pkg.SetText(BuildPackageTrailer(text));
+      int errors = 0;
+      for (const Finding& f : CheckPackage(pkg)) {
+        if (f.level != Level::Error) continue;
+        ++errors;
+        fputs(GbkToUtf8(script + ":" + std::to_string(f.line + 1) + ": " + LevelName(f.level) + " " + f.code + ": " +
+                        f.message + "\n")
+                  .c_str(),
+              stderr);
+      }
+      if (errors > 0 && !force)
+        throw ToolError(script + ": " + std::to_string(errors) + " error(s); not packed (use --force to pack anyway)");
+    }
     WriteFileAtomically(out, runnerBytes + BuildPackageTrailer(text));
 #ifndef _WIN32
     chmod(out.c_str(), 0755);

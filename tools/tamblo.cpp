@@ -10,9 +10,12 @@ const char kHelp[] =
     "usage: tamblo COMMAND [ARGS]\n"
     "\n"
     "commands:\n"
-    "  pack RUNNER SCRIPT -o OUT   append a script package to a copy of the runner\n"
+    "  check FILE                  find where the script will silently go wrong\n"
     "  sim FILE                    run the main section on a simulated desktop and\n"
     "                              print what it does\n"
+    "  info FILE                   what the information dialog shows, sections, hotkeys\n"
+    "  unpack FILE [-o SCRIPT]     extract the script of a packaged runner\n"
+    "  pack RUNNER SCRIPT -o OUT   append a script package to a copy of the runner\n"
     "\n"
     "tamblo COMMAND --help shows the options of a command.\n";
 
@@ -30,6 +33,9 @@ int main(int argc, char** argv) {
   }
   if (!strcmp(command, "sim")) return tamblo::SimCommand(argc - 2, argv + 2);
   if (!strcmp(command, "pack")) return tamblo::PackCommand(argc - 2, argv + 2);
+  if (!strcmp(command, "check")) return tamblo::CheckCommand(argc - 2, argv + 2);
+  if (!strcmp(command, "info")) return tamblo::InfoCommand(argc - 2, argv + 2);
+  if (!strcmp(command, "unpack")) return tamblo::UnpackCommand(argc - 2, argv + 2);
   fprintf(stderr, "tamblo: unknown command %s\n%s", command, kHelp);
   return 2;
 }

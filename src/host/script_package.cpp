@@ -70,17 +70,21 @@ std::optional<ScriptSection> ScriptPackage::ExtractSection(std::string_view name
   std::vector<std::string> lines;
   lines.reserve(static_cast<size_t>(end - first + 1));
   for (int i = first; i <= end; ++i) lines.emplace_back(Line(i));
-  return ScriptSection(std::move(lines));
+  return ScriptSection(std::move(lines), first);
 }
 
 std::optional<ScriptSection> ScriptPackage::ExtractSectionLinear(std::string_view name) const {
   bool found = false;
+  int origin = -1;
   std::vector<std::string> lines;
   for (int i = 0; i < Count(); ++i) {
-    if (Trimmed(Line(i)) == name) found = true;
+    if (!found && Trimmed(Line(i)) == name) {
+      found = true;
+      origin = i + 1;
+    }
     if (!found) continue;
     lines.emplace_back(Line(i + 1));
-    if (Trimmed(Line(i + 1)) == kEndLine) return ScriptSection(std::move(lines));
+    if (Trimmed(Line(i + 1)) == kEndLine) return ScriptSection(std::move(lines), origin);
   }
   return std::nullopt;
 }

@@ -21,14 +21,18 @@ inline constexpr size_t kMaxLineBytes = 4096;
 class ScriptSection {
  public:
   ScriptSection() = default;
-  explicit ScriptSection(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+  explicit ScriptSection(std::vector<std::string> lines, int origin = -1)
+      : lines_(std::move(lines)), origin_(origin) {}
 
   int Count() const { return static_cast<int>(lines_.size()); }
   const std::string& At(int64_t position) const;  // throws ListIndexError
   const std::vector<std::string>& Lines() const { return lines_; }
+  // The package line number of position 0, or -1 for a list of no package.
+  int Origin() const { return origin_; }
 
  private:
   std::vector<std::string> lines_;
+  int origin_ = -1;
 };
 
 // The ordered lines of the package, numbered from 0. Reading past the end
@@ -42,6 +46,10 @@ class ScriptPackage {
 
   int Count() const { return static_cast<int>(lines_.size()); }
   std::string_view Line(int index) const;
+  // The line's length before the 4096-byte cap.
+  size_t RawLineLength(int index) const {
+    return index < 0 || index >= Count() ? 0 : lines_[static_cast<size_t>(index)].length;
+  }
 
   // The section named exactly `name` (untrimmed), or nothing when no line's
   // trimmed text equals it or no end line follows. Uses an index built once;

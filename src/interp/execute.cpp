@@ -61,6 +61,14 @@ int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(st
 
 }  // namespace
 
+bool MatchesAnyKeyword(Text line) {
+  if (line == "释放内存") return true;
+  for (Text k : kKeywords) {
+    if (k != "释放内存" && PrefixTest(line, k)) return true;
+  }
+  return false;
+}
+
 void Interpreter::ErrorCleanUp() {
   Platform& p = ctx_.platform;
   p.TraySetHint(kErrorHint);
@@ -71,11 +79,11 @@ void Interpreter::ErrorCleanUp() {
 
 void Interpreter::ExecuteLines(const ScriptSection& list) {
   DepthGuard guard(ctx_.depth);
+  RunState state;
   try {
     if (ctx_.depth > kMaxRunDepth) throw NestingError("Too many nested runs");
     ctx_.platform.TraySetAnimate(true);
     ctx_.platform.TraySetAnimateInterval(450);
-    RunState state;
     for (;;) {
       if (list.At(state.position) == kEndLine) return;
       Flow flow;
@@ -85,7 +93,17 @@ void Interpreter::ExecuteLines(const ScriptSection& list) {
       if (flow == Flow::End) return;
       state.position = Wrap32(int64_t{state.position} + 1);
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    // The innermost level that failed keeps its report; outer levels only abort.
+    if (dynamic_cast<const SilentAbort*>(&e) == nullptr) {
+      RunContext::RunErrorReport& r = ctx_.lastError;
+      r.set = true;
+      r.message = e.what();
+      r.origin = list.Origin();
+      r.position = state.position;
+      r.line = state.position >= 0 && state.position < list.Count() ? list.Lines()[static_cast<size_t>(state.position)]
+                                                                    : std::string();
+    }
     ErrorCleanUp();
     throw SilentAbort();
   }

@@ -12,6 +12,9 @@ namespace tamblo {
 
 struct TriggerOutcome;
 
+// True when some keyword test of the dispatch order passes for the line.
+bool MatchesAnyKeyword(Text line);
+
 class Interpreter {
  public:
   explicit Interpreter(RunContext& ctx) : ctx_(ctx) {}

@@ -57,6 +57,15 @@ struct RunContext {
   PseudoRandom random;
   FoundColor found;  // the point of the last successful colour search
   bool trayVisible = true;  // TI_ex.Visible
+  // The first error of the last failed run, for the tools (the runner itself
+  // shows nothing): its message, the list's package origin and the position.
+  struct RunErrorReport {
+    bool set = false;
+    std::string message;
+    int origin = -1;
+    int64_t position = 0;
+    std::string line;
+  } lastError;
 };
 
 }  // namespace tamblo

@@ -1,0 +1,136 @@
+#include "check.h"
+
+#include <gtest/gtest.h>
+
+#include "sim_fixture.h"
+
+namespace tamblo {
+namespace {
+
+ScriptPackage Package(const std::vector<std::string>& lines) {
+  ScriptPackage p;
+  p.SetText(BuildPackageTrailer(JoinLines(lines)));
+  return p;
+}
+
+std::vector<std::string> Codes(const std::vector<std::string>& lines, bool withInfo = false) {
+  std::vector<std::string> out;
+  for (const Finding& f : CheckPackage(Package(lines))) {
+    if (f.level == Level::Info && !withInfo) continue;
+    out.push_back(f.code + "@" + std::to_string(f.line + 1));
+  }
+  return out;
+}
+
+// A main section around one statement line (file line 4).
+std::vector<std::string> Around(const std::string& statement) {
+  return {"[CTRL+F5]<CTRL+F6>", "主", "// 首行", statement, "：L", "结束", "子", "s", "x^L■", "结束"};
+}
+
+TEST(Check, EachTrapInASmallScript) {
+  struct Case {
+    const char* statement;
+    const char* code;
+  } cases[] = {
+      {"延迟[5]秒", "T010"},
+      {"延时[2] 秒", "T020"},
+      {"延时[2]秒 ", "T020"},
+      {"延时[1.5]秒", "T021"},
+      {"延时[3000000]秒", "T022"},
+      {"跳到语句[0]", "T030"},
+      {"跳到语句[7]", "T030"},
+      {"跳到语句[4]", "T030"},  // onto the end line (the list has 4 lines)
+      {"跳到语句[x]", "T030"},
+      {"返回脚本第(9)[2]", "T030"},
+      {"返回脚本第(2)[a]", "T031"},
+      {"跳到标签[没有]", "T032"},
+      {"运行脚本[没有]", "T004"},
+      {"运行脚本[ 子]", "T005"},
+      {"键盘[ESC]单击", "T040"},
+      {"键盘[a]单击", "T040"},
+      {"键盘[A]", "T042"},
+      {"当单击(ctrl)跳到语句[2]", "T040"},
+      {"当时间(8:30:00)每天等待条件", "T050"},
+      {"当时间星期三(08:30:00)", "T050"},
+      {"当时间(2030-02-30 00:00:00)", "T050"},
+      {"当<符合条件>存在文件(C:\\a)停止运行脚本", "T051"},
+      {"当存在文件(C:\\a)跳到语句[2]", "T052"},
+      {"当<符合条件>点坐标(X1Y1){ff0000}", "T053"},
+      {"当<符合条件>范围(H1I1J5K9){FF00}", "T053"},
+      {"当<符合条件>范围(H5I1J5K9){FF0000}", "T054"},
+      {"范围(H2000I0J3000K5)", "T054"},
+      {"范围(H1I2J3)", "T054"},
+      {"鼠标移至[X100y200]", "T055"},
+      {"鼠标偏移[10]", "T055"},
+      {"释放内存 ", "T056"},
+      {"标题窗口[记事本]隐藏 ", "T056"},
+      {"增大音量[ 快]", "T056"},
+      {"打开文件[C:\\a.LNK]", "T057"},
+      {"延时[1]^x■秒", "T059"},
+      {"溅射信息[欢迎]", "T060"},
+      {"鸣响[500]", "T060"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    const std::vector<std::string> codes = Codes(Around(c.statement));
+    EXPECT_NE(std::find(codes.begin(), codes.end(), std::string(c.code) + "@4"), codes.end())
+        << testing::PrintToString(codes);
+  }
+}
+
+TEST(Check, CleanScriptsRaiseNoAlarm) {
+  const std::vector<std::string> clean = {
+      "[CTRL+F5]<CTRL+F6>", "主", "// 首行不执行", "延时[500]毫秒", "延时[2]秒^等一下■", "延时[1]分",
+      "鼠标移至[X100Y200]", "鼠标偏移[X-10Y5]", "范围(H0I0J100K100)", "键盘[A]单击", "键盘[CONTROL]按下",
+      "键盘[CONTROL]弹起", "当单击(ESCAPE)跳到语句[3]", "当时间(08:30:00)每天运行脚本[子]",
+      "当时间星期7(23:00:00)停止脚本运行", "当时间(2028-02-29 00:00:00)跳到标签[L]", "当<符合条件>存在文件(C:\\a)跳到语句[3]",
+      "当<>存在进程(notepad.exe)跳到语句[3]", "当<符合条件>点坐标(当前坐标){FFFFFF}停止脚本运行",
+      "当<符合条件>范围(H0I0J100K100){0000FF}移至颜色出现的点跳到语句[3]", "返回脚本第(3)[2]", "运行脚本[子]",
+      "标题窗口[记事本]隐藏^abc■", "增大音量[快]", "打开文件[C:\\a.lnk]", "溅射信息[欢迎]3000", "鸣响[500](1000)",
+      "释放内存", "：L", "跳到标签[L]", "结束", "子", "s", "弹出气泡[你好]", "结束"};
+  EXPECT_EQ(Codes(clean), std::vector<std::string>());
+}
+
+TEST(Check, SectionsAndStructure) {
+  // An end line with blanks, a section with no line, no main section.
+  EXPECT_EQ(Codes({"[F5]<F6>", "主", "a", " 结束 "}), std::vector<std::string>({"T001@4"}));
+  EXPECT_EQ(Codes({"[F5]<F6>", "主", "结束"}), std::vector<std::string>({"T002@2"}));
+  EXPECT_EQ(Codes({"[F5]<F6>", "主", "a", "b"}), std::vector<std::string>({"T003@2"}));
+  // A statement on a section's first line is skipped at start.
+  EXPECT_EQ(Codes({"[F5]<F6>", "主", "鼠标移至[X1Y1]", "结束"}), std::vector<std::string>({"T011@3"}));
+  // Nested repetitions that share the counter.
+  const std::vector<std::string> nested = {"[F5]<F6>", "主", "x", "a", "b", "返回脚本第(3)[2]", "返回脚本第(2)[1]", "结束"};
+  EXPECT_EQ(Codes(nested), std::vector<std::string>({"T010@4", "T010@5", "T033@7"}));
+  std::vector<SectionSpan> sections = ListSections(Package({"[F5]<F6>", "主", "a", "结束", "子", "b", "c", "结束"}));
+  ASSERT_EQ(sections.size(), 2u);
+  EXPECT_EQ(sections[1].name, "子");
+  EXPECT_EQ(sections[1].firstLine, 5);
+  EXPECT_EQ(sections[1].endLine, 7);
+}
+
+TEST(Check, HeaderForms) {
+  struct Case {
+    const char* header;
+    size_t findings;
+  } cases[] = {
+      {"[CTRL+F5]<CTRL+F6>", 0}, {"[F10]<无>", 0},         {"[自启动]<ALT+F12>", 0}, {"[无]<无>", 0},
+      {"[CTRL+SHIFT+F5]<无>", 1}, {"[WIN+F5]<无>", 1},     {"[自启动+F5]<无>", 1},   {"[ctrl+F5]<无>", 1},
+      {"[F5]<ESC>", 1},           {"[F5]<自启动>", 2},     {"F5", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.header);
+    const std::vector<std::string> codes = Codes({c.header, "主", "x", "结束"});
+    EXPECT_EQ(codes.size(), c.findings) << testing::PrintToString(codes);
+    for (const std::string& code : codes) EXPECT_EQ(code, "T041@1");
+  }
+}
+
+TEST(Check, LongLinesAndTheSafetyRating) {
+  const std::vector<std::string> codes =
+      Codes({"[F5]<F6>", "主", "x", "//" + std::string(5000, 'a'), "删除文件[C:\\a]", "结束"}, true);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "T058@4"), codes.end());
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "T090@5"), codes.end());
+}
+
+}  // namespace
+}  // namespace tamblo

@@ -1,0 +1,433 @@
+#include "check.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "actions/input_statements.h"
+#include "host/key_names.h"
+#include "interp/execute.h"
+#include "text/errors.h"
+#include "text/statement_text.h"
+#include "ui/information_dialog.h"
+
+namespace tamblo {
+
+namespace {
+
+std::string Quote(Text t) { return "“" + std::string(t) + "”"; }
+
+bool IsDigits(Text t, size_t n) {
+  if (t.size() != n) return false;
+  for (char c : t) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+int Num(Text t) { return std::stoi(std::string(t)); }
+
+// "hh:mm:ss" with hours 00..23 and minutes and seconds 00..59.
+bool ValidClock(Text t) {
+  if (t.size() != 8 || t[2] != ':' || t[5] != ':') return false;
+  if (!IsDigits(t.substr(0, 2), 2) || !IsDigits(t.substr(3, 2), 2) || !IsDigits(t.substr(6, 2), 2)) return false;
+  return Num(t.substr(0, 2)) <= 23 && Num(t.substr(3, 2)) <= 59 && Num(t.substr(6, 2)) <= 59;
+}
+
+// "yyyy-MM-dd hh:mm:ss" naming a real date.
+bool ValidDateTime(Text t) {
+  if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ') return false;
+  if (!IsDigits(t.substr(0, 4), 4) || !IsDigits(t.substr(5, 2), 2) || !IsDigits(t.substr(8, 2), 2)) return false;
+  const int y = Num(t.substr(0, 4)), m = Num(t.substr(5, 2)), d = Num(t.substr(8, 2));
+  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (m < 1 || m > 12 || d < 1) return false;
+  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
+  return ValidClock(t.substr(11));
+}
+
+bool ValidColourText(Text t) {
+  if (t.size() != 6) return false;
+  for (char c : t) {
+    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+class Checker {
+ public:
+  explicit Checker(const ScriptPackage& pkg) : pkg_(pkg) {}
+
+  std::vector<Finding> Run() {
+    CheckHeader();
+    const std::vector<SectionSpan> sections = ListSections(pkg_);
+    if (sections.empty() || sections[0].name != std::string(pkg_.PackageName())) {
+      Add(1, Level::Error, "T003",
+          "没有主脚本：找不到名为" + Quote(pkg_.PackageName()) + "（第 2 行）的段，或它后面没有“结束”行；启动热键按下后什么也不运行");
+    }
+    for (const SectionSpan& s : sections) CheckSection(s);
+    for (int i = 0; i < pkg_.Count(); ++i) {
+      if (pkg_.RawLineLength(i) > kMaxLineBytes)
+        Add(i, Level::Warning, "T058", "这一行超过 4096 字节，运行时只读前 4096 字节");
+    }
+    CheckSafety();
+    std::stable_sort(findings_.begin(), findings_.end(),
+                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
+    return findings_;
+  }
+
+ private:
+  void Add(int line, Level level, const char* code, std::string message) {
+    findings_.push_back({line, level, code, std::move(message)});
+  }
+
+  void CheckHotkey(Text text, bool start) {
+    const char* which = start ? "启动热键" : "停止热键";
+    const int plus = P(text, "+");
+    if (plus == 0) {
+      if (text == "无" || (start && text == "自启动")) return;
+      if (text.empty()) {
+        Add(0, Level::Warning, "T041", std::string(which) + "为空：不会注册任何热键");
+        return;
+      }
+      if (KeyNameToVk(text) == kNoKeyCode)
+        Add(0, Level::Warning, "T041", std::string(which) + Quote(text) + "不是键名：这个热键永远不会到来");
+      if (!start && text == "自启动")
+        Add(0, Level::Warning, "T041", "停止热键“自启动”没有特殊含义，它只是一个无效的键名");
+      return;
+    }
+    const Text modifier = Sub(text, 1, plus - 1);
+    const Text key = Sub(text, plus + 1, static_cast<int>(text.size()) - plus);
+    if (start && modifier == "自启动") {
+      Add(0, Level::Warning, "T041", "“自启动”后面带有“+”：不会自动启动，而是把“自启动”当作修饰键注册（无效）");
+      return;
+    }
+    if (ModifierNameToFlag(modifier) == kNoModifierFlag)
+      Add(0, Level::Warning, "T041",
+          std::string(which) + "的修饰键" + Quote(modifier) + "无效（只能是 CTRL、SHIFT 或 ALT）：这个热键永远不会到来");
+    if (P(key, "+") != 0) {
+      Add(0, Level::Warning, "T041",
+          std::string(which) + Quote(text) + "有两个修饰键：只用第一个“+”分开，键名" + Quote(key) + "无效");
+    } else if (KeyNameToVk(key) == kNoKeyCode) {
+      Add(0, Level::Warning, "T041", std::string(which) + "的键名" + Quote(key) + "不是键名：这个热键永远不会到来");
+    }
+  }
+
+  void CheckHeader() {
+    const Text header = pkg_.Line(0);
+    if (P(header, "[") == 0 || P(header, "<") == 0)
+      Add(0, Level::Warning, "T041", "第 1 行应为文件头 [启动热键]<停止热键>，例如 [CTRL+F5]<CTRL+F6>");
+    CheckHotkey(pkg_.StartHotkeyText(), true);
+    CheckHotkey(pkg_.StopHotkeyText(), false);
+  }
+
+  void CheckTarget(int line, int32_t target, int count, const char* what) {
+    if (target < 1 || target > count) {
+      Add(line, Level::Error, "T030",
+          std::string(what) + "第 " + std::to_string(target) + " 行超出本段（本段共 " + std::to_string(count) +
+              " 行，含首行和“结束”行）：运行到这里会静默中止");
+    } else if (target == count) {
+      Add(line, Level::Error, "T030",
+          std::string(what) + "本段的“结束”行：它会被当作普通行执行，随后读出段外，运行静默中止");
+    }
+  }
+
+  void CheckJumpAction(int line, Text text, const ScriptSection& list) {
+    int32_t target;
+    if (!TryTextToInteger(SquareText(text), target)) {
+      Add(line, Level::Error, "T030", "跳到语句的行号" + Quote(SquareText(text)) + "不是整数：运行到这里会静默中止");
+      return;
+    }
+    CheckTarget(line, target, list.Count(), "跳到");
+  }
+
+  void CheckSubScriptName(int line, Text name) {
+    if (Trimmed(name).empty()) return;
+    if (Trimmed(name) != name) {
+      Add(line, Level::Warning, "T005", "子脚本名" + Quote(name) + "前后有空白：名字按原样比较，永远找不到这个段");
+      return;
+    }
+    if (!pkg_.ExtractSection(name))
+      Add(line, Level::Warning, "T004", "没有名为" + Quote(name) + "的段（或它后面没有“结束”行）：这一句什么也不运行");
+  }
+
+  void CheckRange(int line, Text rect, bool statement) {
+    try {
+      const int32_t x0 = RangeBound(rect, 0), y0 = RangeBound(rect, 1), x1 = RangeBound(rect, 2), y1 = RangeBound(rect, 3);
+      if (statement) {
+        if (std::max(x0, 0) > std::min(x1, 1999) || std::max(y0, 0) > std::min(y1, 1999))
+          Add(line, Level::Error, "T054", "范围" + Quote(rect) + "在 0..1999 之内没有点：运行到这里会静默中止");
+      } else if (x0 == x1 || y0 == y1) {
+        Add(line, Level::Warning, "T054", "范围" + Quote(rect) + "没有面积（右边和下边不含在内）：永远找不到颜色");
+      }
+    } catch (const ConversionError&) {
+      Add(line, Level::Error, "T054", "范围" + Quote(rect) + "应写成 H左I上J右K下，且四个数都是整数：运行到这里会静默中止");
+    }
+  }
+
+  void CheckPoint(int line, Text point, const char* what) {
+    try {
+      SplitPointText(point);
+    } catch (const ConversionError&) {
+      Add(line, Level::Error, "T055",
+          std::string(what) + "的坐标" + Quote(point) + "应写成 X数Y数（大写 Y）：运行到这里会静默中止");
+    }
+  }
+
+  void CheckTrigger(int line, Text text, const ScriptSection& list) {
+    if (ContainsTest(text, "停止运行脚本"))
+      Add(line, Level::Warning, "T051",
+          "触发行里的“停止运行脚本”并不停止：其中的“运行脚本”会调用子脚本 " + Quote(SquareText(text)) +
+              "；要停止请写“停止脚本运行”");
+    if (ContainsTest(text, "跳到语句")) CheckJumpAction(line, text, list);
+    if (ContainsTest(text, "跳到标签") && Interpreter::FindLabelLine(list, SquareText(text)) == 0 &&
+        !ContainsTest(text, "跳到语句"))
+      Add(line, Level::Info, "T032", "本段没有标签" + Quote(SquareText(text)) + "：条件成立时这个动作什么也不做");
+    if (ContainsTest(text, "运行脚本") && !ContainsTest(text, "停止运行脚本")) CheckSubScriptName(line, SquareText(text));
+  }
+
+  void CheckStatement(int line, Text text, int position, const ScriptSection& list) {
+    const int count = list.Count();
+    if (!MatchesAnyKeyword(text)) {
+      if (PrefixTest(text, "释放内存")) {
+        Add(line, Level::Warning, "T056", "“释放内存”必须独占一行，前后不能有任何字符（包括空格和标签）：这一行什么也不做");
+      } else {
+        Add(line, Level::Warning, "T010", "这一行不匹配任何语句关键字，也不是标签或注释：运行时什么也不做");
+      }
+      return;
+    }
+    const int end = StatementEnd(text);
+    if (P(text, "^") != 0 && P(text, kLabelEndMark) != 0 &&
+        !(text.size() >= 2 && text.substr(text.size() - 2) == kLabelEndMark))
+      Add(line, Level::Warning, "T059", "“^”和“■”出现在行中间：语句末尾会被错误地前移，后缀判断看的是更前面的字节");
+    if (PrefixTest(text, "延时")) {
+      static constexpr struct {
+        Text suffix;
+        int64_t factor;
+      } kDelays[] = {{"毫秒", 1}, {"]秒", 1000}, {"]分", 60000}};
+      bool any = false;
+      for (const auto& d : kDelays) {
+        if (!SuffixTest(text, end, d.suffix)) continue;
+        any = true;
+        int64_t v;
+        if (!TryTextToInteger64(SquareText(text), v)) {
+          Add(line, Level::Error, "T021", "延时的数" + Quote(SquareText(text)) + "不是整数：运行到这里会静默中止");
+          continue;
+        }
+        const int64_t ms = int64_t{static_cast<int32_t>(static_cast<uint32_t>(v))} * d.factor;
+        if (ms > INT32_MAX || ms < INT32_MIN || v != static_cast<int32_t>(v))
+          Add(line, Level::Warning, "T022", "延时超出 32 位毫秒数而回绕：实际几乎不等待");
+      }
+      if (!any)
+        Add(line, Level::Warning, "T020",
+            "延时的单位没有被识别（必须以“毫秒”、“]秒”或“]分”结尾，中间和后面不能有空格）：这一行什么也不做");
+    }
+    if (PrefixTest(text, "跳到语句")) CheckJumpAction(line, text, list);
+    if (PrefixTest(text, "跳到标签") && Interpreter::FindLabelLine(list, SquareText(text)) == 0)
+      Add(line, Level::Warning, "T032",
+          "本段没有标签" + Quote(SquareText(text)) + "：这一行会反复执行自己，直到被停止");
+    if (PrefixTest(text, "返回脚本第")) {
+      int32_t n, target;
+      if (!TryTextToInteger(SquareText(text), n))
+        Add(line, Level::Error, "T031", "重复次数" + Quote(SquareText(text)) + "不是整数：运行到这里会静默中止");
+      if (!TryTextToInteger(ParenText(text), target)) {
+        Add(line, Level::Error, "T031", "返回的行号" + Quote(ParenText(text)) + "不是整数：运行到这里会静默中止");
+      } else {
+        CheckTarget(line, target, count, "返回到");
+        repeats_.push_back({line, position, target - 1});
+      }
+    }
+    if (PrefixTest(text, "运行脚本")) {
+      const Text name = SquareText(text);
+      if (!name.empty()) CheckSubScriptName(line, name);
+    }
+    if (PrefixTest(text, "键盘") && !PrefixTest(text, "键盘鼠标锁定")) {
+      if (KeyNameToVk(SquareText(text)) == kNoKeyCode)
+        Add(line, Level::Warning, "T040",
+            Quote(SquareText(text)) + "不是键名（区分大小写，例如 ESCAPE、CONTROL、A）：不发送任何按键");
+      const int len = static_cast<int>(text.size());
+      const int rb = R(text, ']');
+      const Text action = rb == 0 ? Text() : Sub(text, len - rb + 2, 4);
+      if (action != "单击" && action != "按下" && action != "弹起")
+        Add(line, Level::Warning, "T042", "“]”后面没有“单击”、“按下”或“弹起”：不发送任何按键");
+    }
+    if (PrefixTest(text, "鼠标移至")) CheckPoint(line, SquareText(text), "鼠标移至");
+    if (PrefixTest(text, "鼠标偏移")) CheckPoint(line, SquareText(text), "鼠标偏移");
+    if (PrefixTest(text, "范围")) CheckRange(line, ParenText(text), true);
+    if (PrefixTest(text, "标题窗口")) {
+      bool verb = false;
+      for (Text v : {"隐藏", "显示", "最大化", "最小化", "关闭", "置顶", "正常"}) verb = verb || SuffixTest(text, end, v);
+      if (!verb)
+        Add(line, Level::Warning, "T056", "标题窗口的动作词必须是语句的最后几个字节（后面不能有空格）：这一行什么也不做");
+    }
+    for (Text k : {"增大音量", "减小音量"}) {
+      if (!PrefixTest(text, k)) continue;
+      const Text speed = SquareText(text);
+      if (speed != "慢" && speed != "中" && speed != "快")
+        Add(line, Level::Warning, "T056", "音量速度" + Quote(speed) + "必须正好是“慢”、“中”或“快”：这一行什么也不做");
+    }
+    if (PrefixTest(text, "打开文件")) {
+      const Text file = SquareText(text);
+      if (file.size() >= 3) {
+        std::string ext(file.substr(file.size() - 3));
+        for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        if (ext == "lnk" && file.substr(file.size() - 3) != "lnk")
+          Add(line, Level::Warning, "T057", "扩展名不是小写的 lnk：快捷方式不会被解析，而是直接交给系统打开");
+      }
+    }
+    if (PrefixTest(text, "溅射信息")) {
+      const int len = static_cast<int>(text.size());
+      Text duration;
+      if (len >= 2 && text.substr(static_cast<size_t>(len - 2)) == kLabelEndMark) {
+        duration = CaretSquareText(text);
+      } else {
+        const int rb = R(text, ']');
+        duration = Sub(text, len - rb + 2, rb);
+      }
+      int32_t ms;
+      if (!TryTextToInteger(duration, ms))
+        Add(line, Level::Error, "T060", "溅射信息的显示时间" + Quote(duration) + "不是整数（写在“]”后面）：运行到这里会静默中止");
+    }
+    if (PrefixTest(text, "鸣响")) {
+      int32_t v;
+      if (!TryTextToInteger(SquareText(text), v) || !TryTextToInteger(ParenText(text), v))
+        Add(line, Level::Error, "T060", "鸣响应写成 鸣响[毫秒](频率)，两个都是整数：运行到这里会静默中止");
+    }
+    if (PrefixTest(text, "当单击")) {
+      if (KeyNameToVk(ParenText(text)) == kNoKeyCode)
+        Add(line, Level::Warning, "T040", Quote(ParenText(text)) + "不是键名：这个触发永远等不到它，直到被停止");
+      CheckTrigger(line, text, list);
+    } else if (PrefixTest(text, "当时间")) {
+      const Text when = ParenText(text);
+      const bool daily = ContainsTest(text, "每天"), weekly = ContainsTest(text, "星期");
+      if ((daily || weekly) && !ValidClock(when))
+        Add(line, Level::Warning, "T050", "时间" + Quote(when) + "永远不会等于时钟（应为 hh:mm:ss，例如 08:30:00）");
+      if (weekly) {
+        const Text day = WeekdayText(text);
+        if (day.size() != 1 || day[0] < '1' || day[0] > '7')
+          Add(line, Level::Warning, "T050", "星期" + Quote(day) + "必须是一个数字 1（星期一）到 7（星期日）：永远不会触发");
+      }
+      if (!daily && !weekly && !ValidDateTime(when))
+        Add(line, Level::Warning, "T050",
+            "日期时间" + Quote(when) + "永远不会等于时钟（应为 yyyy-MM-dd hh:mm:ss，且是真实的日期）");
+      CheckTrigger(line, text, list);
+    } else if (PrefixTest(text, "当")) {
+      const Text kind = AngleParenText(text);
+      static const std::set<std::string> kKinds = {"存在窗口标题", "存在进程", "存在文件", "点坐标", "范围"};
+      if (!kKinds.count(std::string(kind))) {
+        Add(line, Level::Warning, "T052",
+            "条件种类" + Quote(kind) + "无效（应写成 当<符合条件>存在文件(…) 这样，带尖括号）：这一行从不判断");
+        return;
+      }
+      if (kind == "点坐标" || kind == "范围") {
+        if (!ValidColourText(BraceText(text)))
+          Add(line, Level::Warning, "T053",
+              "颜色" + Quote(BraceText(text)) + "永远不会匹配（必须是 6 个大写十六进制数字，顺序为蓝绿红）");
+        if (kind == "点坐标" && Trimmed(ParenText(text)) != "当前坐标") CheckPoint(line, ParenText(text), "点坐标");
+        if (kind == "范围") CheckRange(line, ParenText(text), false);
+      }
+      CheckTrigger(line, text, list);
+    }
+  }
+
+  void CheckSection(const SectionSpan& s) {
+    const std::optional<ScriptSection> list = pkg_.ExtractSection(s.name);
+    if (!list) return;
+    const int count = list->Count();
+    repeats_.clear();
+    if (count == 1)
+      Add(s.nameLine, Level::Error, "T002", "段" + Quote(s.name) + "的名字后面直接是“结束”：运行时读出段外，静默中止");
+    const Text endText = list->Lines().back();
+    if (endText != kEndLine)
+      Add(s.endLine, Level::Error, "T001",
+          "结束行必须正好是“结束”，前后不能有空白：它能结束段的查找，但运行时被当作普通行，随后读出段外，静默中止");
+    for (int p = 0; p + 1 < count; ++p) {
+      const int line = s.firstLine + p;
+      const Text text = list->Lines()[static_cast<size_t>(p)];
+      if (Trimmed(text).empty() || PrefixTest(text, kCommentMark) || PrefixTest(text, kLabelLineMark)) continue;
+      if (p == 0) {
+        if (MatchesAnyKeyword(text))
+          Add(line, Level::Warning, "T011", "这是段的第一行：开始运行时会被跳过，只有跳转或重新运行才会到达它");
+        continue;
+      }
+      CheckStatement(line, text, p, *list);
+    }
+    // Nested repetitions share one counter: an outer loop around an inner one never ends.
+    for (const Repeat& outer : repeats_) {
+      for (const Repeat& inner : repeats_) {
+        if (&inner == &outer) continue;
+        if (outer.target <= inner.position && inner.position < outer.position && outer.target <= inner.target) {
+          Add(outer.line, Level::Warning, "T033",
+              "这个“返回脚本第”循环包含另一个（第 " + std::to_string(inner.line + 1) +
+                  " 行）：两者共用一个计数器，外层循环永远不会结束");
+          break;
+        }
+      }
+    }
+  }
+
+  void CheckSafety() {
+    bool unsafe = false;
+    for (int i = 0; i < pkg_.Count(); ++i) {
+      const Text line = pkg_.Line(i);
+      if (line == "关闭计算机" || line == "重启计算机" || P(line, "删除文件[") != 0) {
+        unsafe = true;
+        Add(i, Level::Info, "T090", "安全评级：这一行使信息窗口显示“不安全”（关闭/重启计算机或删除文件）");
+      }
+    }
+    if (!unsafe) Add(0, Level::Info, "T090", "安全评级：脚本语句安全");
+  }
+
+  struct Repeat {
+    int line;      // package line
+    int position;  // in the list
+    int target;    // position jumped to
+  };
+
+  const ScriptPackage& pkg_;
+  std::vector<Finding> findings_;
+  std::vector<Repeat> repeats_;
+};
+
+}  // namespace
+
+const char* LevelName(Level level) {
+  switch (level) {
+    case Level::Error: return "错误";
+    case Level::Warning: return "警告";
+    default: return "提示";
+  }
+}
+
+std::vector<SectionSpan> ListSections(const ScriptPackage& package) {
+  std::vector<SectionSpan> out;
+  std::set<int> seen;
+  int next = 1;  // the main section's name is line 1
+  while (next < package.Count()) {
+    const Text nameLine = package.Line(next);
+    const bool candidate = !Trimmed(nameLine).empty() && P(nameLine, kAuthorTag) == 0 && P(nameLine, kUsageTag) == 0 &&
+                           !PrefixTest(nameLine, kCommentMark);
+    if (!candidate) {
+      ++next;
+      continue;
+    }
+    // The runner compares the name as the caller passes it: the main section
+    // by line 1 itself, a sub-script by its trimmed line.
+    const std::string name(next == 1 ? nameLine : Trimmed(nameLine));
+    const std::optional<ScriptSection> list = package.ExtractSection(name);
+    if (!list || seen.count(list->Origin())) {
+      if (next == 1) break;  // no main section: the rest is not reachable by name either
+      ++next;
+      continue;
+    }
+    seen.insert(list->Origin());
+    const int end = list->Origin() + list->Count() - 1;
+    out.push_back({name, list->Origin() - 1, list->Origin(), end});
+    next = std::max(next + 1, end + 1);
+  }
+  return out;
+}
+
+std::vector<Finding> CheckPackage(const ScriptPackage& package) { return Checker(package).Run(); }
+
+}  // namespace tamblo
