@@ -50,14 +50,60 @@ bool CarriesPackage(const std::string& bytes) {
   return n > 4 && static_cast<size_t>(n) <= bytes.size();
 }
 
+namespace {
+
+// Offset of the first byte that cannot start or continue a code page 936
+// character, or npos.
+size_t FirstInvalidGbk(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) continue;
+    if (c == 0x80) continue;  // the euro sign
+    if (c == 0xFF) return i;
+    if (i + 1 >= text.size()) return i;
+    const auto d = static_cast<unsigned char>(text[i + 1]);
+    if (d < 0x40 || d == 0x7F || d == 0xFF) return i;
+    ++i;
+  }
+  return std::string_view::npos;
+}
+
+std::string Position(const std::string& path, std::string_view text, size_t offset) {
+  int line = 1, column = 1;
+  for (size_t i = 0; i < offset; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return path + ":" + std::to_string(line) + ":" + std::to_string(column);
+}
+
+}  // namespace
+
 std::string ScriptTextFromSource(const std::string& path, const std::string& bytes) {
   std::string_view text = bytes;
   bool utf8 = false;
   if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
     text.remove_prefix(3);
     utf8 = true;
+    if (!IsValidUtf8(text)) {
+      size_t bad = 0;
+      while (bad < text.size() && IsValidUtf8(text.substr(0, bad + 1))) ++bad;
+      // The prefix check stops inside a sequence that a later byte completes; step back to its start.
+      size_t start = bad;
+      while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+      throw ToolError(Position(path, text, start) + ": invalid UTF-8 (the file starts with a UTF-8 BOM)");
+    }
   } else {
     utf8 = IsValidUtf8(text);
+    if (!utf8) {
+      const size_t bad = FirstInvalidGbk(text);
+      if (bad != std::string_view::npos)
+        throw ToolError(Position(path, text, bad) + ": neither UTF-8 nor code page 936 text");
+    }
   }
   std::string out;
   size_t lineStart = 0;

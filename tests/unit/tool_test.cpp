@@ -1,1 +1,182 @@
+// The tamblo command as a script author runs it: exit codes, messages,
+// outputs, and inputs left untouched.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "host/script_package.h"
+
+namespace tamblo {
+namespace {
+
+struct Result {
+  int status;
+  std::string out;  // stdout and stderr together
+};
+
+class ToolTest : public ::testing::Test {
+ protected:
+  std::string dir;
+  void SetUp() override {
+    char path[] = "/tmp/tamblo-tool-XXXXXX";
+    ASSERT_NE(mkdtemp(path), nullptr);
+    dir = path;
+  }
+  void TearDown() override { system(("rm -rf '" + dir + "'").c_str()); }
+
+  std::string Path(const std::string& name) const { return dir + "/" + name; }
+  void Write(const std::string& name, const std::string& bytes) {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  bool Exists(const std::string& name) const { return access(Path(name).c_str(), F_OK) == 0; }
+  Result Tool(const std::string& args) {
+    const std::string command = "cd '" + dir + "' && '" TAMBLO_TOOL_PATH "' " + args + " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    const int status = pclose(p);
+    return {WEXITSTATUS(status), out};
+  }
+  // A stand-in runner: an executable header and zero bytes at its end.
+  void MakeRunner() { Write("runner.exe", "MZ" + std::string(200, 'x') + std::string(4, '\0')); }
+};
+
+// UTF-8 text: the tool reads UTF-8 scripts and writes UTF-8 for the
+// terminal, while plain literals of the tests are compiled to code page 936.
+std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+const std::string kUtf8Script = U8(u8"[CTRL+F5]<CTRL+F6>\n演示\nx\n鼠标移至[X1Y2]\n结束\n");
+
+TEST_F(ToolTest, UsageAndHelp) {
+  EXPECT_EQ(Tool("").status, 2);
+  EXPECT_EQ(Tool("--help").status, 0);
+  EXPECT_EQ(Tool("frobnicate").status, 2);
+  for (const char* command : {"check", "sim", "info", "unpack", "pack"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(Tool(std::string(command) + " --help").status, 0);
+    EXPECT_EQ(Tool(command).status, 2);
+  }
+}
+
+TEST_F(ToolTest, PackConvertsAndAppendsTheTrailer) {
+  MakeRunner();
+  Write("s.txt", kUtf8Script);
+  const Result r = Tool("pack runner.exe s.txt -o out.exe");
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string runner = Read("runner.exe"), out = Read("out.exe");
+  ASSERT_EQ(out.compare(0, runner.size(), runner), 0);
+  const std::string text = "[CTRL+F5]<CTRL+F6>\r\n演示\r\nx\r\n鼠标移至[X1Y2]\r\n结束\r\n";  // code page 936
+  EXPECT_EQ(out.substr(runner.size()), BuildPackageTrailer(text));
+  EXPECT_EQ(Read("s.txt"), kUtf8Script);  // the input is untouched
+  // Unpacked again, the script reads as it was written (with CR LF breaks).
+  const Result u = Tool("unpack out.exe -o back.txt");
+  ASSERT_EQ(u.status, 0) << u.out;
+  std::string original = kUtf8Script, back = Read("back.txt");
+  std::string crlf;
+  for (char c : original) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  EXPECT_EQ(back, crlf);
+  EXPECT_EQ(Tool("unpack out.exe -o back.txt").status, 1);  // never overwritten
+  EXPECT_EQ(Tool("unpack out.exe --gbk").out, text);
+}
+
+TEST_F(ToolTest, PackRefusesBadInput) {
+  MakeRunner();
+  Write("s.txt", kUtf8Script);
+  Write("empty.txt", "");
+  Write("emoji.txt", "[F5]<F6>\nab\xF0\x9F\x98\x80\n");
+  Write("notexe.bin", std::string(300, 'z'));
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"pack missing.exe s.txt -o o1.exe", "missing.exe"},
+      {"pack runner.exe missing.txt -o o2.exe", "missing.txt"},
+      {"pack runner.exe empty.txt -o o3.exe", "empty script"},
+      {"pack notexe.bin s.txt -o o4.exe", "not a Windows executable"},
+      {"pack runner.exe emoji.txt -o o5.exe", "emoji.txt:2:3"},
+      {"pack runner.exe s.txt -o s.txt", "must not be the runner or the script"},
+      {"pack runner.exe s.txt -o runner.exe", "must not be the runner or the script"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const Result r = Tool(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;  // ASCII messages
+  }
+  EXPECT_EQ(Read("s.txt"), kUtf8Script);
+  EXPECT_EQ(Read("runner.exe"), "MZ" + std::string(200, 'x') + std::string(4, '\0'));
+  // A runner that already carries a package.
+  ASSERT_EQ(Tool("pack runner.exe s.txt -o packed.exe").status, 0);
+  EXPECT_NE(Tool("pack packed.exe s.txt -o again.exe").out.find("already carries"), std::string::npos);
+  EXPECT_FALSE(Exists("again.exe"));
+}
+
+TEST_F(ToolTest, PackCheckRefusesErrorsUnlessForced) {
+  MakeRunner();
+  Write("bad.txt", U8(u8"[F5]<F6>\nmain\nx\n延时[1.5]秒\n结束\n"));
+  const Result r = Tool("pack --check runner.exe bad.txt -o bad.exe");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("T021"), std::string::npos) << r.out;
+  EXPECT_FALSE(Exists("bad.exe"));
+  EXPECT_EQ(Tool("pack --check --force runner.exe bad.txt -o bad.exe").status, 0);
+  EXPECT_TRUE(Exists("bad.exe"));
+}
+
+TEST_F(ToolTest, CheckReportsLinesInUtf8) {
+  Write("s.txt", kUtf8Script);
+  Result r = Tool("check s.txt");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(U8(u8"0 个错误")), std::string::npos) << r.out;
+  Write("bad.txt", U8(u8"[F5]<F6>\n演示\nx\n延时[1.5]秒\n结束\n"));
+  r = Tool("check bad.txt");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(U8(u8"bad.txt:4: 错误 T021")), std::string::npos) << r.out;
+  EXPECT_EQ(Tool("check missing.txt").status, 1);
+  Write("binary.bin", std::string("\x01\x00\x02", 3));
+  r = Tool("check binary.bin");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("neither a packaged runner nor a script"), std::string::npos) << r.out;
+  Write("bom.txt", "\xEF\xBB\xBF[F5]<F6>\nab\xE4\xB8\n");
+  EXPECT_NE(Tool("check bom.txt").out.find("bom.txt:2:3: invalid UTF-8"), std::string::npos);
+}
+
+TEST_F(ToolTest, InfoShowsTheDialogRowsSectionsAndHotkeys) {
+  Write("s.txt", kUtf8Script);
+  const Result r = Tool("info s.txt");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(U8(u8"Tamblo名：演示")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(U8(u8"脚本行数：6")), std::string::npos) << r.out;  // the length bytes add a line
+  EXPECT_NE(r.out.find(U8(u8"启动 CTRL+F5：修饰键 2，虚拟键码 116")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(U8(u8"演示：名字在第 2 行，语句第 3–5 行")), std::string::npos) << r.out;
+}
+
+TEST_F(ToolTest, SimReportsTheErrorPathAndLeavesTheInput) {
+  const std::string script = U8(u8"[CTRL+F5]<无>\n演示\nx\n延时[1.5]秒\n结束\n");
+  Write("s.txt", script);
+  Result r = Tool("sim s.txt --time 2");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(U8(u8"the run ended through the error path at line 4 \"延时[1.5]秒\"")), std::string::npos)
+      << r.out;
+  EXPECT_EQ(Read("s.txt"), script);
+  Write("m.txt", kUtf8Script);
+  r = Tool("sim m.txt --json --time 2 --cursor 5,5");
+  EXPECT_NE(r.out.find("{\"t\":500,\"call\":\"SetCursorPos\",\"args\":\"1, 2\""), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"cursor\":[1,2]"), std::string::npos) << r.out;
+  EXPECT_EQ(Tool("sim m.txt --press 1:nokey").status, 2);
+}
+
+}  // namespace
+}  // namespace tamblo
