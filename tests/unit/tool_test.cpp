@@ -153,6 +153,15 @@ TEST_F(ToolTest, CheckReportsLinesInUtf8) {
   EXPECT_NE(Tool("check bom.txt").out.find("bom.txt:2:3: invalid UTF-8"), std::string::npos);
 }
 
+TEST_F(ToolTest, ExamplesCheckCleanAndTheTrapsExampleDoesNot) {
+  Result r = Tool("check --quiet '" TAMBLO_SOURCE_DIR "/examples/demo.txt'");
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(U8(u8"0 个错误，0 个警告")), std::string::npos) << r.out;
+  r = Tool("check --quiet '" TAMBLO_SOURCE_DIR "/examples/traps.txt'");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find(U8(u8"2 个错误，6 个警告")), std::string::npos) << r.out;
+}
+
 TEST_F(ToolTest, InfoShowsTheDialogRowsSectionsAndHotkeys) {
   Write("s.txt", kUtf8Script);
   const Result r = Tool("info s.txt");
