@@ -19,7 +19,7 @@ cmake --build build/asan -j"$jobs"
 echo "== native build: unit tests and end-to-end tests under Wine"
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBLO_WERROR=ON \
   -DTAMBLO_E2E_RUNNER="$PWD/build/win/tamblo.exe" -DTAMBLO_E2E_PROBE="$PWD/build/win/probe.exe" \
-  -DTAMBLO_E2E_WIN32_TEST="$PWD/build/win/win32_layer_test.exe" >/dev/null
+  -DTAMBLO_E2E_WIN32_TEST="$PWD/build/win/win32_layer_test.exe" -DTAMBLO_E2E_CLI="$PWD/build/win/tamblo-cli.exe" >/dev/null
 cmake --build build/native -j"$jobs"
 (cd build/native && ctest --output-on-failure -j"$jobs")
 echo "== all tests passed"

@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <cstdint>
+#ifndef _WIN32
 #include <iconv.h>
+#endif
 
 namespace tamblo {
 
+#ifndef _WIN32
 namespace {
 
 class Converter {
@@ -82,6 +85,8 @@ bool Utf8ToGbk(std::string_view utf8, std::string& out, size_t& badOffset) {
   }
   return true;
 }
+
+#endif  // _WIN32
 
 bool IsValidUtf8(std::string_view text) {
   size_t i = 0;

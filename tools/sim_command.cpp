@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "commands.h"
@@ -15,6 +14,7 @@
 #include "platform/sim/sim_desktop.h"
 #include "script_source.h"
 #include "subject.h"
+#include "tool_platform.h"
 
 namespace tamblo {
 
@@ -51,21 +51,6 @@ const char kSimHelp[] =
     "  --time SECONDS                virtual seconds before Alt+P (default 60)\n"
     "  --clock                       also list GetTickCount, Sleep and message processing\n"
     "  --json                        JSON lines instead of text\n";
-
-// Writes the package to a fresh temporary file and returns its path.
-std::string WriteTempPackage(const std::string& bytes) {
-  const char* dir = getenv("TMPDIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/tamblo-sim-XXXXXX";
-  int fd = mkstemp(path.data());
-  if (fd < 0) throw ToolError("cannot create a temporary file in " + path);
-  bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  ok = close(fd) == 0 && ok;
-  if (!ok) {
-    remove(path.c_str());
-    throw ToolError("cannot write the temporary file " + path);
-  }
-  return path;
-}
 
 std::string Json(const std::string& utf8) {
   std::string out = "\"";
@@ -253,7 +238,7 @@ int SimCommand(int argc, char** argv) {
   try {
     const Subject subject = LoadSubject(file);
     if (!subject.packaged) {
-      tempPath = WriteTempPackage(BuildPackageTrailer(subject.text));
+      tempPath = WriteTempFile(BuildPackageTrailer(subject.text));
       packagePath = tempPath;
     }
   } catch (const ToolError& e) {

@@ -7,7 +7,7 @@
 # A failing scenario leaves a screenshot in DIR. Exit status 1 when any fails.
 set -u
 
-RUNNER="" PROBE="" TOOL="" OUT="" WIN32_TEST="" BENCH=""
+RUNNER="" PROBE="" TOOL="" OUT="" WIN32_TEST="" BENCH="" CLI=""
 ONLY=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -17,6 +17,7 @@ while [ $# -gt 0 ]; do
     --out) OUT="$2"; shift 2 ;;
     --win32-test) WIN32_TEST=$(realpath "$2"); shift 2 ;;
     --bench) BENCH=$(realpath "$2"); shift 2 ;;
+    --cli) CLI=$(realpath "$2"); shift 2 ;;
     -*) echo "run_e2e.sh: unknown option $1" >&2; exit 2 ;;
     *) ONLY+=("$1"); shift ;;
   esac
@@ -619,6 +620,16 @@ scenario_information_dialog() {
   runner_alive || fail "runner ended"
 }
 
+scenario_windows_cli() {
+  # The Windows build of the tamblo command packs the same bytes as the native one.
+  cp "$HERE/../../examples/demo.txt" "$WORK/cli.txt"
+  W "$CLI" pack "$(winpath "$RUNNER")" "$(winpath "$WORK/cli.txt")" -o "$(winpath "$WORK/cli-win.exe")" >/dev/null
+  "$TOOL" pack "$RUNNER" "$WORK/cli.txt" -o "$WORK/cli-native.exe" 2>/dev/null
+  if cmp -s "$WORK/cli-win.exe" "$WORK/cli-native.exe"; then echo "    ok: same package"; else fail "the packages differ"; fi
+  W "$CLI" check "$(winpath "$HERE/../../examples/traps.txt")" >/dev/null
+  check_eq "check's exit status for a script with errors" "1" "$?"
+}
+
 scenario_win32_layer() {
   local output
   output=$(W "$WIN32_TEST")
@@ -633,6 +644,7 @@ scenarios=(auto_start_once ctrl_f5_starts_ctrl_f6_stops alt_p_stops nested_run c
   key_trigger time_trigger_waiting file_condition notepad_conditions title_window_and_kill_process
   colour_conditions message_box_waits splash_window delete_files open_file_and_shortcut information_dialog)
 [ -n "$WIN32_TEST" ] && scenarios+=(win32_layer)
+[ -n "$CLI" ] && scenarios+=(windows_cli)
 for s in "${scenarios[@]}"; do
   run_scenario "$s"
 done
