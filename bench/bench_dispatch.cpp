@@ -4,10 +4,12 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "host/script_package.h"
 #include "interp/execute.h"
 #include "platform/sim/sim_desktop.h"
@@ -49,8 +51,10 @@ void BM_BareLoop(benchmark::State& state) {
   const ScriptSection list = NoKeywordSection();
   for (auto _ : state) {
     int position = 1;
-    while (list.At(position) != kEndLine) {
-      benchmark::DoNotOptimize(list.At(position).data());
+    for (;;) {
+      const std::string& line = list.At(position);
+      if (line == kEndLine) break;
+      benchmark::DoNotOptimize(line.data());
       ++position;
     }
     benchmark::DoNotOptimize(position);
@@ -58,6 +62,155 @@ void BM_BareLoop(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond);
+
+// A realistic mix: zero delays, jumps, repetitions, mouse and keyboard.
+ScriptSection MixSection() {
+  std::vector<std::string> lines = {"第一行"};
+  for (int i = 0; i < 2000; ++i) {
+    const int base = static_cast<int>(lines.size()) + 1;  // line number of the next line
+    lines.push_back("鼠标移至[X" + std::to_string(i % 1000) + "Y100]");
+    lines.push_back("延时[0]毫秒");
+    lines.push_back("键盘[A]单击");
+    lines.push_back("单击鼠标左键");
+    lines.push_back("返回脚本第(" + std::to_string(base) + ")[2]");
+    lines.push_back("跳到语句[" + std::to_string(base + 7) + "]");
+    lines.push_back("// 被跳过");
+    lines.push_back("鼠标偏移[X1Y1]");
+  }
+  lines.emplace_back("结束");
+  return ScriptSection(std::move(lines));
+}
+
+void BM_ExecuteLinesMix(benchmark::State& state) {
+  const ScriptSection list = MixSection();
+  SimDesktop desk;
+  desk.SetLogClockAndPump(false);
+  desk.SetLogging(false);
+  ScriptPackage pkg;
+  HostFields fields;
+  RunContext ctx(desk, pkg, fields);
+  Interpreter interp(ctx);
+  for (auto _ : state) {
+    fields.Running = true;
+    interp.ExecuteLines(list);
+  }
+}
+BENCHMARK(BM_ExecuteLinesMix)->Unit(benchmark::kMillisecond);
+
+void BM_BareLoopMix(benchmark::State& state) {
+  const ScriptSection list = MixSection();
+  for (auto _ : state) {
+    int position = 1;
+    for (;;) {
+      const std::string& line = list.At(position);
+      if (line == kEndLine) break;
+      benchmark::DoNotOptimize(line.data());
+      ++position;
+    }
+  }
+}
+BENCHMARK(BM_BareLoopMix)->Unit(benchmark::kMillisecond);
+
+// ---- package load ----
+
+std::string g_packagePath;
+
+const std::string& PackageFile() {
+  if (!g_packagePath.empty()) return g_packagePath;
+  std::string text = "[CTRL+F5]<CTRL+F6>\r\n主\r\n";
+  int section = 0;
+  while (text.size() < 10'000'000) {
+    text += "段" + std::to_string(section++) + "\r\n首行\r\n";
+    for (int i = 0; i < 20; ++i) text += "鼠标移至[X" + std::to_string(i) + "Y200]\r\n延时[500]毫秒\r\n键盘[A]单击\r\n";
+    text += "结束\r\n";
+  }
+  char path[] = "/tmp/tamblo-bench-XXXXXX";
+  const int fd = mkstemp(path);
+  const std::string bytes = std::string(200000, 'M') + BuildPackageTrailer(text);
+  if (fd >= 0 && write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size())) g_packagePath = path;
+  if (fd >= 0) close(fd);
+  return g_packagePath;
+}
+
+void BM_LoadScriptPackage10MB(benchmark::State& state) {
+  const std::string& path = PackageFile();
+  for (auto _ : state) {
+    ScriptPackage pkg;
+    LoadScriptPackage(path, pkg);
+    benchmark::DoNotOptimize(pkg.Count());
+  }
+}
+BENCHMARK(BM_LoadScriptPackage10MB)->Unit(benchmark::kMillisecond);
+
+// The same file read whole and split at line breaks: the floor for a load.
+void BM_BareReadAndSplit10MB(benchmark::State& state) {
+  const std::string& path = PackageFile();
+  for (auto _ : state) {
+    FILE* f = fopen(path.c_str(), "rb");
+    std::string bytes;
+    char buffer[1 << 16];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    fclose(f);
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (bytes[i] == '\n') {
+        lines.emplace_back(bytes.data() + start, i - start);
+        start = i + 1;
+      }
+    }
+    benchmark::DoNotOptimize(lines.size());
+  }
+}
+BENCHMARK(BM_BareReadAndSplit10MB)->Unit(benchmark::kMillisecond);
+
+// ExtractSection of the last section, in packages of 2,000 and 20,000 sections.
+void BM_ExtractLastSection(benchmark::State& state) {
+  const int sections = static_cast<int>(state.range(0));
+  std::string text = "[F5]<F6>\r\n主\r\na\r\n结束\r\n";
+  for (int i = 0; i < sections; ++i) text += "段" + std::to_string(i) + "\r\n首行\r\n鼠标移至[X1Y1]\r\n延时[1]秒\r\n结束\r\n";
+  ScriptPackage pkg;
+  pkg.SetText(text);
+  const std::string last = "段" + std::to_string(sections - 1);
+  for (auto _ : state) benchmark::DoNotOptimize(pkg.ExtractSection(last));
+}
+BENCHMARK(BM_ExtractLastSection)->Arg(2000)->Arg(20000);
+
+// ---- stop latency on the simulated desktop ----
+
+// Virtual milliseconds from a stop hotkey at 5 s to the end of the run.
+uint64_t StopLatency(const std::vector<std::string>& lines) {
+  SimDesktop desk;
+  desk.SetLocalStart(2026, 12, 20, 8, 0, 0);
+  desk.SetLogging(false);
+  desk.SetLogClockAndPump(false);
+  std::string text;
+  for (const std::string& l : lines) text += l + "\r\n";
+  char path[] = "/tmp/tamblo-bench-XXXXXX";
+  const int fd = mkstemp(path);
+  const std::string bytes = std::string(64, 'M') + BuildPackageTrailer(text);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return 0;
+  close(fd);
+  desk.SetExecutablePath(path);
+  TF_ex host(desk);
+  host.Create();
+  desk.ScheduleKeys(100, win::kModControl, 116);
+  uint64_t ended = 0;
+  // The stop hotkey at 5 s; the run's end is its after-run steps.
+  desk.ScheduleKeys(5000, win::kModControl, 117);
+  desk.ScheduleAction(5000, [&] {});
+  desk.RunMessageLoop(4999);
+  while (desk.Now() < 700000) {
+    desk.RunMessageLoop(desk.Now() + 1);
+    if (desk.Now() >= 5000 && host.Context().depth == 0) {
+      ended = desk.Now();
+      break;
+    }
+  }
+  remove(path);
+  return ended - 5000;
+}
 
 // Keeps each benchmark's time per iteration for the ratio.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -80,12 +233,29 @@ int main(int argc, char** argv) {
   tamblo::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   auto& t = reporter.perIteration;
-  if (t.count("BM_ExecuteLinesNoKeyword") && t.count("BM_BareLoop") && t["BM_BareLoop"] > 0) {
-    const double execMs = t["BM_ExecuteLinesNoKeyword"], bareMs = t["BM_BareLoop"];
-    printf("\nno-keyword lines per second: ExecuteLines %.3g, bare loop %.3g\n", tamblo::kLines / execMs * 1e3,
-           tamblo::kLines / bareMs * 1e3);
-    printf("dispatch ratio (ExecuteLines / bare loop): %.2f\n", execMs / bareMs);
-  }
+  auto ratio = [&](const char* a, const char* b) { return t.count(a) && t.count(b) && t[b] > 0 ? t[a] / t[b] : -1.0; };
+  printf("\n%-52s %12s %12s\n", "figure", "measured", "goal");
+  if (t.count("BM_ExecuteLinesNoKeyword"))
+    printf("%-52s %12.3g %12s\n", "no-keyword lines per second, ExecuteLines",
+           tamblo::kLines / t["BM_ExecuteLinesNoKeyword"] * 1e3, "");
+  printf("%-52s %12.2f %12s\n", "dispatch ratio, no-keyword lines / bare loop",
+         ratio("BM_ExecuteLinesNoKeyword", "BM_BareLoop"), "<= 5");
+  printf("%-52s %12.2f %12s\n", "dispatch ratio, realistic mix / bare loop", ratio("BM_ExecuteLinesMix", "BM_BareLoopMix"),
+         "(shown)");
+  printf("%-52s %12.2f %12s\n", "package load 10 MB / bare read and split",
+         ratio("BM_LoadScriptPackage10MB", "BM_BareReadAndSplit10MB"), "<= 2");
+  printf("%-52s %12.2f %12s\n", "ExtractSection last of 20000 / last of 2000",
+         ratio("BM_ExtractLastSection/20000", "BM_ExtractLastSection/2000"), "flat (~1)");
+  const auto latency = [](std::vector<std::string> lines) {
+    return static_cast<unsigned long long>(tamblo::StopLatency(lines));
+  };
+  printf("%-52s %12llu %12s\n", "stop latency in a 10-minute delay, virtual ms",
+         latency({"[CTRL+F5]<CTRL+F6>", "m", "x", "延时[10]分", "结束"}), "<= 2");
+  printf("%-52s %12llu %12s\n", "stop latency in a key trigger wait, virtual ms",
+         latency({"[CTRL+F5]<CTRL+F6>", "m", "x", "当单击(ESCAPE)", "结束"}), "(500 steps)");
+  printf("%-52s %12llu %12s\n", "stop latency in a waiting time trigger, virtual ms",
+         latency({"[CTRL+F5]<CTRL+F6>", "m", "x", "当时间(23:00:00)每天等待条件", "结束"}), "(600 steps)");
+  if (!tamblo::g_packagePath.empty()) remove(tamblo::g_packagePath.c_str());
   benchmark::Shutdown();
   return 0;
 }

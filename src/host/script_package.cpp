@@ -12,10 +12,7 @@
 
 namespace tamblo {
 
-const std::string& ScriptSection::At(int64_t position) const {
-  if (position < 0 || position >= static_cast<int64_t>(lines_.size())) throw ListIndexError(position);
-  return lines_[static_cast<size_t>(position)];
-}
+void ScriptSection::RaiseIndexError(int64_t position) { throw ListIndexError(position); }
 
 void ScriptPackage::Clear() {
   text_.clear();
@@ -24,11 +21,14 @@ void ScriptPackage::Clear() {
   nextEnd_.clear();
 }
 
-void ScriptPackage::SetText(std::string_view text) {
+void ScriptPackage::SetText(std::string_view text) { TakeText(std::string(text)); }
+
+void ScriptPackage::TakeText(std::string&& text) {
   Clear();
-  size_t zero = text.find('\0');
-  if (zero != std::string_view::npos) text = text.substr(0, zero);
-  text_.assign(text.data(), text.size());
+  text_ = std::move(text);
+  const size_t zero = text_.find('\0');
+  if (zero != std::string::npos) text_.resize(zero);
+  lines_.reserve(text_.size() / 24 + 1);
   // Split: CR LF is one break; every other CR and LF is one break of its own.
   size_t start = 0;
   const size_t n = text_.size();
@@ -53,11 +53,14 @@ std::string_view ScriptPackage::Line(int index) const {
 
 void ScriptPackage::BuildIndex() {
   const int count = Count();
-  firstByTrimmed_.reserve(static_cast<size_t>(count));
   nextEnd_.assign(static_cast<size_t>(count) + 1, count);
-  for (int i = 0; i < count; ++i) firstByTrimmed_.emplace(Trimmed(Line(i)), i);
+  std::vector<std::string_view> trimmed(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) trimmed[static_cast<size_t>(i)] = Trimmed(Line(i));
+  // Scripts repeat their statements a lot: far fewer distinct texts than lines.
+  firstByTrimmed_.reserve(static_cast<size_t>(count) / 8 + 16);
+  for (int i = 0; i < count; ++i) firstByTrimmed_.emplace(trimmed[static_cast<size_t>(i)], i);
   for (int i = count - 1; i >= 0; --i) {
-    nextEnd_[static_cast<size_t>(i)] = Trimmed(Line(i)) == kEndLine ? i : nextEnd_[static_cast<size_t>(i) + 1];
+    nextEnd_[static_cast<size_t>(i)] = trimmed[static_cast<size_t>(i)] == kEndLine ? i : nextEnd_[static_cast<size_t>(i) + 1];
   }
 }
 
@@ -149,11 +152,12 @@ bool LoadScriptPackage(const std::string& path, ScriptPackage& package) {
   // nothing is taken.
   if (n <= 0 || n > size) return true;
   try {
-    std::string taken(static_cast<size_t>(n), '\0');
+    std::string taken;
+    taken.resize(static_cast<size_t>(n));
     if (fseek(file, -static_cast<long>(n), SEEK_END) != 0) return true;
     size_t got = fread(taken.data(), 1, taken.size(), file);
     taken.resize(got);
-    package.SetText(taken);
+    package.TakeText(std::move(taken));
   } catch (const std::bad_alloc&) {
     package.Clear();
     return false;

@@ -25,12 +25,16 @@ class ScriptSection {
       : lines_(std::move(lines)), origin_(origin) {}
 
   int Count() const { return static_cast<int>(lines_.size()); }
-  const std::string& At(int64_t position) const;  // throws ListIndexError
+  const std::string& At(int64_t position) const {  // throws ListIndexError
+    if (position < 0 || position >= static_cast<int64_t>(lines_.size())) RaiseIndexError(position);
+    return lines_[static_cast<size_t>(position)];
+  }
   const std::vector<std::string>& Lines() const { return lines_; }
   // The package line number of position 0, or -1 for a list of no package.
   int Origin() const { return origin_; }
 
  private:
+  [[noreturn]] static void RaiseIndexError(int64_t position);
   std::vector<std::string> lines_;
   int origin_ = -1;
 };
@@ -42,6 +46,7 @@ class ScriptPackage {
   // Takes `text` as the package text: it ends at its first zero byte and is
   // split at CR LF, lone CR and lone LF.
   void SetText(std::string_view text);
+  void TakeText(std::string&& text);  // the same, taking the bytes over without a copy
   void Clear();
 
   int Count() const { return static_cast<int>(lines_.size()); }

@@ -1,6 +1,7 @@
 #include "interp/execute.h"
 
 #include <array>
+#include <cstring>
 
 #include "actions/input_statements.h"
 #include "actions/display_statements.h"
@@ -27,28 +28,41 @@ constexpr Text kKeywords[] = {
     "当单击", "当时间", "当",
 };
 
-// Keyword first bytes -> the second bytes that follow them in some keyword.
+// The first four bytes of every keyword (all but 当 have at least four),
+// sorted, so that a line whose first two characters begin no keyword is
+// passed over with a few comparisons. Lines beginning with 当 go on to the
+// trigger tests.
+constexpr uint32_t Head(Text t) {
+  return static_cast<uint32_t>(static_cast<unsigned char>(t[0])) << 24 |
+         static_cast<uint32_t>(static_cast<unsigned char>(t[1])) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(t[2])) << 8 | static_cast<unsigned char>(t[3]);
+}
+
+// A bitmap over a hash of the first four bytes of every keyword (all but 当
+// have four or more). A line whose bit is clear cannot begin with a
+// keyword; a set bit only sends the line on to the tests, so a collision
+// costs time, never a wrong result.
 struct LeadTable {
-  std::array<std::array<bool, 256>, 256> follows{};
-  std::array<bool, 256> lead{};
-  LeadTable() {
+  static constexpr int kBits = 12;
+  std::array<uint64_t, (1 << kBits) / 64> bits{};
+  static constexpr uint32_t Slot(uint32_t head) { return (head * 2654435761u) >> (32 - kBits); }
+  constexpr LeadTable() {
     for (Text k : kKeywords) {
-      const auto b0 = static_cast<unsigned char>(k[0]);
-      lead[b0] = true;
-      follows[b0][static_cast<unsigned char>(k[1])] = true;
+      if (k.size() < 4) continue;
+      const uint32_t slot = Slot(Head(k));
+      bits[slot / 64] |= uint64_t{1} << (slot % 64);
     }
   }
   bool MayMatch(Text line) const {
-    if (line.size() < 2) return false;
-    const auto b0 = static_cast<unsigned char>(line[0]);
-    return lead[b0] && follows[b0][static_cast<unsigned char>(line[1])];
+    if (line.size() < 4) return line.size() >= 2 && line[0] == kWhen[0] && line[1] == kWhen[1];
+    if (line[0] == kWhen[0] && line[1] == kWhen[1]) return true;
+    const uint32_t slot = Slot(Head(line));
+    return (bits[slot / 64] >> (slot % 64)) & 1;
   }
+  static constexpr Text kWhen = "当";
 };
 
-const LeadTable& Leads() {
-  static const LeadTable table;
-  return table;
-}
+constexpr LeadTable kLeads;
 
 // Keeps the count of runs in progress.
 struct DepthGuard {
@@ -56,6 +70,12 @@ struct DepthGuard {
   explicit DepthGuard(int& d) : depth(d) { ++depth; }
   ~DepthGuard() { --depth; }
 };
+
+// The first character of a line (two bytes), 0 for a shorter line.
+constexpr uint32_t Lead(Text t) {
+  return t.size() < 2 ? 0
+                      : static_cast<uint32_t>(static_cast<unsigned char>(t[0])) << 8 | static_cast<unsigned char>(t[1]);
+}
 
 int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
@@ -84,13 +104,20 @@ void Interpreter::ExecuteLines(const ScriptSection& list) {
     if (ctx_.depth > kMaxRunDepth) throw NestingError("Too many nested runs");
     ctx_.platform.TraySetAnimate(true);
     ctx_.platform.TraySetAnimateInterval(450);
+    Platform& platform = ctx_.platform;
     for (;;) {
-      if (list.At(state.position) == kEndLine) return;
-      Flow flow;
-      // A jump starts a new pass at once, without the loop test.
-      while ((flow = Pass(list, state)) == Flow::Jump) {
+      const std::string& line = list.At(state.position);
+      if (line.size() == kEndLine.size() && std::memcmp(line.data(), kEndLine.data(), kEndLine.size()) == 0) return;
+      // The head of a pass, kept here so that a line no keyword can match
+      // costs no more than the message processing and the flag test.
+      platform.ProcessMessages();
+      if (!ctx_.fields.Running) return;
+      if (kLeads.MayMatch(line)) {
+        Flow flow = Dispatch(line, list, state);
+        // A jump starts a new pass at once, without the loop test.
+        while (flow == Flow::Jump) flow = Pass(list.At(state.position), list, state);
+        if (flow == Flow::End) return;
       }
-      if (flow == Flow::End) return;
       state.position = Wrap32(int64_t{state.position} + 1);
     }
   } catch (const std::exception& e) {
@@ -109,114 +136,167 @@ void Interpreter::ExecuteLines(const ScriptSection& list) {
   }
 }
 
-Interpreter::Flow Interpreter::Pass(const ScriptSection& list, RunState& state) {
-  const std::string& lineText = list.At(state.position);
-  const Text line = lineText;
+Interpreter::Flow Interpreter::Pass(const std::string& line, const ScriptSection& list, RunState& state) {
   ctx_.platform.ProcessMessages();
   if (!ctx_.fields.Running) return Flow::End;
-  if (!Leads().MayMatch(line)) return Flow::Next;
-  // StatementEnd depends on the line alone, so computing it after the
-  // message processing gives the same value; lines that match no keyword
-  // never need it.
-  const int end = StatementEnd(line);
+  if (!kLeads.MayMatch(line)) return Flow::Next;
+  return Dispatch(line, list, state);
+}
 
+Interpreter::Flow Interpreter::Dispatch(const std::string& lineText, const ScriptSection& list, RunState& state) {
+  const Text line = lineText;
   RunContext& c = ctx_;
-  if (PrefixTest(line, "弹出气泡")) BalloonStatement(c, line);
-  if (PrefixTest(line, "标题窗口")) TitleWindowStatement(c, line, end);
-  if (PrefixTest(line, "溅射信息")) SplashStatement(c, line);
-  // 测试语句: passing it has no effect.
-  if (PrefixTest(line, "隐藏本程序")) HideProgramStatement(c, line);
-  if (PrefixTest(line, "显示本程序")) ShowProgramStatement(c, line);
-  if (PrefixTest(line, "键盘鼠标锁定")) LockInputStatement(c, line);
-  if (PrefixTest(line, "解除键盘鼠标锁定")) UnlockInputStatement(c, line);
-  if (PrefixTest(line, "鸣响")) BeepStatement(c, line);
-  if (PrefixTest(line, "定位窗口")) LocateWindowStatement(c, line);
-  if (EqualityTest(line, "释放内存")) TrimWorkingSet(c.platform);
-
-  if (PrefixTest(line, "返回脚本第")) {
-    if (!state.repeatActive) {
-      state.repeatCount = TextToInteger(SquareText(line));
-      state.repeatActive = true;
+  // Only keywords that begin with the line's first character can pass their
+  // prefix test, so the tests are grouped by that character; within a group
+  // they keep the dispatch order. StatementEnd depends on the line alone and
+  // is computed only by the two statements that test a suffix.
+  switch (Lead(line)) {
+    case Lead("弹"):
+      if (PrefixTest(line, "弹出气泡")) BalloonStatement(c, line);
+      if (PrefixTest(line, "弹出信息")) MessageStatement(c, line);
+      if (PrefixTest(line, "弹起鼠标左键")) MouseButtonStatement(c, MouseAction::LeftUp);
+      if (PrefixTest(line, "弹起鼠标右键")) MouseButtonStatement(c, MouseAction::RightUp);
+      return Flow::Next;
+    case Lead("标"):
+      if (PrefixTest(line, "标题窗口")) TitleWindowStatement(c, line, StatementEnd(line));
+      return Flow::Next;
+    case Lead("溅"):
+      if (PrefixTest(line, "溅射信息")) SplashStatement(c, line);
+      return Flow::Next;
+    case Lead("隐"):
+      if (PrefixTest(line, "隐藏本程序")) HideProgramStatement(c, line);
+      return Flow::Next;
+    case Lead("显"):
+      if (PrefixTest(line, "显示本程序")) ShowProgramStatement(c, line);
+      return Flow::Next;
+    case Lead("键"):
+      if (PrefixTest(line, "键盘鼠标锁定")) LockInputStatement(c, line);
+      if (PrefixTest(line, "键盘")) KeyboardStatement(c, line);
+      return Flow::Next;
+    case Lead("解"):
+      if (PrefixTest(line, "解除键盘鼠标锁定")) UnlockInputStatement(c, line);
+      return Flow::Next;
+    case Lead("鸣"):
+      if (PrefixTest(line, "鸣响")) BeepStatement(c, line);
+      return Flow::Next;
+    case Lead("定"):
+      if (PrefixTest(line, "定位窗口")) LocateWindowStatement(c, line);
+      return Flow::Next;
+    case Lead("释"):
+      if (EqualityTest(line, "释放内存")) TrimWorkingSet(c.platform);
+      return Flow::Next;
+    case Lead("返"):
+      if (PrefixTest(line, "返回脚本第")) {
+        if (!state.repeatActive) {
+          state.repeatCount = TextToInteger(SquareText(line));
+          state.repeatActive = true;
+        }
+        if (state.repeatCount != 0) {
+          state.repeatCount = Wrap32(int64_t{state.repeatCount} - 1);
+          state.position = Wrap32(int64_t{TextToInteger(ParenText(line))} - 1);
+          return Flow::Jump;
+        }
+        state.repeatActive = false;
+      }
+      return Flow::Next;
+    case Lead("运"):
+      if (PrefixTest(line, "运行脚本")) {
+        if (SquareText(line).empty() && c.fields.SubScriptName.empty()) {
+          state.position = 0;
+          return Flow::Jump;
+        }
+        RunSubScript(line);
+      }
+      return Flow::Next;
+    case Lead("延"):
+      if (PrefixTest(line, "延时")) {
+        const int end = StatementEnd(line);
+        static constexpr struct {
+          Text suffix;
+          int32_t factor;
+        } kDelays[] = {{"毫秒", 1}, {"]秒", 1000}, {"]分", 60000}};
+        for (const auto& delay : kDelays) {
+          if (!SuffixTest(line, end, delay.suffix)) continue;
+          const int32_t v = Wrap32(TextToInteger64(SquareText(line)));
+          PumpingDelay(Wrap32(int64_t{v} * delay.factor));
+        }
+      }
+      return Flow::Next;
+    case Lead("删"):
+      if (PrefixTest(line, "删除文件")) DeleteFilesStatement(c, line);
+      return Flow::Next;
+    case Lead("跳"):
+      if (PrefixTest(line, "跳到语句")) {
+        state.position = Wrap32(int64_t{TextToInteger(SquareText(line))} - 1);
+        return Flow::Jump;
+      }
+      if (PrefixTest(line, "跳到标签")) {
+        const int r = FindLabelLine(list, SquareText(line));
+        if (r != 0) state.position = r - 1;
+        return Flow::Jump;
+      }
+      return Flow::Next;
+    case Lead("打"):
+      if (PrefixTest(line, "打开文件")) OpenFileStatement(c, line);
+      return Flow::Next;
+    case Lead("结"):
+      if (PrefixTest(line, "结束进程")) KillProcessStatement(c, line);
+      return Flow::Next;
+    case Lead("停"):
+      if (PrefixTest(line, "停止运行脚本")) return Flow::End;
+      return Flow::Next;
+    case Lead("关"):
+      if (PrefixTest(line, "关闭计算机")) ShutdownStatement(c, line);
+      return Flow::Next;
+    case Lead("重"):
+      if (PrefixTest(line, "重启计算机")) RestartStatement(c, line);
+      return Flow::Next;
+    case Lead("增"):
+      if (PrefixTest(line, "增大音量")) VolumeUpStatement(c, line);
+      return Flow::Next;
+    case Lead("减"):
+      if (PrefixTest(line, "减小音量")) VolumeDownStatement(c, line);
+      return Flow::Next;
+    case Lead("单"):
+      if (PrefixTest(line, "单击鼠标左键")) MouseButtonStatement(c, MouseAction::LeftClick);
+      if (PrefixTest(line, "单击鼠标右键")) MouseButtonStatement(c, MouseAction::RightClick);
+      return Flow::Next;
+    case Lead("按"):
+      if (PrefixTest(line, "按下鼠标左键")) MouseButtonStatement(c, MouseAction::LeftDown);
+      if (PrefixTest(line, "按下鼠标右键")) MouseButtonStatement(c, MouseAction::RightDown);
+      return Flow::Next;
+    case Lead("双"):
+      if (PrefixTest(line, "双击鼠标右键")) MouseButtonStatement(c, MouseAction::RightDoubleClick);
+      if (PrefixTest(line, "双击鼠标左键")) MouseButtonStatement(c, MouseAction::LeftDoubleClick);
+      return Flow::Next;
+    case Lead("鼠"):
+      if (PrefixTest(line, "鼠标移至")) MoveCursorStatement(c, line);
+      if (PrefixTest(line, "鼠标偏移")) OffsetCursorStatement(c, line);
+      return Flow::Next;
+    case Lead("输"):
+      if (PrefixTest(line, "输入文字")) TypeTextStatement(c, line);
+      return Flow::Next;
+    case Lead("范"):
+      if (PrefixTest(line, "范围")) RangeStatement(c, line);
+      return Flow::Next;
+    case Lead("当"): {
+      TriggerOutcome outcome;
+      if (PrefixTest(line, "当单击")) {
+        outcome = KeyPressTrigger(*this, list, line);
+        if (outcome.flow != TriggerFlow::Next) return ApplyTrigger(outcome, state);
+      }
+      if (PrefixTest(line, "当时间")) {
+        outcome = TimeTrigger(*this, list, line, state.position);
+        if (outcome.flow != TriggerFlow::Next) return ApplyTrigger(outcome, state);
+      }
+      outcome = ConditionStatement(*this, list, line);
+      if (outcome.flow != TriggerFlow::Next) return ApplyTrigger(outcome, state);
+      return Flow::Next;
     }
-    if (state.repeatCount != 0) {
-      state.repeatCount = Wrap32(int64_t{state.repeatCount} - 1);
-      state.position = Wrap32(int64_t{TextToInteger(ParenText(line))} - 1);
-      return Flow::Jump;
-    }
-    state.repeatActive = false;
+    default:
+      // 测试语句 and every other line: no effect.
+      return Flow::Next;
   }
-
-  if (PrefixTest(line, "运行脚本")) {
-    if (SquareText(line).empty() && c.fields.SubScriptName.empty()) {
-      state.position = 0;
-      return Flow::Jump;
-    }
-    RunSubScript(line);
-  }
-
-  if (PrefixTest(line, "延时")) {
-    static constexpr struct {
-      Text suffix;
-      int32_t factor;
-    } kDelays[] = {{"毫秒", 1}, {"]秒", 1000}, {"]分", 60000}};
-    for (const auto& delay : kDelays) {
-      if (!SuffixTest(line, end, delay.suffix)) continue;
-      const int32_t v = Wrap32(TextToInteger64(SquareText(line)));
-      PumpingDelay(Wrap32(int64_t{v} * delay.factor));
-    }
-  }
-
-  if (PrefixTest(line, "删除文件")) DeleteFilesStatement(c, line);
-  if (PrefixTest(line, "弹出信息")) MessageStatement(c, line);
-  if (PrefixTest(line, "跳到语句")) {
-    state.position = Wrap32(int64_t{TextToInteger(SquareText(line))} - 1);
-    return Flow::Jump;
-  }
-  if (PrefixTest(line, "跳到标签")) {
-    const int r = FindLabelLine(list, SquareText(line));
-    if (r != 0) state.position = r - 1;
-    return Flow::Jump;
-  }
-  if (PrefixTest(line, "打开文件")) OpenFileStatement(c, line);
-  if (PrefixTest(line, "结束进程")) KillProcessStatement(c, line);
-  if (PrefixTest(line, "停止运行脚本")) return Flow::End;
-  if (PrefixTest(line, "关闭计算机")) ShutdownStatement(c, line);
-  if (PrefixTest(line, "重启计算机")) RestartStatement(c, line);
-  if (PrefixTest(line, "增大音量")) VolumeUpStatement(c, line);
-  if (PrefixTest(line, "减小音量")) VolumeDownStatement(c, line);
-
-  static constexpr struct {
-    Text keyword;
-    MouseAction action;
-  } kMouse[] = {
-      {"单击鼠标左键", MouseAction::LeftClick},  {"按下鼠标左键", MouseAction::LeftDown},
-      {"弹起鼠标左键", MouseAction::LeftUp},     {"单击鼠标右键", MouseAction::RightClick},
-      {"双击鼠标右键", MouseAction::RightDoubleClick}, {"按下鼠标右键", MouseAction::RightDown},
-      {"弹起鼠标右键", MouseAction::RightUp},    {"双击鼠标左键", MouseAction::LeftDoubleClick},
-  };
-  for (const auto& m : kMouse) {
-    if (PrefixTest(line, m.keyword)) MouseButtonStatement(c, m.action);
-  }
-  if (PrefixTest(line, "键盘")) KeyboardStatement(c, line);
-  if (PrefixTest(line, "鼠标移至")) MoveCursorStatement(c, line);
-  if (PrefixTest(line, "鼠标偏移")) OffsetCursorStatement(c, line);
-  if (PrefixTest(line, "输入文字")) TypeTextStatement(c, line);
-  if (PrefixTest(line, "范围")) RangeStatement(c, line);
-
-  TriggerOutcome outcome;
-  if (PrefixTest(line, "当单击")) {
-    outcome = KeyPressTrigger(*this, list, line);
-    if (outcome.flow != TriggerFlow::Next) return ApplyTrigger(outcome, state);
-  }
-  if (PrefixTest(line, "当时间")) {
-    outcome = TimeTrigger(*this, list, line, state.position);
-    if (outcome.flow != TriggerFlow::Next) return ApplyTrigger(outcome, state);
-  }
-  if (PrefixTest(line, "当")) {
-    outcome = ConditionStatement(*this, list, line);
-    if (outcome.flow != TriggerFlow::Next) return ApplyTrigger(outcome, state);
-  }
-  return Flow::Next;
 }
 
 Interpreter::Flow Interpreter::ApplyTrigger(const TriggerOutcome& outcome, RunState& state) {

@@ -44,7 +44,9 @@ class Interpreter {
   };
   enum class Flow { Next, Jump, End };
 
-  Flow Pass(const ScriptSection& list, RunState& state);
+  Flow Pass(const std::string& line, const ScriptSection& list, RunState& state);
+  // The keyword tests of a pass, in dispatch order.
+  Flow Dispatch(const std::string& line, const ScriptSection& list, RunState& state);
   Flow ApplyTrigger(const TriggerOutcome& outcome, RunState& state);
   void ErrorCleanUp();
 

@@ -29,7 +29,10 @@ Text Trimmed(Text s);
 
 // Keyword tests.
 inline bool PrefixTest(Text line, Text keyword) {
-  return line.size() >= keyword.size() && line.compare(0, keyword.size(), keyword) == 0;
+  if (line.size() < keyword.size()) return false;
+  // The first two bytes decide most tests; they are compared before the rest.
+  if (keyword.size() >= 2 && (line[0] != keyword[0] || line[1] != keyword[1])) return false;
+  return line.compare(0, keyword.size(), keyword) == 0;
 }
 inline bool EqualityTest(Text line, Text keyword) { return line == keyword; }
 inline bool ContainsTest(Text line, Text keyword) { return P(line, keyword) != 0; }

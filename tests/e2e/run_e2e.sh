@@ -440,6 +440,19 @@ x
   check_eq "process and title conditions" "600,600" "$(cursor)"
 }
 
+# Polls FUNCTION until it prints EXPECTED or SECONDS pass; prints the last output.
+wait_for() {
+  local fn=$1 expected=$2 seconds=$3 got=""
+  local end=$(($(date +%s%N) + seconds * 1000000000))
+  while :; do
+    got=$($fn)
+    [ "$got" == "$expected" ] && break
+    [ "$(date +%s%N)" -ge "$end" ] && break
+    sleep 0.1
+  done
+  echo "$got"
+}
+
 scenario_title_window_and_kill_process() {
   open_notepad || return
   local title exe
@@ -448,20 +461,19 @@ scenario_title_window_and_kill_process() {
 演示
 x
 标题窗口[$title]隐藏
-延时[1500]毫秒
+延时[3000]毫秒
 标题窗口[$title]显示
-延时[1500]毫秒
+延时[3000]毫秒
 结束进程[notepad.exe]
 结束
 ") || { fail "cannot pack the script"; return; }
   start_runner "$exe"
   xdotool key ctrl+F5
-  sleep 0.7
-  check_eq "hidden" "" "$(notepad_title)"
-  sleep 1.5
-  check_eq "shown again" "$title" "$(notepad_title)"
-  sleep 1.5
-  if W "$PROBE" wait Notepad 0; then fail "notepad still runs"; else echo "    ok: notepad terminated"; fi
+  check_eq "hidden" "" "$(wait_for notepad_title "" 2)"
+  check_eq "shown again" "$title" "$(wait_for notepad_title "$title" 4)"
+  local gone=1
+  for _ in $(seq 1 60); do W "$PROBE" wait Notepad 0 || { gone=0; break; }; sleep 0.1; done
+  if [ "$gone" == 0 ]; then echo "    ok: notepad terminated"; else fail "notepad still runs"; fi
 }
 
 scenario_colour_conditions() {

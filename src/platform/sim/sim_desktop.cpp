@@ -73,6 +73,10 @@ void SimDesktop::RecordClock(const char* name, std::string args) {
   if (logClockAndPump_) Record(name, std::move(args));
 }
 
+void SimDesktop::RecordClock(const char* name) {
+  if (logClockAndPump_) Record(name, std::string());
+}
+
 std::vector<std::string> SimDesktop::CallsTo(const std::string& name) const {
   std::vector<std::string> out;
   for (const SimCall& call : log_) {
@@ -176,8 +180,10 @@ bool SimDesktop::DeliverOne() {
 }
 
 void SimDesktop::ProcessMessages() {
-  RecordClock("ProcessMessages", "");
+  if (logClockAndPump_) RecordClock("ProcessMessages");
   if (++pumpCount_ == pumpBudget_ && onBudgetExhausted_) onBudgetExhausted_();
+  // Nothing waiting: the common case between lines.
+  if (schedule_.empty() && timers_.empty()) return;
   while (DeliverOne()) {
   }
 }
@@ -229,41 +235,41 @@ std::string SimDesktop::ExecutablePath() { return executablePath_; }
 void SimDesktop::RestoreApplication() { Record("RestoreApplication", ""); }
 
 void SimDesktop::SetShowMainForm(bool show) {
-  Record("SetShowMainForm", show ? "true" : "false");
+  if (logging_) Record("SetShowMainForm", show ? "true" : "false");
   showMainForm_ = show;
   hostShown_ = show;
 }
 
 void SimDesktop::ShowHostWindow() {
-  Record("ShowHostWindow", "");
+  if (logging_) Record("ShowHostWindow", "");
   hostShown_ = true;
   if (SimWindow* w = Window(kHostWindow)) w->visible = true;
 }
 
 void SimDesktop::ShowErrorMessage(ByteText text) {
-  Record("ShowErrorMessage", Quoted(text));
+  if (logging_) Record("ShowErrorMessage", Quoted(text));
   errorMessages_.emplace_back(text);
 }
 
 void SimDesktop::CloseMainForm() {
-  Record("CloseMainForm", "");
+  if (logging_) Record("CloseMainForm", "");
   terminated_ = true;
 }
 
 void SimDesktop::SetTimer(int id, uint32_t intervalMs) {
-  Record("SetTimer", Args(Num(id), Num(intervalMs)));
+  if (logging_) Record("SetTimer", Args(Num(id), Num(intervalMs)));
   timers_[id] = Timer{intervalMs, now_ + intervalMs};
 }
 
 void SimDesktop::KillTimer(int id) {
-  Record("KillTimer", Num(id));
+  if (logging_) Record("KillTimer", Num(id));
   timers_.erase(id);
 }
 
 // ---- hotkeys ----
 
 bool SimDesktop::RegisterHotKey(WindowHandle window, int32_t id, uint32_t modifiers, uint32_t vk) {
-  Record("RegisterHotKey", Args(Num(static_cast<long long>(window)), Num(id), Num(modifiers), Num(vk)));
+  if (logging_) Record("RegisterHotKey", Args(Num(static_cast<long long>(window)), Num(id), Num(modifiers), Num(vk)));
   if (window != kHostWindow || hotKeys_.count(id) != 0) return false;
   if (vk == 0 || vk > 0xFE || (modifiers & ~0x0Fu) != 0) return false;
   if (foreignHotKeys_.count(Key(modifiers, vk)) != 0) return false;
@@ -275,7 +281,7 @@ bool SimDesktop::RegisterHotKey(WindowHandle window, int32_t id, uint32_t modifi
 }
 
 bool SimDesktop::UnregisterHotKey(WindowHandle window, int32_t id) {
-  Record("UnregisterHotKey", Args(Num(static_cast<long long>(window)), Num(id)));
+  if (logging_) Record("UnregisterHotKey", Args(Num(static_cast<long long>(window)), Num(id)));
   if (window != kHostWindow) return false;
   return hotKeys_.erase(id) != 0;
 }
@@ -283,42 +289,42 @@ bool SimDesktop::UnregisterHotKey(WindowHandle window, int32_t id) {
 // ---- tray ----
 
 bool SimDesktop::TrayCreate() {
-  Record("TrayCreate", "");
+  if (logging_) Record("TrayCreate", "");
   if (trayRefused_) return false;
   tray_.created = true;
   return true;
 }
 
 void SimDesktop::TraySetAnimate(bool on) {
-  Record("TraySetAnimate", on ? "true" : "false");
+  if (logging_) Record("TraySetAnimate", on ? "true" : "false");
   tray_.animate = on;
   if (on) tray_.applicationIcon = false;
 }
 
 void SimDesktop::TraySetAnimateInterval(uint32_t ms) {
-  Record("TraySetAnimateInterval", Num(ms));
+  if (logging_) Record("TraySetAnimateInterval", Num(ms));
   tray_.interval = ms;
 }
 
 void SimDesktop::TraySetHint(ByteText hint) {
-  Record("TraySetHint", Quoted(hint));
+  if (logging_) Record("TraySetHint", Quoted(hint));
   tray_.hint.assign(hint.data(), hint.size());
 }
 
 void SimDesktop::TraySetApplicationIcon() {
-  Record("TraySetApplicationIcon", "");
+  if (logging_) Record("TraySetApplicationIcon", "");
   tray_.applicationIcon = true;
 }
 
 bool SimDesktop::TraySetVisible(bool visible) {
-  Record("TraySetVisible", visible ? "true" : "false");
+  if (logging_) Record("TraySetVisible", visible ? "true" : "false");
   if (visible && trayRefused_) return false;
   tray_.visible = visible;
   return true;
 }
 
 void SimDesktop::TrayRemove() {
-  Record("TrayRemove", "");
+  if (logging_) Record("TrayRemove", "");
   tray_.removed = true;
   tray_.visible = false;
 }
@@ -326,7 +332,7 @@ void SimDesktop::TrayRemove() {
 // ---- message boxes ----
 
 int SimDesktop::MessageBoxA(WindowHandle owner, ByteText text, ByteText caption, uint32_t type) {
-  Record("MessageBoxA", Args(Num(static_cast<long long>(owner)), Quoted(text), Quoted(caption), Num(type)));
+  if (logging_) Record("MessageBoxA", Args(Num(static_cast<long long>(owner)), Quoted(text), Quoted(caption), Num(type)));
   messageBoxes_.push_back({owner, std::string(text), std::string(caption), type});
   // A message box runs its own modal loop until it is closed.
   PumpUntil(now_ + messageBoxOpenMs_);
@@ -356,7 +362,7 @@ void SimDesktop::TypeKey(uint8_t vk) {
 }
 
 void SimDesktop::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo) {
-  Record("keybd_event", Args(Num(vk), Num(scan), Num(flags), Num(static_cast<long long>(extraInfo))));
+  if (logging_) Record("keybd_event", Args(Num(vk), Num(scan), Num(flags), Num(static_cast<long long>(extraInfo))));
   if (flags & win::kKeyEventKeyUp) {
     keysDown_.erase(vk);
   } else {
@@ -366,7 +372,7 @@ void SimDesktop::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t
 }
 
 void SimDesktop::mouse_event(uint32_t flags, int32_t dx, int32_t dy, int32_t data, uintptr_t extraInfo) {
-  Record("mouse_event", Args(Num(flags), Num(dx), Num(dy), Num(data), Num(static_cast<long long>(extraInfo))));
+  if (logging_) Record("mouse_event", Args(Num(flags), Num(dx), Num(dy), Num(data), Num(static_cast<long long>(extraInfo))));
   if (flags & win::kMouseLeftDown) {
     leftDown_ = true;
     buttonEvents_.push_back({'L', true, cursor_});
@@ -387,12 +393,12 @@ void SimDesktop::mouse_event(uint32_t flags, int32_t dx, int32_t dy, int32_t dat
 
 uint32_t SimDesktop::MapVirtualKeyA(uint32_t code, uint32_t mapType) {
   uint32_t result = mapType == win::kMapVkToVsc ? ScanCodeOf(code) : 0;
-  Record("MapVirtualKeyA", Args(Num(code), Num(mapType)));
+  if (logging_) Record("MapVirtualKeyA", Args(Num(code), Num(mapType)));
   return result;
 }
 
 bool SimDesktop::SetCursorPos(int32_t x, int32_t y) {
-  Record("SetCursorPos", Args(Num(x), Num(y)));
+  if (logging_) Record("SetCursorPos", Args(Num(x), Num(y)));
   // The desktop clips the cursor to the screen.
   cursor_.x = std::clamp(x, 0, screenWidth_ - 1);
   cursor_.y = std::clamp(y, 0, screenHeight_ - 1);
@@ -400,7 +406,7 @@ bool SimDesktop::SetCursorPos(int32_t x, int32_t y) {
 }
 
 bool SimDesktop::GetCursorPos(ScreenPoint& point) {
-  Record("GetCursorPos", "");
+  if (logging_) Record("GetCursorPos", "");
   point = cursor_;
   return true;
 }
@@ -438,13 +444,13 @@ WindowHandle SimDesktop::FindWindowA(ByteText title) {
       break;
     }
   }
-  Record("FindWindowA", Args(std::string("NULL"), Quoted(title)));
-  log_.back().result = Num(static_cast<long long>(found));
+  if (logging_) Record("FindWindowA", Args(std::string("NULL"), Quoted(title)));
+  if (logging_) log_.back().result = Num(static_cast<long long>(found));
   return found;
 }
 
 bool SimDesktop::GetWindowRect(WindowHandle window, ScreenRect& rect) {
-  Record("GetWindowRect", Num(static_cast<long long>(window)));
+  if (logging_) Record("GetWindowRect", Num(static_cast<long long>(window)));
   SimWindow* w = Window(window);
   if (!w) return false;
   rect = w->rect;
@@ -452,7 +458,7 @@ bool SimDesktop::GetWindowRect(WindowHandle window, ScreenRect& rect) {
 }
 
 bool SimDesktop::ShowWindow(WindowHandle window, int command) {
-  Record("ShowWindow", Args(Num(static_cast<long long>(window)), Num(command)));
+  if (logging_) Record("ShowWindow", Args(Num(static_cast<long long>(window)), Num(command)));
   SimWindow* w = Window(window);
   if (!w) return false;
   bool wasVisible = w->visible;
@@ -462,7 +468,7 @@ bool SimDesktop::ShowWindow(WindowHandle window, int command) {
 }
 
 bool SimDesktop::PostMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  Record("PostMessageA", Args(Num(static_cast<long long>(window)), Num(message), Num(static_cast<long long>(wParam)),
+  if (logging_) Record("PostMessageA", Args(Num(static_cast<long long>(window)), Num(message), Num(static_cast<long long>(wParam)),
                               Num(lParam)));
   SimWindow* w = Window(window);
   if (!w) return false;
@@ -479,8 +485,8 @@ WindowHandle SimDesktop::GetWindow(WindowHandle window, uint32_t command) {
       if (windows_[i].handle == window) result = windows_[i + 1].handle;
     }
   }
-  Record("GetWindow", Args(Num(static_cast<long long>(window)), Num(command)));
-  log_.back().result = Num(static_cast<long long>(result));
+  if (logging_) Record("GetWindow", Args(Num(static_cast<long long>(window)), Num(command)));
+  if (logging_) log_.back().result = Num(static_cast<long long>(result));
   return result;
 }
 
@@ -492,13 +498,13 @@ WindowHandle SimDesktop::FindWindowExA(ByteText title) {
       break;
     }
   }
-  Record("FindWindowExA", Args(std::string("NULL, NULL, NULL"), Quoted(title)));
-  log_.back().result = Num(static_cast<long long>(found));
+  if (logging_) Record("FindWindowExA", Args(std::string("NULL, NULL, NULL"), Quoted(title)));
+  if (logging_) log_.back().result = Num(static_cast<long long>(found));
   return found;
 }
 
 intptr_t SimDesktop::SendMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  Record("SendMessageA", Args(Num(static_cast<long long>(window)), Num(message), Num(static_cast<long long>(wParam)),
+  if (logging_) Record("SendMessageA", Args(Num(static_cast<long long>(window)), Num(message), Num(static_cast<long long>(wParam)),
                               Num(lParam)));
   SimWindow* w = Window(window);
   if (!w) return 0;
@@ -508,7 +514,7 @@ intptr_t SimDesktop::SendMessageA(WindowHandle window, uint32_t message, uintptr
 
 bool SimDesktop::SetWindowPos(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy,
                               uint32_t flags) {
-  Record("SetWindowPos", Args(Num(static_cast<long long>(window)), Num(insertAfter), Num(x), Num(y), Num(cx), Num(cy),
+  if (logging_) Record("SetWindowPos", Args(Num(static_cast<long long>(window)), Num(insertAfter), Num(x), Num(y), Num(cx), Num(cy),
                               Num(flags)));
   SimWindow* w = Window(window);
   if (!w) return false;
@@ -518,7 +524,7 @@ bool SimDesktop::SetWindowPos(WindowHandle window, intptr_t insertAfter, int32_t
 }
 
 int SimDesktop::GetWindowTextA(WindowHandle window, std::string& text, int maxCount) {
-  Record("GetWindowTextA", Args(Num(static_cast<long long>(window)), Num(maxCount)));
+  if (logging_) Record("GetWindowTextA", Args(Num(static_cast<long long>(window)), Num(maxCount)));
   text.clear();
   SimWindow* w = Window(window);
   if (!w || maxCount <= 0) return 0;
@@ -542,7 +548,7 @@ uint32_t SimDesktop::AddProcess(const std::string& exeFile, bool canOpen, bool c
 }
 
 HandleValue SimDesktop::CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) {
-  Record("CreateToolhelp32Snapshot", Args(Num(flags), Num(processId)));
+  if (logging_) Record("CreateToolhelp32Snapshot", Args(Num(flags), Num(processId)));
   if (failSnapshots_ || flags != win::kTh32csSnapProcess) return 0;
   HandleValue h = NewHandle();
   Snapshot& snap = snapshots_[h];
@@ -565,7 +571,7 @@ bool SimDesktop::Process32Next(HandleValue snapshot, ProcessEntry& entry) {
 }
 
 HandleValue SimDesktop::OpenProcess(uint32_t access, bool inherit, uint32_t processId) {
-  Record("OpenProcess", Args(Num(access), inherit ? "TRUE" : "FALSE", Num(processId)));
+  if (logging_) Record("OpenProcess", Args(Num(access), inherit ? "TRUE" : "FALSE", Num(processId)));
   for (const SimProcess& p : processes_) {
     if (p.pid == processId && p.canOpen) {
       HandleValue h = NewHandle();
@@ -577,7 +583,7 @@ HandleValue SimDesktop::OpenProcess(uint32_t access, bool inherit, uint32_t proc
 }
 
 bool SimDesktop::TerminateProcess(HandleValue process, uint32_t exitCode) {
-  Record("TerminateProcess", Args(Num(static_cast<long long>(process)), Num(exitCode)));
+  if (logging_) Record("TerminateProcess", Args(Num(static_cast<long long>(process)), Num(exitCode)));
   auto it = processHandles_.find(process);
   if (it == processHandles_.end()) return false;
   for (size_t i = 0; i < processes_.size(); ++i) {
@@ -590,7 +596,7 @@ bool SimDesktop::TerminateProcess(HandleValue process, uint32_t exitCode) {
 }
 
 bool SimDesktop::CloseHandle(HandleValue handle) {
-  Record("CloseHandle", Num(static_cast<long long>(handle)));
+  if (logging_) Record("CloseHandle", Num(static_cast<long long>(handle)));
   if (handles_.erase(handle) == 0) return false;
   snapshots_.erase(handle);
   processHandles_.erase(handle);
@@ -611,7 +617,7 @@ void SimDesktop::FillScreen(ScreenRect rect, uint32_t colour) {
 }
 
 HandleValue SimDesktop::GetDC(WindowHandle window) {
-  Record("GetDC", Num(static_cast<long long>(window)));
+  if (logging_) Record("GetDC", Num(static_cast<long long>(window)));
   HandleValue h = nextHandle_;
   nextHandle_ += 4;
   dcs_.insert(h);
@@ -619,7 +625,7 @@ HandleValue SimDesktop::GetDC(WindowHandle window) {
 }
 
 int SimDesktop::ReleaseDC(WindowHandle window, HandleValue dc) {
-  Record("ReleaseDC", Args(Num(static_cast<long long>(window)), Num(static_cast<long long>(dc))));
+  if (logging_) Record("ReleaseDC", Args(Num(static_cast<long long>(window)), Num(static_cast<long long>(dc))));
   return dcs_.erase(dc) ? 1 : 0;
 }
 
@@ -631,7 +637,7 @@ uint32_t SimDesktop::GetPixel(HandleValue dc, int32_t x, int32_t y) {
 
 bool SimDesktop::CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height,
                                uint32_t* pixels) {
-  Record("CaptureScreen", Args(Num(left), Num(top), Num(width), Num(height)));
+  if (logging_) Record("CaptureScreen", Args(Num(left), Num(top), Num(width), Num(height)));
   if (!dcs_.count(dc) || width < 0 || height < 0) return false;
   for (int32_t row = 0; row < height; ++row) {
     for (int32_t col = 0; col < width; ++col) {
@@ -650,19 +656,19 @@ ScreenRect SimDesktop::ScreenBounds() { return {0, 0, screenWidth_, screenHeight
 // ---- hooks ----
 
 HandleValue SimDesktop::SetWindowsHookExA(int idHook, LowLevelHookProc proc, HandleValue module, uint32_t threadId) {
-  Record("SetWindowsHookExA", Args(Num(idHook), Num(static_cast<long long>(module)), Num(threadId)));
+  if (logging_) Record("SetWindowsHookExA", Args(Num(idHook), Num(static_cast<long long>(module)), Num(threadId)));
   if (refuseHooks_ || idHook != win::kWhKeyboardLl || !proc) return 0;
   HandleValue h = nextHandle_;
   nextHandle_ += 4;
   hooks_[h] = proc;
-  log_.back().result = Num(static_cast<long long>(h));
+  if (logging_) log_.back().result = Num(static_cast<long long>(h));
   return h;
 }
 
 intptr_t SimDesktop::CallNextHookEx(HandleValue, int, uintptr_t, intptr_t) { return 0; }
 
 bool SimDesktop::UnhookWindowsHookEx(HandleValue hook) {
-  Record("UnhookWindowsHookEx", Num(static_cast<long long>(hook)));
+  if (logging_) Record("UnhookWindowsHookEx", Num(static_cast<long long>(hook)));
   return hooks_.erase(hook) != 0;
 }
 
@@ -722,59 +728,59 @@ void SimDesktop::GetLocalTime(LocalTime& time) {
 // ---- files and beep ----
 
 uint32_t SimDesktop::GetFileAttributesA(ByteText path) {
-  Record("GetFileAttributesA", Quoted(path));
+  if (logging_) Record("GetFileAttributesA", Quoted(path));
   auto it = files_.find(std::string(path));
   return it == files_.end() ? win::kInvalidFileAttributes : it->second;
 }
 
 bool SimDesktop::Beep(uint32_t frequency, uint32_t duration) {
-  Record("Beep", Args(Num(frequency), Num(duration)));
+  if (logging_) Record("Beep", Args(Num(frequency), Num(duration)));
   return true;
 }
 
 // ---- balloon, message boxes, binding ----
 
 bool SimDesktop::TrayShowBalloon(ByteText title, ByteText text, uint32_t timeoutMs, uint32_t infoFlags) {
-  Record("TrayShowBalloon", Args(Quoted(title), Quoted(text), Num(timeoutMs), Num(infoFlags)));
+  if (logging_) Record("TrayShowBalloon", Args(Quoted(title), Quoted(text), Num(timeoutMs), Num(infoFlags)));
   if (!tray_.created || !tray_.visible || tray_.removed) return false;  // no icon to show at
   balloons_.push_back({std::string(title), std::string(text), timeoutMs, infoFlags});
   return true;
 }
 
 WindowHandle SimDesktop::GetActiveWindow() {
-  Record("GetActiveWindow", "");
-  log_.back().result = Num(static_cast<long long>(activeWindow_));
+  if (logging_) Record("GetActiveWindow", "");
+  if (logging_) log_.back().result = Num(static_cast<long long>(activeWindow_));
   return activeWindow_;
 }
 
 WindowHandle SimDesktop::GetLastActivePopup(WindowHandle window) {
-  Record("GetLastActivePopup", Num(static_cast<long long>(window)));
+  if (logging_) Record("GetLastActivePopup", Num(static_cast<long long>(window)));
   return window;
 }
 
 void SimDesktop::ShowMessage(ByteText text) {
-  Record("ShowMessage", Quoted(text));
+  if (logging_) Record("ShowMessage", Quoted(text));
   plainMessages_.emplace_back(text);
   PumpUntil(now_ + messageBoxOpenMs_);
 }
 
 HandleValue SimDesktop::LoadLibraryA(ByteText name) {
-  Record("LoadLibraryA", Quoted(name));
+  if (logging_) Record("LoadLibraryA", Quoted(name));
   return bindingFails_ || AsciiUpperCopy(name) != "USER32.DLL" ? 0 : 0x77D40000;
 }
 
 HandleValue SimDesktop::GetModuleHandleA(ByteText name) {
-  Record("GetModuleHandleA", Quoted(name));
+  if (logging_) Record("GetModuleHandleA", Quoted(name));
   return AsciiUpperCopy(name) == "USER32.DLL" ? 0x77D40000 : 0;
 }
 
 uintptr_t SimDesktop::GetProcAddress(HandleValue module, ByteText name) {
-  Record("GetProcAddress", Args(Num(static_cast<long long>(module)), Quoted(name)));
+  if (logging_) Record("GetProcAddress", Args(Num(static_cast<long long>(module)), Quoted(name)));
   return module == 0x77D40000 && name == "BlockInput" ? 0x77D4A1B0 : 0;
 }
 
 bool SimDesktop::CallBlockInput(uintptr_t proc, int32_t block) {
-  Record("BlockInput", Args(Num(static_cast<long long>(proc)), Num(block)));
+  if (logging_) Record("BlockInput", Args(Num(static_cast<long long>(proc)), Num(block)));
   if (proc != 0x77D4A1B0) return false;
   inputBlocked_ = block != 0;
   return true;
@@ -802,14 +808,14 @@ int32_t SimDesktop::MeasureSplashText(ByteText text) {
       width += 7;
     }
   }
-  Record("MeasureSplashText", Quoted(text));
-  log_.back().result = Num(width);
+  if (logging_) Record("MeasureSplashText", Quoted(text));
+  if (logging_) log_.back().result = Num(width);
   return width;
 }
 
 void SimDesktop::RunSplashWindow(ByteText text, int32_t left, int32_t top, int32_t width, int32_t height,
                                  uint32_t intervalMs) {
-  Record("RunSplashWindow", Args(Quoted(text), Num(left), Num(top), Num(width), Num(height), Num(intervalMs)));
+  if (logging_) Record("RunSplashWindow", Args(Quoted(text), Num(left), Num(top), Num(width), Num(height), Num(intervalMs)));
   const size_t index = splashes_.size();
   splashes_.push_back({std::string(text), left, top, width, height, intervalMs, now_, 0});
   ++openSplashes_;
@@ -822,7 +828,7 @@ void SimDesktop::RunSplashWindow(ByteText text, int32_t left, int32_t top, int32
 }
 
 void SimDesktop::RunInformationDialog(const InformationDialogContents& contents) {
-  Record("RunInformationDialog", Quoted(contents.caption));
+  if (logging_) Record("RunInformationDialog", Quoted(contents.caption));
   dialogs_.push_back(contents);
   dialogShowing_ = true;
   PumpUntil(now_ + dialogOpenMs_);
@@ -847,7 +853,7 @@ bool GlobMatch(std::string_view pattern, std::string_view name) {
 int SimDesktop::SHFileOperationA(FileOperationRequest& request) {
   const std::string from = request.from.substr(0, request.from.find('\0'));
   const std::string to = request.to.substr(0, request.to.find('\0'));
-  Record("SHFileOperationA", Args(Num(static_cast<long long>(request.hwnd)), Num(request.wFunc), Quoted(from), Quoted(to),
+  if (logging_) Record("SHFileOperationA", Args(Num(static_cast<long long>(request.hwnd)), Num(request.wFunc), Quoted(from), Quoted(to),
                                   Num(request.fFlags),
                                   request.hasProgressTitle ? Quoted(request.lpszProgressTitle) : std::string("NULL")));
   if (shellFailure_ != 0) return shellFailure_;
@@ -886,12 +892,12 @@ int SimDesktop::SHFileOperationA(FileOperationRequest& request) {
 }
 
 uint32_t SimDesktop::GetLogicalDrives() {
-  Record("GetLogicalDrives", "");
+  if (logging_) Record("GetLogicalDrives", "");
   return drives_;
 }
 
 intptr_t SimDesktop::ShellExecuteA(WindowHandle window, ByteText operation, ByteText file, uint32_t showCommand) {
-  Record("ShellExecuteA", Args(Num(static_cast<long long>(window)), Quoted(operation), Quoted(file), Num(showCommand)));
+  if (logging_) Record("ShellExecuteA", Args(Num(static_cast<long long>(window)), Quoted(operation), Quoted(file), Num(showCommand)));
   shellOpens_.push_back({window, std::string(operation), std::string(file), showCommand});
   return files_.count(std::string(file)) ? 42 : 2;
 }
@@ -902,7 +908,7 @@ void SimDesktop::AddShortcut(const std::string& path, const std::string& target,
 }
 
 int32_t SimDesktop::CoCreateShellLink(HandleValue& shellLink) {
-  Record("CoCreateInstance", "CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA");
+  if (logging_) Record("CoCreateInstance", "CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA");
   shellLink = 0;
   if (shellLinkFailure_ != 0) return shellLinkFailure_;
   shellLink = NewHandle();
@@ -912,7 +918,7 @@ int32_t SimDesktop::CoCreateShellLink(HandleValue& shellLink) {
 }
 
 int32_t SimDesktop::QueryPersistFile(HandleValue shellLink, HandleValue& persistFile) {
-  Record("QueryInterface", "IID_IPersistFile");
+  if (logging_) Record("QueryInterface", "IID_IPersistFile");
   persistFile = 0;
   if (persistFileFailure_ != 0) return persistFileFailure_;
   if (!comObjects_.count(shellLink)) return static_cast<int32_t>(0x80004002u);
@@ -925,7 +931,7 @@ int32_t SimDesktop::QueryPersistFile(HandleValue shellLink, HandleValue& persist
 int32_t SimDesktop::PersistFileLoad(HandleValue persistFile, const std::u16string& path, uint32_t mode) {
   std::string narrow;
   for (char16_t c : path) narrow.push_back(static_cast<char>(c));
-  Record("IPersistFile::Load", Args(Quoted(narrow), Num(mode)));
+  if (logging_) Record("IPersistFile::Load", Args(Quoted(narrow), Num(mode)));
   auto it = comObjects_.find(persistFile);
   if (it == comObjects_.end() || !shortcuts_.count(narrow)) return static_cast<int32_t>(0x80070002u);
   comObjects_[it->second.link].loadedPath = narrow;
@@ -933,14 +939,14 @@ int32_t SimDesktop::PersistFileLoad(HandleValue persistFile, const std::u16strin
 }
 
 int32_t SimDesktop::ShellLinkResolve(HandleValue shellLink, WindowHandle owner, uint32_t flags) {
-  Record("IShellLinkA::Resolve", Args(Num(static_cast<long long>(owner)), Num(flags)));
+  if (logging_) Record("IShellLinkA::Resolve", Args(Num(static_cast<long long>(owner)), Num(flags)));
   auto it = comObjects_.find(shellLink);
   if (it == comObjects_.end() || it->second.loadedPath.empty()) return static_cast<int32_t>(0x80004005u);
   return shortcuts_[it->second.loadedPath].resolvable ? 0 : static_cast<int32_t>(0x80004005u);
 }
 
 int32_t SimDesktop::ShellLinkGetPath(HandleValue shellLink, std::string& path, int bufferSize, uint32_t flags) {
-  Record("IShellLinkA::GetPath", Args(Num(bufferSize), Num(flags)));
+  if (logging_) Record("IShellLinkA::GetPath", Args(Num(bufferSize), Num(flags)));
   auto it = comObjects_.find(shellLink);
   if (it == comObjects_.end() || it->second.loadedPath.empty()) return static_cast<int32_t>(0x80004005u);
   path = shortcuts_[it->second.loadedPath].target.substr(0, static_cast<size_t>(bufferSize - 1));
@@ -948,7 +954,7 @@ int32_t SimDesktop::ShellLinkGetPath(HandleValue shellLink, std::string& path, i
 }
 
 uint32_t SimDesktop::Release(HandleValue object) {
-  Record("Release", Num(static_cast<long long>(object)));
+  if (logging_) Record("Release", Num(static_cast<long long>(object)));
   comObjects_.erase(object);
   return 0;
 }
@@ -968,12 +974,12 @@ std::string SimDesktop::SystemErrorText(int32_t code) {
 // ---- token and exit ----
 
 HandleValue SimDesktop::OpenProcessToken(uint32_t access) {
-  Record("OpenProcessToken", Num(access));
+  if (logging_) Record("OpenProcessToken", Num(access));
   return tokenRefused_ ? 0 : NewHandle();
 }
 
 bool SimDesktop::LookupPrivilegeValueA(ByteText name, uint64_t& luid) {
-  Record("LookupPrivilegeValueA", Args(std::string("NULL"), Quoted(name)));
+  if (logging_) Record("LookupPrivilegeValueA", Args(std::string("NULL"), Quoted(name)));
   if (name != "SeShutdownPrivilege") return false;
   luid = 19;
   return true;
@@ -982,7 +988,7 @@ bool SimDesktop::LookupPrivilegeValueA(ByteText name, uint64_t& luid) {
 bool SimDesktop::AdjustTokenPrivileges(HandleValue token, bool disableAll, const TokenPrivilegeRecord& request,
                                        uint32_t bufferLength, TokenPrivilegeRecord& previous,
                                        uint32_t& returnLength) {
-  Record("AdjustTokenPrivileges",
+  if (logging_) Record("AdjustTokenPrivileges",
          Args(Num(static_cast<long long>(token)), disableAll ? "TRUE" : "FALSE", Num(request.PrivilegeCount),
               Num(static_cast<long long>(request.Luid)), Num(request.Attributes), Num(bufferLength)));
   if (!handles_.count(token) || adjustRefused_) return false;
@@ -993,7 +999,7 @@ bool SimDesktop::AdjustTokenPrivileges(HandleValue token, bool disableAll, const
 }
 
 bool SimDesktop::ExitWindowsEx(uint32_t flags, uint32_t reason) {
-  Record("ExitWindowsEx", Args(Num(flags), Num(reason)));
+  if (logging_) Record("ExitWindowsEx", Args(Num(flags), Num(reason)));
   if (!shutdownPrivilege_ || exitRefused_) return false;
   exitRequests_.push_back(flags);
   return true;
@@ -1002,13 +1008,13 @@ bool SimDesktop::ExitWindowsEx(uint32_t flags, uint32_t reason) {
 // ---- mixer ----
 
 uint32_t SimDesktop::mixerGetNumDevs() {
-  Record("mixerGetNumDevs", "");
+  if (logging_) Record("mixerGetNumDevs", "");
   return mixer_.devices;
 }
 
 uint32_t SimDesktop::mixerOpen(HandleValue& mixer, uint32_t device, uintptr_t callback, uintptr_t instance,
                                uint32_t flags) {
-  Record("mixerOpen", Args(Num(device), Num(static_cast<long long>(callback)), Num(static_cast<long long>(instance)),
+  if (logging_) Record("mixerOpen", Args(Num(device), Num(static_cast<long long>(callback)), Num(static_cast<long long>(instance)),
                            Num(flags)));
   if (mixer_.devices == 0 || mixer_.openFails || device >= mixer_.devices) return 2;  // MMSYSERR_BADDEVICEID
   mixer = NewHandle();
@@ -1018,14 +1024,14 @@ uint32_t SimDesktop::mixerOpen(HandleValue& mixer, uint32_t device, uintptr_t ca
 }
 
 uint32_t SimDesktop::mixerGetLineInfoA(HandleValue mixer, MixerLineRecord& line, uint32_t flags) {
-  Record("mixerGetLineInfoA", Args(Num(line.cbStruct), Num(line.dwComponentType), Num(flags)));
+  if (logging_) Record("mixerGetLineInfoA", Args(Num(line.cbStruct), Num(line.dwComponentType), Num(flags)));
   if (!openMixers_.count(mixer) || mixer_.lineMissing || line.dwComponentType != 4) return 1024;  // MIXERR_INVALLINE
   line.dwLineID = 0xFFFF0000;
   return 0;
 }
 
 uint32_t SimDesktop::mixerGetLineControlsA(HandleValue mixer, MixerLineControlsRecord& controls, uint32_t flags) {
-  Record("mixerGetLineControlsA", Args(Num(controls.cbStruct), Num(controls.dwLineID), Num(controls.dwControlType),
+  if (logging_) Record("mixerGetLineControlsA", Args(Num(controls.cbStruct), Num(controls.dwLineID), Num(controls.dwControlType),
                                        Num(controls.cControls), Num(controls.cbmxctrl), Num(flags)));
   if (!openMixers_.count(mixer) || mixer_.controlMissing) return 1025;  // MIXERR_INVALCONTROL
   controls.dwControlID = 7;
@@ -1033,16 +1039,16 @@ uint32_t SimDesktop::mixerGetLineControlsA(HandleValue mixer, MixerLineControlsR
 }
 
 uint32_t SimDesktop::mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) {
-  Record("mixerGetControlDetailsA", Args(Num(details.dwControlID), Num(details.cChannels), Num(details.cbDetails),
+  if (logging_) Record("mixerGetControlDetailsA", Args(Num(details.dwControlID), Num(details.cChannels), Num(details.cbDetails),
                                          Num(flags)));
   if (!openMixers_.count(mixer) || mixer_.readFails || details.dwControlID != 7) return 1025;
   details.dwValue = mixer_.level;
-  log_.back().result = Num(mixer_.level);
+  if (logging_) log_.back().result = Num(mixer_.level);
   return 0;
 }
 
 uint32_t SimDesktop::mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) {
-  Record("mixerSetControlDetails", Args(Num(details.dwControlID), Num(details.cChannels), Num(details.cbDetails),
+  if (logging_) Record("mixerSetControlDetails", Args(Num(details.dwControlID), Num(details.cChannels), Num(details.cbDetails),
                                         Num(details.dwValue), Num(flags)));
   if (!openMixers_.count(mixer) || mixer_.writeFails || details.dwControlID != 7) return 1025;
   mixer_.level = static_cast<uint16_t>(details.dwValue);
@@ -1050,35 +1056,35 @@ uint32_t SimDesktop::mixerSetControlDetails(HandleValue mixer, MixerControlDetai
 }
 
 uint32_t SimDesktop::mixerClose(HandleValue mixer) {
-  Record("mixerClose", Num(static_cast<long long>(mixer)));
+  if (logging_) Record("mixerClose", Num(static_cast<long long>(mixer)));
   return openMixers_.erase(mixer) ? 0 : 5;  // MMSYSERR_INVALHANDLE
 }
 
 // ---- clipboard ----
 
 bool SimDesktop::OpenClipboard(WindowHandle owner) {
-  Record("OpenClipboard", Num(static_cast<long long>(owner)));
+  if (logging_) Record("OpenClipboard", Num(static_cast<long long>(owner)));
   if (clipboardHeldElsewhere_ || clipboardOpen_) return false;
   clipboardOpen_ = true;
   return true;
 }
 
 bool SimDesktop::EmptyClipboard() {
-  Record("EmptyClipboard", "");
+  if (logging_) Record("EmptyClipboard", "");
   if (!clipboardOpen_) return false;
   clipboard_.clear();
   return true;
 }
 
 bool SimDesktop::SetClipboardText(ByteText bytes) {
-  Record("SetClipboardData", Args(std::string("CF_TEXT"), Quoted(bytes)));
+  if (logging_) Record("SetClipboardData", Args(std::string("CF_TEXT"), Quoted(bytes)));
   if (!clipboardOpen_) return false;
   clipboard_.assign(bytes.data(), bytes.size());
   return true;
 }
 
 bool SimDesktop::CloseClipboard() {
-  Record("CloseClipboard", "");
+  if (logging_) Record("CloseClipboard", "");
   if (!clipboardOpen_) return false;
   clipboardOpen_ = false;
   return true;
@@ -1089,7 +1095,7 @@ bool SimDesktop::CloseClipboard() {
 bool SimDesktop::IsNtFamily() { return ntFamily_; }
 
 bool SimDesktop::SetProcessWorkingSetSize(intptr_t minimum, intptr_t maximum) {
-  Record("SetProcessWorkingSetSize", Args(Num(minimum), Num(maximum)));
+  if (logging_) Record("SetProcessWorkingSetSize", Args(Num(minimum), Num(maximum)));
   ++trims_;
   return true;
 }

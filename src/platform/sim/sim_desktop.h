@@ -178,6 +178,8 @@ class SimDesktop : public Platform {
   // Leaves GetTickCount, Sleep, ProcessMessages and QueryPerformanceCounter
   // out of the log (they dominate long waits).
   void SetLogClockAndPump(bool log) { logClockAndPump_ = log; }
+  // Leaves every call out of the log (benchmarks); the model still acts.
+  void SetLogging(bool on) { logging_ = on; }
   const std::vector<SimCall>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
   // The log entries of one service, as "name(args)" texts.
@@ -339,6 +341,7 @@ class SimDesktop : public Platform {
   static uint64_t Key(uint32_t modifiers, uint32_t vk) { return (uint64_t{modifiers} << 32) | vk; }
   void Record(const char* name, std::string args);
   void RecordClock(const char* name, std::string args);
+  void RecordClock(const char* name);
   void Schedule(uint64_t at, std::function<void()> deliver);
   // Earliest due time of an event or timer; UINT64_MAX when none.
   uint64_t NextDue() const;
@@ -356,6 +359,7 @@ class SimDesktop : public Platform {
   std::set<uint64_t> foreignHotKeys_;
   std::vector<SimCall> log_;
   bool logClockAndPump_ = true;
+  bool logging_ = true;
   uint64_t pumpCount_ = 0;
   uint64_t pumpBudget_ = UINT64_MAX;
   std::function<void()> onBudgetExhausted_;
