@@ -10,7 +10,10 @@
 //   probe rect CLASS         "left top width height" of the first window of CLASS
 //   probe textwidth HEX      width of the text (its bytes in hex) in Arial at a 12-pixel character height
 //   probe mklink LINK TARGET saves a shell shortcut LINK to TARGET
+//   probe mem EXE            "private working-set" bytes of the process running EXE
 #include <windows.h>
+#include <psapi.h>
+#include <tlhelp32.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -143,7 +146,30 @@ int MakeLink(const char* link, const char* target) {
   return rc;
 }
 
+int Memory(const char* exe) {
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  PROCESSENTRY32 entry = {};
+  entry.dwSize = sizeof entry;
+  DWORD pid = 0;
+  for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry)) {
+    if (_stricmp(entry.szExeFile, exe) == 0) pid = entry.th32ProcessID;
+  }
+  CloseHandle(snapshot);
+  if (!pid) return 1;
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+  if (!process) return 1;
+  PROCESS_MEMORY_COUNTERS_EX counters = {};
+  counters.cb = sizeof counters;
+  const BOOL ok = GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+  CloseHandle(process);
+  if (!ok) return 1;
+  printf("private %lu, pagefile %lu, working set %lu\n", static_cast<unsigned long>(counters.PrivateUsage),
+         static_cast<unsigned long>(counters.PagefileUsage), static_cast<unsigned long>(counters.WorkingSetSize));
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 3 && !strcmp(argv[1], "mem")) return Memory(argv[2]);
   if (argc >= 3 && !strcmp(argv[1], "close")) return Close(argv[2]);
   if (argc >= 3 && !strcmp(argv[1], "rect")) return Rect(argv[2]);
   if (argc >= 3 && !strcmp(argv[1], "textwidth")) return TextWidth(argv[2]);

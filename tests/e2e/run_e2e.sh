@@ -661,9 +661,60 @@ for s in "${scenarios[@]}"; do
   run_scenario "$s"
 done
 
+latency_and_memory() {
+  local exe
+  exe=$(pack latency "[CTRL+F5]<无>
+演示
+x
+鼠标移至[X500Y500]
+结束
+") || return
+  start_runner "$exe"
+  sleep 0.5
+  local idle
+  idle=$(W "$PROBE" mem latency.exe | tr -d '\r')
+  local samples=()
+  for _ in $(seq 1 20); do
+    xdotool mousemove 10 10
+    sleep 0.3
+    local t0 t1
+    t0=$(date +%s%N)
+    xdotool key --delay 0 ctrl+F5
+    while :; do
+      eval "$(xdotool getmouselocation --shell)"
+      t1=$(date +%s%N)
+      [ "$X" == 500 ] && break
+      [ $((t1 - t0)) -gt 2000000000 ] && break
+    done
+    samples+=($(((t1 - t0) / 1000000)))
+  done
+  sleep 0.5
+  local after
+  after=$(W "$PROBE" mem latency.exe | tr -d '\r')
+  local median
+  median=$(printf '%s\n' "${samples[@]}" | sort -n | awk '{a[NR]=$1} END {print (a[int((NR+1)/2)] + a[int(NR/2)+1]) / 2}')
+  echo "  hotkey to first action (xdotool key to cursor move), median of 20: ${median} ms (goal: at most 50); samples: ${samples[*]}"
+  # The same loop with nothing to wait for: what xdotool and the polling cost.
+  local base=()
+  for _ in $(seq 1 5); do
+    local b0 b1
+    b0=$(date +%s%N)
+    xdotool key --delay 0 shift
+    eval "$(xdotool getmouselocation --shell)"
+    b1=$(date +%s%N)
+    base+=($(((b1 - b0) / 1000000)))
+  done
+  echo "  of which xdotool key plus one cursor poll take: ${base[*]} ms"
+  echo "  memory after start-up (bytes, as the process reports them): $idle"
+  echo "  memory after 20 runs and their trims: $after"
+  stop_runner
+}
+
 if [ -n "$BENCH" ]; then
   echo "e2e: benchmark $(basename "$BENCH")"
   W "$BENCH" | sed 's/^/  /'
+  echo "e2e: runner latency and memory under Wine"
+  latency_and_memory
 fi
 
 echo "e2e: $PASSED passed, $FAILED failed in $(elapsed "$START") s"
