@@ -1,6 +1,5 @@
 #include "interp/triggers.h"
 
-#include <cstdio>
 
 #include "actions/input_statements.h"
 #include "actions/screen_colour.h"
@@ -98,22 +97,37 @@ TriggerOutcome KeyPressTrigger(Interpreter& interp, const ScriptSection& list, T
   return r.outcome;
 }
 
+namespace {
+
+// Decimal digits of v, zero-padded to `width`.
+void AppendPadded(std::string& out, unsigned v, int width) {
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v > 0 && n < 8);
+  for (int i = n; i < width; ++i) out.push_back('0');
+  while (n > 0) out.push_back(digits[--n]);
+}
+
+}  // namespace
+
 std::string FormatLocalTime(const LocalTime& t, const std::string& separator, bool withDate) {
-  char buffer[32];
   std::string out;
   if (withDate) {
-    snprintf(buffer, sizeof buffer, "%04u-%02u-%02u ", static_cast<unsigned>(t.wYear), static_cast<unsigned>(t.wMonth),
-             static_cast<unsigned>(t.wDay));
-    out = buffer;
+    AppendPadded(out, t.wYear, 4);
+    out.push_back('-');
+    AppendPadded(out, t.wMonth, 2);
+    out.push_back('-');
+    AppendPadded(out, t.wDay, 2);
+    out.push_back(' ');
   }
-  snprintf(buffer, sizeof buffer, "%02u", static_cast<unsigned>(t.wHour));
-  out += buffer;
+  AppendPadded(out, t.wHour, 2);
   out += separator;
-  snprintf(buffer, sizeof buffer, "%02u", static_cast<unsigned>(t.wMinute));
-  out += buffer;
+  AppendPadded(out, t.wMinute, 2);
   out += separator;
-  snprintf(buffer, sizeof buffer, "%02u", static_cast<unsigned>(t.wSecond));
-  out += buffer;
+  AppendPadded(out, t.wSecond, 2);
   return out;
 }
 

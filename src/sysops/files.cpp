@@ -1,6 +1,5 @@
 #include "sysops/files.h"
 
-#include <cstdio>
 #include <exception>
 
 #include "text/errors.h"
@@ -47,9 +46,9 @@ struct ComObject {
 [[noreturn]] void RaiseShellObjectError(Platform& p, int32_t hr) {
   std::string text = p.SystemErrorText(hr);
   if (text.empty()) {
-    char buffer[32];
-    snprintf(buffer, sizeof buffer, "OLE error %.8x", static_cast<unsigned>(hr));
-    text = buffer;
+    static const char kHex[] = "0123456789abcdef";
+    text = "OLE error ";
+    for (int shift = 28; shift >= 0; shift -= 4) text.push_back(kHex[(static_cast<uint32_t>(hr) >> shift) & 0xF]);
   }
   throw ShellObjectError(text);
 }
