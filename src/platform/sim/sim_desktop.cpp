@@ -181,7 +181,7 @@ bool SimDesktop::DeliverOne() {
 
 void SimDesktop::ProcessMessages() {
   if (logClockAndPump_) RecordClock("ProcessMessages");
-  if (++pumpCount_ == pumpBudget_ && onBudgetExhausted_) onBudgetExhausted_();
+  if (++pumpCount_ % pumpBudget_ == 0 && onBudgetExhausted_) onBudgetExhausted_();
   // Nothing waiting: the common case between lines.
   if (schedule_.empty() && timers_.empty()) return;
   while (DeliverOne()) {
@@ -446,6 +446,11 @@ WindowHandle SimDesktop::FindWindowA(ByteText title) {
   }
   if (logging_) Record("FindWindowA", Args(std::string("NULL"), Quoted(title)));
   if (logging_) log_.back().result = Num(static_cast<long long>(found));
+  auto v = vanishing_.find(found);
+  if (found != 0 && v != vanishing_.end() && --v->second <= 0) {
+    vanishing_.erase(v);
+    RemoveWindow(found);
+  }
   return found;
 }
 

@@ -79,6 +79,9 @@ class SimDesktop : public Platform {
 
   WindowHandle AddWindow(const std::string& title, ScreenRect rect, bool acceptsText = false);
   void RemoveWindow(WindowHandle handle);
+  // The window closes by itself right after it has been found `lookups`
+  // times: gone between a lookup and the action on it.
+  void VanishAfterLookups(WindowHandle handle, int lookups) { vanishing_[handle] = lookups; }
 
   uint32_t AddProcess(const std::string& exeFile, bool canOpen = true, bool canTerminate = true);
   const std::vector<SimProcess>& Processes() const { return processes_; }
@@ -167,8 +170,8 @@ class SimDesktop : public Platform {
   // Milliseconds each message box stays open (pumping) before it is closed.
   void SetMessageBoxOpenMs(uint64_t ms) { messageBoxOpenMs_ = ms; }
 
-  // Calls `exhausted` once when ProcessMessages has been called `pumps`
-  // times: a bound for scripts that loop without letting time pass.
+  // Calls `exhausted` each time ProcessMessages has been called another
+  // `pumps` times: a bound for scripts that loop without letting time pass.
   void SetPumpBudget(uint64_t pumps, std::function<void()> exhausted) {
     pumpBudget_ = pumps;
     onBudgetExhausted_ = std::move(exhausted);
@@ -382,6 +385,7 @@ class SimDesktop : public Platform {
   bool leftDown_ = false, rightDown_ = false;
   std::vector<Click> buttonEvents_;
 
+  std::map<WindowHandle, int> vanishing_;
   std::vector<SimWindow> windows_;  // top-level windows in z-order
   WindowHandle nextWindow_ = 0x20000;
   WindowHandle focus_ = 0;

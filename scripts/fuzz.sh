@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# A fuzzing campaign with AFL++ (its g++ mode, afl-g++) and AddressSanitizer plus
+# UndefinedBehaviorSanitizer, over the three targets at once:
+#   fuzz_package  arbitrary bytes as a packaged file
+#   fuzz_run      arbitrary packages run on the simulated desktop, with events
+#   fuzz_check    arbitrary bytes through the tamblo check lint
+#
+#   bash scripts/fuzz.sh SECONDS [OUTDIR]
+#
+# Prints, per target, the executions, paths, crashes and hangs. Findings are
+# left in OUTDIR/<target>/default/crashes; copy one to tests/fuzz/crashes/<target>/
+# to keep it as a regression input.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+out=${2:-build/fuzz-out}
+if ! command -v afl-fuzz >/dev/null || ! command -v afl-g++ >/dev/null; then
+  if [ "$(id -u)" = 0 ]; then
+    DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq afl++ >/dev/null
+  else
+    echo "fuzz: afl++ is missing; install it (apt-get install afl++)" >&2
+    exit 1
+  fi
+fi
+bash scripts/install_deps.sh build
+export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1 AFL_QUIET=1
+CC=afl-gcc CXX=afl-g++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBLO_SANITIZE=ON \
+  -DTAMBLO_BENCH=OFF -DTAMBLO_TESTS=OFF >/dev/null
+cmake --build build/fuzz -j"$(nproc)" --target fuzz_package fuzz_check fuzz_run >/dev/null
+rm -rf "$out"
+mkdir -p "$out"
+bash tests/fuzz/make_corpus.sh "$out/seeds-all" >/dev/null
+for target in package check run; do
+  mkdir -p "$out/seeds-$target"
+  case $target in
+    package) cp "$out"/seeds-all/pkg-* "$out/seeds-$target/" ;;
+    check) cp "$out"/seeds-all/script-* "$out/seeds-$target/" ;;
+    run) cp "$out"/seeds-all/run-* "$out/seeds-$target/" ;;
+  esac
+  # -m none: AddressSanitizer reserves more address space than a memory limit allows.
+  timeout $((seconds + 60)) afl-fuzz -i "$out/seeds-$target" -o "$out/$target" -m none -t 10000 -V "$seconds" \
+    -- "build/fuzz/fuzz_$target" @@ >"$out/$target.log" 2>&1 &
+done
+wait || true
+printf '%-14s %12s %8s %8s %8s\n' target executions paths crashes hangs
+for target in package check run; do
+  stats="$out/$target/default/fuzzer_stats"
+  if [ ! -f "$stats" ]; then
+    echo "fuzz_$target: no statistics (see $out/$target.log)"
+    continue
+  fi
+  get() { awk -F' *: *' -v k="$1" '$1 == k { print $2 }' "$stats"; }
+  printf '%-14s %12s %8s %8s %8s\n' "fuzz_$target" "$(get execs_done)" "$(get corpus_count)" "$(get saved_crashes)" \
+    "$(get saved_hangs)"
+done
+crashes=$(find "$out"/*/default/crashes -type f -name 'id:*' 2>/dev/null | wc -l)
+[ "$crashes" = 0 ] || { echo "fuzz: $crashes crashing inputs under $out"; exit 1; }

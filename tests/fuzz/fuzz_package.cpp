@@ -1,0 +1,31 @@
+// Arbitrary bytes as a packaged file: the trailer, the lines, the sections.
+#include <cstdlib>
+#include <unistd.h>
+
+#include "fuzz_main.h"
+#include "host/script_package.h"
+#include "text/errors.h"
+
+void FuzzOne(const std::string& bytes) {
+  char path[] = "/tmp/tamblo-fuzz-XXXXXX";
+  const int fd = mkstemp(path);
+  if (fd < 0) return;
+  if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+    close(fd);
+    unlink(path);
+    return;
+  }
+  close(fd);
+  tamblo::ScriptPackage pkg;
+  tamblo::LoadScriptPackage(path, pkg);
+  unlink(path);
+  // Every line's trimmed text as a section name: the index must agree with the linear rule.
+  for (int i = 0; i < pkg.Count() && i < 64; ++i) {
+    const std::string name(pkg.Line(i));
+    auto a = pkg.ExtractSection(name);
+    auto b = pkg.ExtractSectionLinear(name);
+    if (a.has_value() != b.has_value() || (a && (a->Lines() != b->Lines() || a->Origin() != b->Origin()))) abort();
+  }
+  (void)pkg.AuthorText();
+  (void)pkg.UsageText();
+}
