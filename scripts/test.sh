@@ -22,4 +22,6 @@ cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBLO_WERROR=ON 
   -DTAMBLO_E2E_WIN32_TEST="$PWD/build/win/win32_layer_test.exe" -DTAMBLO_E2E_CLI="$PWD/build/win/tamblo-cli.exe" >/dev/null
 cmake --build build/native -j"$jobs"
 (cd build/native && ctest --output-on-failure -j"$jobs")
+echo "== a short fuzzing campaign (AFL++ with ASan and UBSan)"
+bash scripts/fuzz.sh 60 build/fuzz-ci
 echo "== all tests passed"

@@ -642,6 +642,66 @@ scenario_windows_cli() {
   check_eq "check's exit status for a script with errors" "1" "$?"
 }
 
+# A packaged runner looping for SOAK_SECONDS (default 60) under hotkeys pressed
+# at random intervals; it must stay alive, answer Alt+P, and not grow.
+scenario_soak() {
+  local seconds=${SOAK_SECONDS:-60} exe
+  exe=$(pack soak "[CTRL+F5]<CTRL+F6>
+浸泡
+x
+鼠标移至[X300Y300]
+返回脚本第(5)[20]
+鼠标偏移[X1Y1]
+延时[20]毫秒
+当<符合条件>范围(H0I0J50K50){FFFFFF}跳到语句[10]
+当<符合条件>点坐标(X5Y5){000000}跳到语句[10]
+运行脚本[子]
+跳到语句[4]
+结束
+子
+s
+鼠标偏移[X-1Y0]
+延时[10]毫秒
+结束
+") || { fail "cannot pack the script"; return; }
+  start_runner "$exe"
+  local before after
+  before=$(W "$PROBE" mem soak.exe | tr -d '\r')
+  xdotool key ctrl+F5
+  local end=$(($(date +%s) + seconds)) presses=0
+  while [ "$(date +%s)" -lt "$end" ]; do
+    sleep "0.$((RANDOM % 9 + 1))"
+    case $((RANDOM % 5)) in
+      0) xdotool key ctrl+F6 ;;
+      1) xdotool key alt+p ;;
+      *) xdotool key ctrl+F5 ;;
+    esac
+    presses=$((presses + 1))
+    runner_alive || { fail "the runner died after $presses presses"; return; }
+  done
+  xdotool key ctrl+F5
+  sleep 1
+  xdotool key alt+p
+  sleep 1
+  local a b
+  a=$(cursor)
+  sleep 1
+  b=$(cursor)
+  check_eq "stopped by Alt+P after $presses random presses in $seconds s" "$a" "$b"
+  runner_alive && echo "    ok: the runner is alive" || fail "the runner ended"
+  after=$(W "$PROBE" mem soak.exe | tr -d '\r')
+  echo "    memory at the start: $before"
+  echo "    memory at the end:   $after"
+  local p0 p1
+  p0=$(echo "$before" | sed -n 's/.*pagefile \([0-9]*\).*/\1/p')
+  p1=$(echo "$after" | sed -n 's/.*pagefile \([0-9]*\).*/\1/p')
+  if [ -n "$p0" ] && [ -n "$p1" ] && [ "$p1" -le $((p0 + 1048576)) ]; then
+    echo "    ok: committed memory grew by $((p1 - p0)) bytes"
+  else
+    fail "committed memory grew from $p0 to $p1"
+  fi
+}
+
 scenario_win32_layer() {
   local output
   output=$(W "$WIN32_TEST")
@@ -654,7 +714,7 @@ echo "e2e: scenarios"
 scenarios=(auto_start_once ctrl_f5_starts_ctrl_f6_stops alt_p_stops nested_run cursor_statements
   type_text_into_notepad keyboard_into_notepad conversion_error_is_silent plain_runner_tray_and_quit
   key_trigger time_trigger_waiting file_condition notepad_conditions title_window_and_kill_process
-  colour_conditions message_box_waits splash_window delete_files open_file_and_shortcut information_dialog)
+  colour_conditions message_box_waits splash_window delete_files open_file_and_shortcut information_dialog soak)
 [ -n "$WIN32_TEST" ] && scenarios+=(win32_layer)
 [ -n "$CLI" ] && scenarios+=(windows_cli)
 for s in "${scenarios[@]}"; do

@@ -1,4 +1,7 @@
 // Arbitrary bytes as a script for the lint.
+#include <algorithm>
+#include <cstdlib>
+
 #include "check.h"
 #include "fuzz_main.h"
 #include "host/script_package.h"
@@ -7,7 +10,9 @@ void FuzzOne(const std::string& bytes) {
   tamblo::ScriptPackage pkg;
   pkg.SetText(tamblo::BuildPackageTrailer(bytes));
   const auto findings = tamblo::CheckPackage(pkg);
+  // Findings name lines of the package; the header and the name line exist
+  // for the lint even when the package is shorter.
   for (const auto& f : findings) {
-    if (f.line < 0 || f.line > pkg.Count()) abort();
+    if (f.line < 0 || f.line > std::max(pkg.Count(), 2)) abort();
   }
 }

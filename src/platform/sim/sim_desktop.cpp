@@ -644,14 +644,21 @@ bool SimDesktop::CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_
                                uint32_t* pixels) {
   if (logging_) Record("CaptureScreen", Args(Num(left), Num(top), Num(width), Num(height)));
   if (!dcs_.count(dc) || width < 0 || height < 0) return false;
+  // Columns [colStart, colEnd) of each row lie on the screen.
+  const int64_t colStart = std::clamp<int64_t>(-int64_t{left}, 0, width);
+  const int64_t colEnd = std::clamp<int64_t>(int64_t{screenWidth_} - left, colStart, width);
   for (int32_t row = 0; row < height; ++row) {
-    for (int32_t col = 0; col < width; ++col) {
-      const int64_t x = int64_t{left} + col, y = int64_t{top} + row;
-      uint32_t value = win::kClrInvalid;
-      if (x >= 0 && y >= 0 && x < screenWidth_ && y < screenHeight_)
-        value = screen_[static_cast<size_t>(y) * static_cast<size_t>(screenWidth_) + static_cast<size_t>(x)];
-      pixels[static_cast<size_t>(row) * static_cast<size_t>(width) + static_cast<size_t>(col)] = value;
+    uint32_t* out = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
+    const int64_t y = int64_t{top} + row;
+    if (y < 0 || y >= screenHeight_ || colStart == colEnd) {
+      std::fill(out, out + width, win::kClrInvalid);
+      continue;
     }
+    std::fill(out, out + colStart, win::kClrInvalid);
+    const uint32_t* in = screen_.data() + static_cast<size_t>(y) * static_cast<size_t>(screenWidth_) +
+                         static_cast<size_t>(int64_t{left} + colStart);
+    std::copy(in, in + (colEnd - colStart), out + colStart);
+    std::fill(out + colEnd, out + width, win::kClrInvalid);
   }
   return true;
 }
