@@ -12,7 +12,7 @@ cmake --build build/native -j"$jobs" >/dev/null
 echo "== dispatch"
 build/native/bench_dispatch --benchmark_min_time=0.5 2>/dev/null | grep -v '^\(---\|Benchmark\)'
 echo "== runner size"
-echo "build/win/tamblo.exe: $(stat -c %s build/win/tamblo.exe) bytes (stripped, static)"
-echo "== colour search under Wine"
+echo "build/win/tamblo.exe: $(stat -c %s build/win/tamblo.exe) bytes, stripped and static (goal: at most 196608)"
+echo "== colour search, hotkey latency and memory under Wine"
 bash tests/e2e/run_e2e.sh --runner build/win/tamblo.exe --probe build/win/probe.exe --tool build/native/tamblo \
   --out build/bench --bench build/win/colour_bench.exe none | grep -v '^e2e: \(preparing\|prefix\|scenarios\|0 passed\)'
