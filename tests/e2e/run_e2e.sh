@@ -108,8 +108,8 @@ pack() {  # name script-text -> path of the packaged runner
   echo "$WORK/$1.exe"
 }
 
-start_runner() {  # exe
-  timeout -s TERM 120 wine "$1" >/dev/null 2>&1 &
+start_runner() {  # exe [seconds it may live, default 120]
+  timeout -s TERM "${2:-120}" wine "$1" >/dev/null 2>&1 &
   RUNNER_PID=$!
   # Ready once its host window exists.
   W "$PROBE" wait TF_ex 10000 || fail "runner did not start"
@@ -664,7 +664,7 @@ s
 延时[10]毫秒
 结束
 ") || { fail "cannot pack the script"; return; }
-  start_runner "$exe"
+  start_runner "$exe" $((seconds + 120))
   local before after
   before=$(W "$PROBE" mem soak.exe | tr -d '\r')
   xdotool key ctrl+F5
@@ -702,6 +702,31 @@ s
   fi
 }
 
+# The start hotkey held down: a burst of start messages nests runs up to the
+# bound; the runner survives and its hotkeys keep working.
+scenario_start_hotkey_burst() {
+  local exe
+  exe=$(pack burst "[CTRL+F5]<CTRL+F6>
+连发
+x
+延时[3]秒
+鼠标偏移[X1Y0]
+结束
+") || { fail "cannot pack the script"; return; }
+  home_cursor 100 100
+  start_runner "$exe"
+  xdotool key --repeat 100 --delay 15 ctrl+F5
+  sleep 1
+  runner_alive || { fail "the runner died in the burst"; return; }
+  echo "    ok: alive after 100 start presses"
+  xdotool key alt+p
+  sleep 4
+  home_cursor 100 100
+  xdotool key ctrl+F5
+  sleep 3.6
+  check_eq "a start after the burst runs once" "101,100" "$(cursor)"
+}
+
 scenario_win32_layer() {
   local output
   output=$(W "$WIN32_TEST")
@@ -714,7 +739,8 @@ echo "e2e: scenarios"
 scenarios=(auto_start_once ctrl_f5_starts_ctrl_f6_stops alt_p_stops nested_run cursor_statements
   type_text_into_notepad keyboard_into_notepad conversion_error_is_silent plain_runner_tray_and_quit
   key_trigger time_trigger_waiting file_condition notepad_conditions title_window_and_kill_process
-  colour_conditions message_box_waits splash_window delete_files open_file_and_shortcut information_dialog soak)
+  colour_conditions message_box_waits splash_window delete_files open_file_and_shortcut information_dialog
+  start_hotkey_burst soak)
 [ -n "$WIN32_TEST" ] && scenarios+=(win32_layer)
 [ -n "$CLI" ] && scenarios+=(windows_cli)
 for s in "${scenarios[@]}"; do
