@@ -181,7 +181,11 @@ bool SimDesktop::DeliverOne() {
 
 void SimDesktop::ProcessMessages() {
   if (logClockAndPump_) RecordClock("ProcessMessages");
-  if (++pumpCount_ % pumpBudget_ == 0 && onBudgetExhausted_) onBudgetExhausted_();
+  ++pumpCount_;
+  if (--pumpsUntilBudget_ == 0) {
+    pumpsUntilBudget_ = pumpBudget_;
+    if (onBudgetExhausted_) onBudgetExhausted_();
+  }
   // Nothing waiting: the common case between lines.
   if (schedule_.empty() && timers_.empty()) return;
   while (DeliverOne()) {

@@ -173,7 +173,8 @@ class SimDesktop : public Platform {
   // Calls `exhausted` each time ProcessMessages has been called another
   // `pumps` times: a bound for scripts that loop without letting time pass.
   void SetPumpBudget(uint64_t pumps, std::function<void()> exhausted) {
-    pumpBudget_ = pumps;
+    pumpBudget_ = pumps == 0 ? 1 : pumps;
+    pumpsUntilBudget_ = pumpBudget_;
     onBudgetExhausted_ = std::move(exhausted);
   }
   uint64_t PumpCount() const { return pumpCount_; }
@@ -365,6 +366,7 @@ class SimDesktop : public Platform {
   bool logging_ = true;
   uint64_t pumpCount_ = 0;
   uint64_t pumpBudget_ = UINT64_MAX;
+  uint64_t pumpsUntilBudget_ = UINT64_MAX;
   std::function<void()> onBudgetExhausted_;
 
   std::string executablePath_ = "C:\\tamblo.exe";
