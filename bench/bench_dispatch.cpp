@@ -47,8 +47,8 @@ void BM_ExecuteLinesNoKeyword(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecuteLinesNoKeyword)->Unit(benchmark::kMillisecond);
 
-void BM_BareLoop(benchmark::State& state) {
-  const ScriptSection list = NoKeywordSection();
+// The floor: walk the lines from position 1 testing only for the end line.
+void BareLoop(benchmark::State& state, const ScriptSection& list) {
   for (auto _ : state) {
     int position = 1;
     for (;;) {
@@ -59,6 +59,10 @@ void BM_BareLoop(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(position);
   }
+}
+
+void BM_BareLoop(benchmark::State& state) {
+  BareLoop(state, NoKeywordSection());
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond);
@@ -97,18 +101,7 @@ void BM_ExecuteLinesMix(benchmark::State& state) {
 }
 BENCHMARK(BM_ExecuteLinesMix)->Unit(benchmark::kMillisecond);
 
-void BM_BareLoopMix(benchmark::State& state) {
-  const ScriptSection list = MixSection();
-  for (auto _ : state) {
-    int position = 1;
-    for (;;) {
-      const std::string& line = list.At(position);
-      if (line == kEndLine) break;
-      benchmark::DoNotOptimize(line.data());
-      ++position;
-    }
-  }
-}
+void BM_BareLoopMix(benchmark::State& state) { BareLoop(state, MixSection()); }
 BENCHMARK(BM_BareLoopMix)->Unit(benchmark::kMillisecond);
 
 // ---- package load ----
