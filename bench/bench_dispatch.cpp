@@ -162,7 +162,8 @@ BENCHMARK(BM_BareReadAndSplit10MB)->Unit(benchmark::kMillisecond);
 void BM_ExtractLastSection(benchmark::State& state) {
   const int sections = static_cast<int>(state.range(0));
   std::string text = "[F5]<F6>\r\n主\r\na\r\n结束\r\n";
-  for (int i = 0; i < sections; ++i) text += "段" + std::to_string(i) + "\r\n首行\r\n鼠标移至[X1Y1]\r\n延时[1]秒\r\n结束\r\n";
+  for (int i = 0; i < sections; ++i)
+    text += "段" + std::to_string(i) + "\r\n首行\r\n鼠标移至[X1Y1]\r\n延时[1]秒\r\n结束\r\n";
   ScriptPackage pkg;
   pkg.SetText(text);
   const std::string last = "段" + std::to_string(sections - 1);
@@ -233,8 +234,8 @@ int main(int argc, char** argv) {
            tamblo::kLines / t["BM_ExecuteLinesNoKeyword"] * 1e3, "");
   printf("%-52s %12.2f %12s\n", "dispatch ratio, no-keyword lines / bare loop",
          ratio("BM_ExecuteLinesNoKeyword", "BM_BareLoop"), "<= 5");
-  printf("%-52s %12.2f %12s\n", "dispatch ratio, realistic mix / bare loop", ratio("BM_ExecuteLinesMix", "BM_BareLoopMix"),
-         "(shown)");
+  printf("%-52s %12.2f %12s\n", "dispatch ratio, realistic mix / bare loop",
+         ratio("BM_ExecuteLinesMix", "BM_BareLoopMix"), "(shown)");
   printf("%-52s %12.2f %12s\n", "package load 10 MB / bare read and split",
          ratio("BM_LoadScriptPackage10MB", "BM_BareReadAndSplit10MB"), "<= 2");
   printf("%-52s %12.2f %12s\n", "ExtractSection last of 20000 / last of 2000",

@@ -39,7 +39,8 @@ int main() {
   const char* colour = "010203";  // absent from the desktop; checked below
   tamblo::FoundColor found;
   bool any = false;
-  const double search = MedianMs(15, [&] { any = tamblo::FindColorOnScreen(platform, 0, 0, w, h, colour, 1, found) || any; });
+  const double search =
+      MedianMs(15, [&] { any = tamblo::FindColorOnScreen(platform, 0, 0, w, h, colour, 1, found) || any; });
 
   // Per point: a sample of columns, extrapolated.
   const int sampleColumns = 16;

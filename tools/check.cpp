@@ -63,7 +63,8 @@ class Checker {
     const std::vector<SectionSpan> sections = ListSections(pkg_);
     if (sections.empty() || sections[0].name != std::string(pkg_.PackageName())) {
       Add(1, Level::Error, "T003",
-          "没有主脚本：找不到名为" + Quote(pkg_.PackageName()) + "（第 2 行）的段，或它后面没有“结束”行；启动热键按下后什么也不运行");
+          "没有主脚本：找不到名为" + Quote(pkg_.PackageName()) +
+              "（第 2 行）的段，或它后面没有“结束”行；启动热键按下后什么也不运行");
     }
     for (const SectionSpan& s : sections) CheckSection(s);
     for (int i = 0; i < pkg_.Count(); ++i) {
@@ -104,7 +105,8 @@ class Checker {
     }
     if (ModifierNameToFlag(modifier) == kNoModifierFlag)
       Add(0, Level::Warning, "T041",
-          std::string(which) + "的修饰键" + Quote(modifier) + "无效（只能是 CTRL、SHIFT 或 ALT）：这个热键永远不会到来");
+          std::string(which) + "的修饰键" + Quote(modifier) +
+              "无效（只能是 CTRL、SHIFT 或 ALT）：这个热键永远不会到来");
     if (P(key, "+") != 0) {
       Add(0, Level::Warning, "T041",
           std::string(which) + Quote(text) + "有两个修饰键：只用第一个“+”分开，键名" + Quote(key) + "无效");
@@ -153,7 +155,8 @@ class Checker {
 
   void CheckRange(int line, Text rect, bool statement) {
     try {
-      const int32_t x0 = RangeBound(rect, 0), y0 = RangeBound(rect, 1), x1 = RangeBound(rect, 2), y1 = RangeBound(rect, 3);
+      const int32_t x0 = RangeBound(rect, 0), y0 = RangeBound(rect, 1), x1 = RangeBound(rect, 2),
+                    y1 = RangeBound(rect, 3);
       if (statement) {
         if (std::max(x0, 0) > std::min(x1, 1999) || std::max(y0, 0) > std::min(y1, 1999))
           Add(line, Level::Error, "T054", "范围" + Quote(rect) + "在 0..1999 之内没有点：运行到这里会静默中止");
@@ -161,7 +164,8 @@ class Checker {
         Add(line, Level::Warning, "T054", "范围" + Quote(rect) + "没有面积（右边和下边不含在内）：永远找不到颜色");
       }
     } catch (const ConversionError&) {
-      Add(line, Level::Error, "T054", "范围" + Quote(rect) + "应写成 H左I上J右K下，且四个数都是整数：运行到这里会静默中止");
+      Add(line, Level::Error, "T054",
+          "范围" + Quote(rect) + "应写成 H左I上J右K下，且四个数都是整数：运行到这里会静默中止");
     }
   }
 
@@ -183,14 +187,16 @@ class Checker {
     if (ContainsTest(text, "跳到标签") && Interpreter::FindLabelLine(list, SquareText(text)) == 0 &&
         !ContainsTest(text, "跳到语句"))
       Add(line, Level::Info, "T032", "本段没有标签" + Quote(SquareText(text)) + "：条件成立时这个动作什么也不做");
-    if (ContainsTest(text, "运行脚本") && !ContainsTest(text, "停止运行脚本")) CheckSubScriptName(line, SquareText(text));
+    if (ContainsTest(text, "运行脚本") && !ContainsTest(text, "停止运行脚本"))
+      CheckSubScriptName(line, SquareText(text));
   }
 
   void CheckStatement(int line, Text text, int position, const ScriptSection& list) {
     const int count = list.Count();
     if (!MatchesAnyKeyword(text)) {
       if (PrefixTest(text, "释放内存")) {
-        Add(line, Level::Warning, "T056", "“释放内存”必须独占一行，前后不能有任何字符（包括空格和标签）：这一行什么也不做");
+        Add(line, Level::Warning, "T056",
+            "“释放内存”必须独占一行，前后不能有任何字符（包括空格和标签）：这一行什么也不做");
       } else {
         Add(line, Level::Warning, "T010", "这一行不匹配任何语句关键字，也不是标签或注释：运行时什么也不做");
       }
@@ -256,9 +262,11 @@ class Checker {
     if (PrefixTest(text, "范围")) CheckRange(line, ParenText(text), true);
     if (PrefixTest(text, "标题窗口")) {
       bool verb = false;
-      for (Text v : {"隐藏", "显示", "最大化", "最小化", "关闭", "置顶", "正常"}) verb = verb || SuffixTest(text, end, v);
+      for (Text v : {"隐藏", "显示", "最大化", "最小化", "关闭", "置顶", "正常"})
+        verb = verb || SuffixTest(text, end, v);
       if (!verb)
-        Add(line, Level::Warning, "T056", "标题窗口的动作词必须是语句的最后几个字节（后面不能有空格）：这一行什么也不做");
+        Add(line, Level::Warning, "T056",
+            "标题窗口的动作词必须是语句的最后几个字节（后面不能有空格）：这一行什么也不做");
     }
     for (Text k : {"增大音量", "减小音量"}) {
       if (!PrefixTest(text, k)) continue;
@@ -286,7 +294,8 @@ class Checker {
       }
       int32_t ms;
       if (!TryTextToInteger(duration, ms))
-        Add(line, Level::Error, "T060", "溅射信息的显示时间" + Quote(duration) + "不是整数（写在“]”后面）：运行到这里会静默中止");
+        Add(line, Level::Error, "T060",
+            "溅射信息的显示时间" + Quote(duration) + "不是整数（写在“]”后面）：运行到这里会静默中止");
     }
     if (PrefixTest(text, "鸣响")) {
       int32_t v;
@@ -305,7 +314,8 @@ class Checker {
       if (weekly) {
         const Text day = WeekdayText(text);
         if (day.size() != 1 || day[0] < '1' || day[0] > '7')
-          Add(line, Level::Warning, "T050", "星期" + Quote(day) + "必须是一个数字 1（星期一）到 7（星期日）：永远不会触发");
+          Add(line, Level::Warning, "T050",
+              "星期" + Quote(day) + "必须是一个数字 1（星期一）到 7（星期日）：永远不会触发");
       }
       if (!daily && !weekly && !ValidDateTime(when))
         Add(line, Level::Warning, "T050",

@@ -12,9 +12,9 @@ namespace tamblo {
 enum class Level { Error, Warning, Info };
 
 struct Finding {
-  int line;          // package line number, 0-based (the header is line 0)
+  int line;  // package line number, 0-based (the header is line 0)
   Level level;
-  std::string code;  // stable, e.g. "T021"
+  std::string code;     // stable, e.g. "T021"
   std::string message;  // code page 936 text (it quotes the script)
 };
 

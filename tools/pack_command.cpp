@@ -83,11 +83,13 @@ int PackCommand(int argc, char** argv) {
       throw ToolError(out + ": the output must not be the runner or the script");
     const std::string runnerBytes = ReadWholeFile(runner);
     if (!IsExecutable(runnerBytes)) throw ToolError(runner + ": not a Windows executable");
-    if (CarriesPackage(runnerBytes)) throw ToolError(runner + ": already carries a script package; use the plain runner");
+    if (CarriesPackage(runnerBytes))
+      throw ToolError(runner + ": already carries a script package; use the plain runner");
     const std::string scriptBytes = ReadWholeFile(script);
     const std::string text = ScriptTextFromSource(script, scriptBytes);
     if (text.empty()) throw ToolError(script + ": empty script");
-    if (text.find('\0') != std::string::npos) throw ToolError(script + ": contains a zero byte, which would end the package there");
+    if (text.find('\0') != std::string::npos)
+      throw ToolError(script + ": contains a zero byte, which would end the package there");
     if (check) {
       ScriptPackage pkg;
       pkg.SetText(BuildPackageTrailer(text));

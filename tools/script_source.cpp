@@ -46,7 +46,8 @@ bool IsExecutable(const std::string& bytes) { return bytes.size() >= 64 && bytes
 bool CarriesPackage(const std::string& bytes) {
   if (!IsExecutable(bytes) || bytes.size() < 4) return false;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size() - 4);
-  const int32_t n = static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
+  const int32_t n =
+      static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
   return n > 4 && static_cast<size_t>(n) <= bytes.size();
 }
 

@@ -13,7 +13,7 @@ class ToolError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-std::string ReadWholeFile(const std::string& path);  // throws ToolError
+std::string ReadWholeFile(const std::string& path);                           // throws ToolError
 void WriteFileAtomically(const std::string& path, const std::string& bytes);  // temp file + rename
 
 // True when the bytes are an executable ("MZ") whose trailer names a package.

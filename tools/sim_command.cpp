@@ -94,10 +94,14 @@ bool ParseKeys(const std::string& text, uint32_t& mods, uint32_t& vk) {
       key = part.size() == 1 ? upper : part;
       break;
     }
-    if (upper == "CTRL") mods |= win::kModControl;
-    else if (upper == "ALT") mods |= win::kModAlt;
-    else if (upper == "SHIFT") mods |= win::kModShift;
-    else return false;
+    if (upper == "CTRL")
+      mods |= win::kModControl;
+    else if (upper == "ALT")
+      mods |= win::kModAlt;
+    else if (upper == "SHIFT")
+      mods |= win::kModShift;
+    else
+      return false;
     start = plus + 1;
   }
   const int32_t code = KeyNameToVk(key);
@@ -147,7 +151,8 @@ int SimCommand(int argc, char** argv) {
       if (!end || *end || seconds <= 0 || seconds > 1e7) return bad("--time needs a positive number of seconds");
       ++i;
     } else if (a == "--start") {
-      if (sscanf(v.c_str(), "%d-%d-%d %d:%d:%d", &start[0], &start[1], &start[2], &start[3], &start[4], &start[5]) != 6 ||
+      if (sscanf(v.c_str(), "%d-%d-%d %d:%d:%d", &start[0], &start[1], &start[2], &start[3], &start[4], &start[5]) !=
+              6 ||
           start[1] < 1 || start[1] > 12 || start[2] < 1 || start[2] > 31 || start[3] > 23 || start[4] > 59 ||
           start[5] > 59)
         return bad("--start needs \"YYYY-MM-DD hh:mm:ss\"");
@@ -180,8 +185,10 @@ int SimCommand(int argc, char** argv) {
       std::string gbk;
       size_t badOffset;
       if (!Utf8ToGbk(v, gbk, badOffset)) return bad(a + ": the name has no code page 936 form");
-      if (a == "--process") desktop.AddProcess(gbk);
-      else desktop.AddFile(gbk, a == "--dir" ? 0x10 : 0x20);
+      if (a == "--process")
+        desktop.AddProcess(gbk);
+      else
+        desktop.AddFile(gbk, a == "--dir" ? 0x10 : 0x20);
       ++i;
     } else if (a == "--drives") {
       uint32_t drives = 0;
@@ -313,16 +320,18 @@ int SimCommand(int argc, char** argv) {
       for (size_t i = 0; i < items.size(); ++i) out += (i ? "," : "") + Json(items[i]);
       return out + "]";
     };
-    printf("{\"end\":{\"cursor\":[%d,%d],\"trayHint\":%s,\"trayVisible\":%s,\"clipboard\":%s,\"windows\":%s,"
-           "\"processes\":%s,\"deleted\":%zu,\"volume\":%u,\"inputBlocked\":%s,\"exitRequests\":%zu,\"error\":%s}}\n",
-           cursor.x, cursor.y, Json(GbkToUtf8(desktop.TrayState().hint)).c_str(),
-           desktop.TrayState().visible ? "true" : "false", Json(GbkToUtf8(desktop.ClipboardText())).c_str(),
-           list(windows).c_str(), list(processes).c_str(), desktop.Trash().size(),
-           static_cast<unsigned>(desktop.MixerState().level), desktop.InputBlocked() ? "true" : "false",
-           desktop.ExitRequests().size(), error.set ? Json(errorText).c_str() : "null");
+    printf(
+        "{\"end\":{\"cursor\":[%d,%d],\"trayHint\":%s,\"trayVisible\":%s,\"clipboard\":%s,\"windows\":%s,"
+        "\"processes\":%s,\"deleted\":%zu,\"volume\":%u,\"inputBlocked\":%s,\"exitRequests\":%zu,\"error\":%s}}\n",
+        cursor.x, cursor.y, Json(GbkToUtf8(desktop.TrayState().hint)).c_str(),
+        desktop.TrayState().visible ? "true" : "false", Json(GbkToUtf8(desktop.ClipboardText())).c_str(),
+        list(windows).c_str(), list(processes).c_str(), desktop.Trash().size(),
+        static_cast<unsigned>(desktop.MixerState().level), desktop.InputBlocked() ? "true" : "false",
+        desktop.ExitRequests().size(), error.set ? Json(errorText).c_str() : "null");
   } else {
     printf("\nend state:\n  cursor (%d, %d)\n  tray hint \"%s\"%s\n  clipboard \"%s\"\n", cursor.x, cursor.y,
-           GbkToUtf8(desktop.TrayState().hint).c_str(), desktop.TrayState().visible || desktop.TrayState().removed ? "" : " (icon hidden)",
+           GbkToUtf8(desktop.TrayState().hint).c_str(),
+           desktop.TrayState().visible || desktop.TrayState().removed ? "" : " (icon hidden)",
            GbkToUtf8(desktop.ClipboardText()).c_str());
     for (const std::string& w : windows) printf("  window \"%s\"\n", w.c_str());
     for (const std::string& p : processes) printf("  process %s\n", p.c_str());

@@ -11,7 +11,7 @@ namespace tamblo {
 struct Subject {
   std::string path;
   bool packaged = false;
-  std::string text;  // the package text as written (code page 936), without the length bytes
+  std::string text;       // the package text as written (code page 936), without the length bytes
   ScriptPackage package;  // as the runner reads it
 };
 

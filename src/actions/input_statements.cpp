@@ -25,9 +25,7 @@ Text BetweenLetters(Text s, Text a, Text b) {
 
 void KeyDown(Platform& platform, uint8_t vk) { platform.keybd_event(vk, ScanCode(platform, vk), 0, 0); }
 
-void KeyUp(Platform& platform, uint8_t vk) {
-  platform.keybd_event(vk, ScanCode(platform, vk), win::kKeyEventKeyUp, 0);
-}
+void KeyUp(Platform& platform, uint8_t vk) { platform.keybd_event(vk, ScanCode(platform, vk), win::kKeyEventKeyUp, 0); }
 
 void LocateWindow(RunContext& ctx, Text title) {
   WindowHandle h = ctx.platform.FindWindowA(title);

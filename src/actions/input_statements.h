@@ -25,22 +25,22 @@ int32_t RangeBound(Text text, int kind);
 int32_t RandomBetween(RunContext& ctx, int32_t lo, int32_t hi);
 
 enum class MouseAction {
-  LeftClick,        // 单击鼠标左键
-  LeftDown,         // 按下鼠标左键
-  LeftUp,           // 弹起鼠标左键
-  RightClick,       // 单击鼠标右键
-  RightDoubleClick, // 双击鼠标右键
-  RightDown,        // 按下鼠标右键
-  RightUp,          // 弹起鼠标右键
-  LeftDoubleClick,  // 双击鼠标左键
+  LeftClick,         // 单击鼠标左键
+  LeftDown,          // 按下鼠标左键
+  LeftUp,            // 弹起鼠标左键
+  RightClick,        // 单击鼠标右键
+  RightDoubleClick,  // 双击鼠标右键
+  RightDown,         // 按下鼠标右键
+  RightUp,           // 弹起鼠标右键
+  LeftDoubleClick,   // 双击鼠标左键
 };
 
 void LocateWindowStatement(RunContext& ctx, Text line);  // 定位窗口[title]
 void MouseButtonStatement(RunContext& ctx, MouseAction action);
-void KeyboardStatement(RunContext& ctx, Text line);       // 键盘[key]单击/按下/弹起
-void MoveCursorStatement(RunContext& ctx, Text line);     // 鼠标移至[XxYy]
-void OffsetCursorStatement(RunContext& ctx, Text line);   // 鼠标偏移[XdxYdy]
-void TypeTextStatement(RunContext& ctx, Text line);       // 输入文字[text]
-void RangeStatement(RunContext& ctx, Text line);          // 范围(HxIyJxKy)
+void KeyboardStatement(RunContext& ctx, Text line);      // 键盘[key]单击/按下/弹起
+void MoveCursorStatement(RunContext& ctx, Text line);    // 鼠标移至[XxYy]
+void OffsetCursorStatement(RunContext& ctx, Text line);  // 鼠标偏移[XdxYdy]
+void TypeTextStatement(RunContext& ctx, Text line);      // 输入文字[text]
+void RangeStatement(RunContext& ctx, Text line);         // 范围(HxIyJxKy)
 
 }  // namespace tamblo

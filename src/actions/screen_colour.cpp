@@ -88,15 +88,16 @@ bool FindColorOnScreen(Platform& platform, int32_t left, int32_t top, int32_t ri
   // The captured part: the rectangle clipped to the screen.
   const int64_t capLeft = std::max<int64_t>(left, bounds.left), capRight = std::min<int64_t>(right, bounds.right);
   const int64_t capTop = std::max<int64_t>(top, bounds.top), capBottom = std::min<int64_t>(bottom, bounds.bottom);
-  const int64_t capWidth = std::max<int64_t>(0, capRight - capLeft), capHeight = std::max<int64_t>(0, capBottom - capTop);
+  const int64_t capWidth = std::max<int64_t>(0, capRight - capLeft),
+                capHeight = std::max<int64_t>(0, capBottom - capTop);
   // Without memory for the capture the search reads point by point.
   std::unique_ptr<uint32_t[]> pixels;
   bool captured = false;
   if (capWidth > 0 && capHeight > 0) {
     pixels.reset(new (std::nothrow) uint32_t[static_cast<size_t>(capWidth * capHeight)]);
-    captured = pixels && platform.CaptureScreen(screen.dc, static_cast<int32_t>(capLeft), static_cast<int32_t>(capTop),
-                                                static_cast<int32_t>(capWidth), static_cast<int32_t>(capHeight),
-                                                pixels.get());
+    captured =
+        pixels && platform.CaptureScreen(screen.dc, static_cast<int32_t>(capLeft), static_cast<int32_t>(capTop),
+                                         static_cast<int32_t>(capWidth), static_cast<int32_t>(capHeight), pixels.get());
   }
   auto report = [&](int64_t x, int64_t y) {
     found.FoundColorX = static_cast<int32_t>(x);

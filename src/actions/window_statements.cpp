@@ -16,7 +16,8 @@ void TitleWindowStatement(RunContext& ctx, Text line, int statementEnd) {
     if (WindowHandle w = p.FindWindowExA(title)) p.SendMessageA(w, win::kWmClose, 0, 0);
   }
   if (SuffixTest(line, statementEnd, "置顶")) {
-    if (WindowHandle w = p.FindWindowExA(title)) p.SetWindowPos(w, win::kHwndTopmost, 0, 0, 0, 0, win::kSwpNoSizeNoMove);
+    if (WindowHandle w = p.FindWindowExA(title))
+      p.SetWindowPos(w, win::kHwndTopmost, 0, 0, 0, 0, win::kSwpNoSizeNoMove);
   }
   if (SuffixTest(line, statementEnd, "正常")) {
     if (WindowHandle w = p.FindWindowExA(title))

@@ -27,8 +27,7 @@ HotkeyText SplitHotkeyText(Text text) {
 
 }  // namespace
 
-TF_ex::TF_ex(Platform& platform)
-    : platform_(platform), ctx_{platform, package_, fields_}, interp_(ctx_) {
+TF_ex::TF_ex(Platform& platform) : platform_(platform), ctx_{platform, package_, fields_}, interp_(ctx_) {
   platform_.SetEvents(this);
 }
 

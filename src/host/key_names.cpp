@@ -12,16 +12,14 @@ struct FixedKey {
 };
 
 constexpr FixedKey kFixedKeys[] = {
-    {"anykey", 0},     {"TAB", 9},         {"CONTROL", 17},  {"SHIFT", 16},   {"CAPITAL", 20},
-    {"SPACE", 32},     {"MENU", 18},       {"LWIN", 91},     {"RWIN", 92},    {"APPS", 93},
-    {"UPK", 38},       {"LEFT", 37},       {"RIGHT", 39},    {"DOWN", 40},    {"BACK", 8},
-    {"RETURN", 13},    {"ESCAPE", 27},     {"DELETE", 46},   {"INSERT", 45},  {"HOME", 36},
-    {"END", 35},       {"NEXT", 34},       {"PRIOR", 33},    {"PAUSE", 19},   {"SUBTRACT", 109},
-    {"DIVIDE", 111},   {"MULTIPLY", 106},  {"ADD", 107},     {"DECIMAL", 110}, {"`", 192},
-    {"-", 189},        {"=", 187},         {"\\", 220},      {"[", 219},      {"]", 221},
-    {";", 186},        {"'", 222},         {",", 188},       {".", 190},      {"/", 191},
-    {"NumLock", 144},  {"/s", 111},        {"*s", 106},      {"-s", 109},     {"\xBC\xD3s", 107},
-    {".s", 110},
+    {"anykey", 0},     {"TAB", 9},      {"CONTROL", 17},    {"SHIFT", 16},  {"CAPITAL", 20},  {"SPACE", 32},
+    {"MENU", 18},      {"LWIN", 91},    {"RWIN", 92},       {"APPS", 93},   {"UPK", 38},      {"LEFT", 37},
+    {"RIGHT", 39},     {"DOWN", 40},    {"BACK", 8},        {"RETURN", 13}, {"ESCAPE", 27},   {"DELETE", 46},
+    {"INSERT", 45},    {"HOME", 36},    {"END", 35},        {"NEXT", 34},   {"PRIOR", 33},    {"PAUSE", 19},
+    {"SUBTRACT", 109}, {"DIVIDE", 111}, {"MULTIPLY", 106},  {"ADD", 107},   {"DECIMAL", 110}, {"`", 192},
+    {"-", 189},        {"=", 187},      {"\\", 220},        {"[", 219},     {"]", 221},       {";", 186},
+    {"'", 222},        {",", 188},      {".", 190},         {"/", 191},     {"NumLock", 144}, {"/s", 111},
+    {"*s", 106},       {"-s", 109},     {"\xBC\xD3s", 107}, {".s", 110},
 };
 
 }  // namespace

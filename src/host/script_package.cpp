@@ -60,7 +60,8 @@ void ScriptPackage::BuildIndex() {
   firstByTrimmed_.reserve(static_cast<size_t>(count) / 8 + 16);
   for (int i = 0; i < count; ++i) firstByTrimmed_.emplace(trimmed[static_cast<size_t>(i)], i);
   for (int i = count - 1; i >= 0; --i) {
-    nextEnd_[static_cast<size_t>(i)] = trimmed[static_cast<size_t>(i)] == kEndLine ? i : nextEnd_[static_cast<size_t>(i) + 1];
+    nextEnd_[static_cast<size_t>(i)] =
+        trimmed[static_cast<size_t>(i)] == kEndLine ? i : nextEnd_[static_cast<size_t>(i) + 1];
   }
 }
 

@@ -21,8 +21,7 @@ inline constexpr size_t kMaxLineBytes = 4096;
 class ScriptSection {
  public:
   ScriptSection() = default;
-  explicit ScriptSection(std::vector<std::string> lines, int origin = -1)
-      : lines_(std::move(lines)), origin_(origin) {}
+  explicit ScriptSection(std::vector<std::string> lines, int origin = -1) : lines_(std::move(lines)), origin_(origin) {}
 
   int Count() const { return static_cast<int>(lines_.size()); }
   const std::string& At(int64_t position) const {  // throws ListIndexError

@@ -55,7 +55,7 @@ struct RunContext {
   HostFields& fields;
   int depth = 0;  // runs in progress, nested ones included
   PseudoRandom random;
-  FoundColor found;  // the point of the last successful colour search
+  FoundColor found;         // the point of the last successful colour search
   bool trayVisible = true;  // TI_ex.Visible
   // The first error of the last failed run, for the tools (the runner itself
   // shows nothing): its message, the list's package origin and the position.

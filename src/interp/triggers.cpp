@@ -1,6 +1,5 @@
 #include "interp/triggers.h"
 
-
 #include "actions/input_statements.h"
 #include "actions/screen_colour.h"
 #include "host/key_names.h"
@@ -34,8 +33,7 @@ ActionResult RunActions(Interpreter& interp, const ScriptSection& list, Text lin
   }
   if (ContainsTest(line, "跳到语句")) {
     r.outcome.flow = TriggerFlow::Jump;
-    r.outcome.position =
-        static_cast<int32_t>(static_cast<uint32_t>(TextToInteger(SquareText(line))) - 1u);
+    r.outcome.position = static_cast<int32_t>(static_cast<uint32_t>(TextToInteger(SquareText(line))) - 1u);
     return r;
   }
   if (ContainsTest(line, "跳到标签")) {

@@ -22,7 +22,7 @@ struct TriggerOutcome {
 
 // The key trigger's state, shared with its hook procedure.
 struct KeyWatchState {
-  int32_t WatchedKey = 0;        // 0: any key
+  int32_t WatchedKey = 0;  // 0: any key
   HandleValue KeyWatchHandle = 0;
   bool KeyWatchWaiting = false;
 };

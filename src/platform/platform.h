@@ -141,7 +141,7 @@ struct MixerControlDetailsRecord {
 using LowLevelHookProc = intptr_t (*)(int code, uintptr_t wParam, intptr_t lParam);
 
 // Timers and menu items of the host window.
-inline constexpr int kAutoTimerId = 1;  // T_auto
+inline constexpr int kAutoTimerId = 1;   // T_auto
 inline constexpr int kMenuItemInfo = 1;  // N1 "相关信息"
 inline constexpr int kMenuItemQuit = 2;  // vebv1 "退出Tamblo"
 
@@ -199,7 +199,7 @@ class Platform {
   virtual void TraySetHint(ByteText hint) = 0;
   virtual void TraySetApplicationIcon() = 0;
   virtual bool TraySetVisible(bool visible) = 0;  // false when the notification area refuses
-  virtual void TrayRemove() = 0;  // remove from the notification area for good
+  virtual void TrayRemove() = 0;                  // remove from the notification area for good
 
   // Message boxes.
   virtual int MessageBoxA(WindowHandle owner, ByteText text, ByteText caption, uint32_t type) = 0;

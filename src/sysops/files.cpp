@@ -116,8 +116,7 @@ bool DeleteFiles(Platform& platform, std::string_view source, std::string_view d
         }
         request.wFunc = kFoRename;
         break;
-      default:
-        return false;
+      default: return false;
     }
     // A pattern is expanded by the shell. After a drive expansion this call
     // repeats the last candidate (or the unchanged "?:" text with no

@@ -12,9 +12,9 @@ namespace tamblo {
 using Text = std::string_view;
 
 // Delimiters and marks as code page 936 bytes.
-inline constexpr Text kLabelEndMark = "\xA1\xF6";  // ■
-inline constexpr Text kWeekdayMark = "\xC6\xDA";   // 期
-inline constexpr Text kLabelLineMark = "\xA3\xBA"; // ：
+inline constexpr Text kLabelEndMark = "\xA1\xF6";   // ■
+inline constexpr Text kWeekdayMark = "\xC6\xDA";    // 期
+inline constexpr Text kLabelLineMark = "\xA3\xBA";  // ：
 inline constexpr Text kCommentMark = "//";
 
 // Position of the first occurrence of c in s; 0 when absent, when s or c is
@@ -42,14 +42,14 @@ bool SuffixTest(Text line, int statementEnd, Text keyword);
 int StatementEnd(Text line);
 
 // Extraction operations; the results are views into the line.
-Text SquareText(Text line);      // first "[" .. last "]"
-Text ParenText(Text line);       // first "(" .. last ")"
-Text AngleText(Text line);       // first "<" .. last ">"
-Text BraceText(Text line);       // first "{" .. last "}"
-Text AngleParenText(Text line);  // first ">" .. first "("
-Text LabelText(Text line);       // first "^" .. first "■"
-Text WeekdayText(Text line);     // first "期" .. first "("
-Text CaretSquareText(Text line); // last "]" .. last "^"
+Text SquareText(Text line);       // first "[" .. last "]"
+Text ParenText(Text line);        // first "(" .. last ")"
+Text AngleText(Text line);        // first "<" .. last ">"
+Text BraceText(Text line);        // first "{" .. last "}"
+Text AngleParenText(Text line);   // first ">" .. first "("
+Text LabelText(Text line);        // first "^" .. first "■"
+Text WeekdayText(Text line);      // first "期" .. first "("
+Text CaretSquareText(Text line);  // last "]" .. last "^"
 
 // Leading blanks (byte 20), one optional sign, then decimal digits or a
 // hexadecimal number introduced by "$", "x", "X", "0x" or "0X". Hexadecimal

@@ -35,12 +35,15 @@ void FuzzOne(const std::string& bytes) {
   {
     TF_ex host(desk);
     if (host.Create()) {
-      static constexpr uint32_t kKeys[][2] = {{2, 116}, {2, 117}, {1, 'P'}, {0, 121}, {1, 123}, {0, 116}, {0, 117}, {4, 65}};
+      static constexpr uint32_t kKeys[][2] = {{2, 116}, {2, 117}, {1, 'P'}, {0, 121},
+                                              {1, 123}, {0, 116}, {0, 117}, {4, 65}};
       for (size_t i = 0; i < events.size(); ++i) {
         const auto b = static_cast<unsigned char>(events[i]);
         const uint64_t at = 100 + i * 250 + (b % 7) * 31;
         switch (b >> 5) {
-          case 0: case 1: case 2: desk.ScheduleKeys(at, kKeys[b & 7][0], kKeys[b & 7][1]); break;
+          case 0:
+          case 1:
+          case 2: desk.ScheduleKeys(at, kKeys[b & 7][0], kKeys[b & 7][1]); break;
           case 3: desk.ScheduleKeyEvent(at, 0x41 + (b & 7), (b & 8) != 0); break;
           case 4: desk.ScheduleTrayClick(at); break;
           case 5: desk.ScheduleMenuItem(at, kMenuItemInfo); break;

@@ -79,15 +79,41 @@ TEST(Check, EachTrapInASmallScript) {
 }
 
 TEST(Check, CleanScriptsRaiseNoAlarm) {
-  const std::vector<std::string> clean = {
-      "[CTRL+F5]<CTRL+F6>", "主", "// 首行不执行", "延时[500]毫秒", "延时[2]秒^等一下■", "延时[1]分",
-      "鼠标移至[X100Y200]", "鼠标偏移[X-10Y5]", "范围(H0I0J100K100)", "键盘[A]单击", "键盘[CONTROL]按下",
-      "键盘[CONTROL]弹起", "当单击(ESCAPE)跳到语句[3]", "当时间(08:30:00)每天运行脚本[子]",
-      "当时间星期7(23:00:00)停止脚本运行", "当时间(2028-02-29 00:00:00)跳到标签[L]", "当<符合条件>存在文件(C:\\a)跳到语句[3]",
-      "当<>存在进程(notepad.exe)跳到语句[3]", "当<符合条件>点坐标(当前坐标){FFFFFF}停止脚本运行",
-      "当<符合条件>范围(H0I0J100K100){0000FF}移至颜色出现的点跳到语句[3]", "返回脚本第(3)[2]", "运行脚本[子]",
-      "标题窗口[记事本]隐藏^abc■", "增大音量[快]", "打开文件[C:\\a.lnk]", "溅射信息[欢迎]3000", "鸣响[500](1000)",
-      "释放内存", "：L", "跳到标签[L]", "结束", "子", "s", "弹出气泡[你好]", "结束"};
+  const std::vector<std::string> clean = {"[CTRL+F5]<CTRL+F6>",
+                                          "主",
+                                          "// 首行不执行",
+                                          "延时[500]毫秒",
+                                          "延时[2]秒^等一下■",
+                                          "延时[1]分",
+                                          "鼠标移至[X100Y200]",
+                                          "鼠标偏移[X-10Y5]",
+                                          "范围(H0I0J100K100)",
+                                          "键盘[A]单击",
+                                          "键盘[CONTROL]按下",
+                                          "键盘[CONTROL]弹起",
+                                          "当单击(ESCAPE)跳到语句[3]",
+                                          "当时间(08:30:00)每天运行脚本[子]",
+                                          "当时间星期7(23:00:00)停止脚本运行",
+                                          "当时间(2028-02-29 00:00:00)跳到标签[L]",
+                                          "当<符合条件>存在文件(C:\\a)跳到语句[3]",
+                                          "当<>存在进程(notepad.exe)跳到语句[3]",
+                                          "当<符合条件>点坐标(当前坐标){FFFFFF}停止脚本运行",
+                                          "当<符合条件>范围(H0I0J100K100){0000FF}移至颜色出现的点跳到语句[3]",
+                                          "返回脚本第(3)[2]",
+                                          "运行脚本[子]",
+                                          "标题窗口[记事本]隐藏^abc■",
+                                          "增大音量[快]",
+                                          "打开文件[C:\\a.lnk]",
+                                          "溅射信息[欢迎]3000",
+                                          "鸣响[500](1000)",
+                                          "释放内存",
+                                          "：L",
+                                          "跳到标签[L]",
+                                          "结束",
+                                          "子",
+                                          "s",
+                                          "弹出气泡[你好]",
+                                          "结束"};
   EXPECT_EQ(Codes(clean), std::vector<std::string>());
 }
 
@@ -99,7 +125,8 @@ TEST(Check, SectionsAndStructure) {
   // A statement on a section's first line is skipped at start.
   EXPECT_EQ(Codes({"[F5]<F6>", "主", "鼠标移至[X1Y1]", "结束"}), std::vector<std::string>({"T011@3"}));
   // Nested repetitions that share the counter.
-  const std::vector<std::string> nested = {"[F5]<F6>", "主", "x", "a", "b", "返回脚本第(3)[2]", "返回脚本第(2)[1]", "结束"};
+  const std::vector<std::string> nested = {"[F5]<F6>",         "主",  "x", "a", "b", "返回脚本第(3)[2]",
+                                           "返回脚本第(2)[1]", "结束"};
   EXPECT_EQ(Codes(nested), std::vector<std::string>({"T010@4", "T010@5", "T033@7"}));
   std::vector<SectionSpan> sections = ListSections(Package({"[F5]<F6>", "主", "a", "结束", "子", "b", "c", "结束"}));
   ASSERT_EQ(sections.size(), 2u);
@@ -113,9 +140,17 @@ TEST(Check, HeaderForms) {
     const char* header;
     size_t findings;
   } cases[] = {
-      {"[CTRL+F5]<CTRL+F6>", 0}, {"[F10]<无>", 0},         {"[自启动]<ALT+F12>", 0}, {"[无]<无>", 0},
-      {"[CTRL+SHIFT+F5]<无>", 1}, {"[WIN+F5]<无>", 1},     {"[自启动+F5]<无>", 1},   {"[ctrl+F5]<无>", 1},
-      {"[F5]<ESC>", 1},           {"[F5]<自启动>", 2},     {"F5", 1},
+      {"[CTRL+F5]<CTRL+F6>", 0},
+      {"[F10]<无>", 0},
+      {"[自启动]<ALT+F12>", 0},
+      {"[无]<无>", 0},
+      {"[CTRL+SHIFT+F5]<无>", 1},
+      {"[WIN+F5]<无>", 1},
+      {"[自启动+F5]<无>", 1},
+      {"[ctrl+F5]<无>", 1},
+      {"[F5]<ESC>", 1},
+      {"[F5]<自启动>", 2},
+      {"F5", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);

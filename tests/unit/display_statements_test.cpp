@@ -27,7 +27,8 @@ TEST_F(DisplayTest, BalloonTitleTextTimeoutAndTheCut) {
 
 TEST_F(DisplayTest, HideAndShowActOnlyOnAChange) {
   Run({"x", "隐藏本程序", "隐藏本程序", "显示本程序", "显示本程序", "结束"});
-  EXPECT_EQ(desk.CallsTo("TraySetVisible"), std::vector<std::string>({"TraySetVisible(false)", "TraySetVisible(true)"}));
+  EXPECT_EQ(desk.CallsTo("TraySetVisible"),
+            std::vector<std::string>({"TraySetVisible(false)", "TraySetVisible(true)"}));
   EXPECT_TRUE(desk.TrayState().visible);
   // A notification area that refuses the icon fails the statement.
   Run({"x", "隐藏本程序", "结束"});

@@ -42,7 +42,8 @@ TEST_F(ExecuteTest, Repetition) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
     desk.ClearLog();
-    EXPECT_TRUE(Run({Mark(1), Mark(2), Mark(3), Mark(4), std::string("返回脚本第(2)[") + c.count + "]", Mark(6), "结束"}));
+    EXPECT_TRUE(
+        Run({Mark(1), Mark(2), Mark(3), Mark(4), std::string("返回脚本第(2)[") + c.count + "]", Mark(6), "结束"}));
     EXPECT_EQ(RunMarks(), c.expected);
   }
 }
@@ -79,10 +80,9 @@ TEST_F(ExecuteTest, DelaysInVirtualTime) {
     const char* line;
     uint64_t waited;  // virtual ms
   } cases[] = {
-      {"延时[2]秒", 2000},        {"延时[500]毫秒", 500},      {"延时[1]分", 60000},
-      {"延时[2]秒^标签■", 2000},  {"延时[0]毫秒", 1},          {"延时[-5]秒", 1},
-      {"延时[3000000]秒", 1},     {"延时[4294967296]毫秒", 1}, {"延时[2] 秒", 0},
-      {"延时[2]秒 ", 0},          {"延时[$10]毫秒", 16},
+      {"延时[2]秒", 2000}, {"延时[500]毫秒", 500}, {"延时[1]分", 60000},   {"延时[2]秒^标签■", 2000},
+      {"延时[0]毫秒", 1},  {"延时[-5]秒", 1},      {"延时[3000000]秒", 1}, {"延时[4294967296]毫秒", 1},
+      {"延时[2] 秒", 0},   {"延时[2]秒 ", 0},      {"延时[$10]毫秒", 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

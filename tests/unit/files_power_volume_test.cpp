@@ -85,7 +85,9 @@ TEST_F(FilesTest, RenameMismatchBoxAndOtherOperations) {
   EXPECT_TRUE(desk.FileExistsInModel("c:\\a\\y.txt"));
   EXPECT_FALSE(DeleteFiles(desk, "C:\\a", "", 2, 7));
   EXPECT_EQ(DirectoryPart("C:\\dir\\file"), "C:\\dir\\");
-  EXPECT_EQ(DirectoryPart("\x81\x5C" "file"), "");  // 81 5C is one character
+  EXPECT_EQ(DirectoryPart("\x81\x5C"
+                          "file"),
+            "");  // 81 5C is one character
 }
 
 TEST_F(FilesTest, ShellErrorsAreReportedOnlyThroughTheResult) {
@@ -141,8 +143,8 @@ TEST_F(FilesTest, Statements) {
   EXPECT_EQ(desk.ShellOpens()[0].operation, "open");
   EXPECT_EQ(desk.ShellOpens()[0].show, 5u);
   EXPECT_EQ(desk.ShellOpens()[0].window, SimDesktop::kHostWindow);
-  EXPECT_EQ(desk.ShellOpens()[1].file, "C:\\t.bat");   // resolved
-  EXPECT_EQ(desk.ShellOpens()[2].file, "C:\\s.LNK");   // upper-case LNK is not resolved
+  EXPECT_EQ(desk.ShellOpens()[1].file, "C:\\t.bat");  // resolved
+  EXPECT_EQ(desk.ShellOpens()[2].file, "C:\\s.LNK");  // upper-case LNK is not resolved
   // The shortcut object cannot be created: the run ends through its error path.
   desk.FailShellLinkCreation(static_cast<int32_t>(0x80040154u));
   EXPECT_FALSE(Run({"x", "打开文件[C:\\s.lnk]", Mark(3), "结束"}));
@@ -194,10 +196,10 @@ TEST(Volume, StepsClampAndTakeTheSecondReadingPath) {
     uint16_t from, to;
     size_t accesses;  // mixerOpen calls: 2 when clamped, 3 otherwise
   } cases[] = {
-      {VolumeDownSlow, 50, 0, 2},       {VolumeDownSlow, 100, 0, 3},      {VolumeDownFast, 1999, 0, 2},
-      {VolumeDownFast, 2000, 0, 3},     {VolumeDownFast, 2001, 1, 3},     {VolumeUpSlow, 65500, 65535, 2},
-      {VolumeUpSlow, 65435, 65535, 3},  {VolumeUpFast, 63535, 65535, 3},  {VolumeUpFast, 63536, 65535, 2},
-      {VolumeDownMedium, 0, 0, 2},      {VolumeUpMedium, 65535, 65535, 2}, {VolumeUpMedium, 1000, 1500, 3},
+      {VolumeDownSlow, 50, 0, 2},      {VolumeDownSlow, 100, 0, 3},       {VolumeDownFast, 1999, 0, 2},
+      {VolumeDownFast, 2000, 0, 3},    {VolumeDownFast, 2001, 1, 3},      {VolumeUpSlow, 65500, 65535, 2},
+      {VolumeUpSlow, 65435, 65535, 3}, {VolumeUpFast, 63535, 65535, 3},   {VolumeUpFast, 63536, 65535, 2},
+      {VolumeDownMedium, 0, 0, 2},     {VolumeUpMedium, 65535, 65535, 2}, {VolumeUpMedium, 1000, 1500, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
@@ -257,8 +259,8 @@ TEST(Volume, StatementsTakeExactSpeedWords) {
   RunContext ctx(desk, pkg, fields);
   Interpreter interp(ctx);
   fields.Running = true;
-  interp.ExecuteLines(ScriptSection({"x", "减小音量[慢]", "减小音量[慢]", "减小音量[慢]", "增大音量[快]", "增大音量[ 快]",
-                                     "减小音量[中 ]", "增大音量[中]", "结束"}));
+  interp.ExecuteLines(ScriptSection({"x", "减小音量[慢]", "减小音量[慢]", "减小音量[慢]", "增大音量[快]",
+                                     "增大音量[ 快]", "减小音量[中 ]", "增大音量[中]", "结束"}));
   EXPECT_EQ(desk.MixerState().level, 10000 - 300 + 2000 + 500);
 }
 

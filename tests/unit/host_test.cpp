@@ -216,8 +216,8 @@ TEST_F(HostTest, NestedRunEndingThroughAnErrorLetsTheOuterRunGoOn) {
   // The outer run restarts at line 1 and waits inside a sub-script. The
   // nested run, started meanwhile, finds SubScriptName set, so its 运行脚本[]
   // does nothing and it fails on line 3; the outer run then goes on.
-  ASSERT_TRUE(Start({"[CTRL+F5]<无>", "demo", "跳到语句[4]", "运行脚本[]", "延时[x]秒", "运行脚本[sub]", Mark(5), "结束",
-                     "sub", "s", "延时[1]秒", "结束"}));
+  ASSERT_TRUE(Start({"[CTRL+F5]<无>", "demo", "跳到语句[4]", "运行脚本[]", "延时[x]秒", "运行脚本[sub]", Mark(5),
+                     "结束", "sub", "s", "延时[1]秒", "结束"}));
   desk.ScheduleKeys(100, win::kModControl, 116);
   desk.ScheduleKeys(300, win::kModControl, 116);
   desk.RunMessageLoop(10000);

@@ -37,9 +37,10 @@ TEST(RateSafety, Lines) {
 }
 
 TEST(InformationDialog, RowsColoursAndTexts) {
-  InformationDialogContents c = BuildInformationDialog(Package({
-      "[CTRL+F5]<CTRL+F6>", "演示", "30951486270938154260973186{第一}", "删除文件[C:\\x]", "结束",
-      "30951486270938154260973187{用法一}", "30951486270938154260973186{第二}x", "30951486270938154260973187{用法二}"}));
+  InformationDialogContents c =
+      BuildInformationDialog(Package({"[CTRL+F5]<CTRL+F6>", "演示", "30951486270938154260973186{第一}",
+                                      "删除文件[C:\\x]", "结束", "30951486270938154260973187{用法一}",
+                                      "30951486270938154260973186{第二}x", "30951486270938154260973187{用法二}"}));
   ASSERT_EQ(c.rows.size(), 7u);
   EXPECT_EQ(c.rows[0], "Tamblo名：演示");
   EXPECT_EQ(c.rows[1], "启动热键：CTRL+F5");
@@ -47,7 +48,8 @@ TEST(InformationDialog, RowsColoursAndTexts) {
   EXPECT_EQ(c.rows[3], "脚本行数：8");
   EXPECT_EQ(c.rows[4], kUnsafeRow);
   EXPECT_EQ(c.rows[6], std::string(20, ' ') + "2、紧急情况可用Alt+P停止Tamblo运行！");
-  EXPECT_EQ(c.rowColours, std::vector<uint32_t>({0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x0000FF, 0xFFFFFF, 0xFFFFFF}));
+  EXPECT_EQ(c.rowColours,
+            std::vector<uint32_t>({0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0xFFFFFF, 0x0000FF, 0xFFFFFF, 0xFFFFFF}));
   EXPECT_EQ(c.authorText, "作者：第二");
   EXPECT_EQ(c.usageText, "使用说明：用法二");
   EXPECT_TRUE(c.showUsagePanel);
@@ -82,7 +84,7 @@ TEST(InformationDialog, TrayClickOpensOneDialogAtATime) {
   desk.ScheduleTrayClick(2000);  // while open: nothing
   desk.ScheduleMenuItem(2500, kMenuItemInfo);
   desk.ScheduleKeys(2600, win::kModControl, 116);  // hotkeys still work inside the dialog
-  desk.ScheduleTrayClick(5000);  // closed by then: a fresh dialog
+  desk.ScheduleTrayClick(5000);                    // closed by then: a fresh dialog
   const int trimsBefore = desk.TrimCount();
   desk.RunMessageLoop(10000);
   ASSERT_EQ(desk.InformationDialogs().size(), 2u);

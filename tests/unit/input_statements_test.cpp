@@ -29,10 +29,9 @@ TEST_F(InputTest, MouseButtons) {
     const char* line;
     std::vector<int> flags;
   } cases[] = {
-      {"单击鼠标左键", {2, 4}},         {"按下鼠标左键", {2}},       {"弹起鼠标左键", {4}},
-      {"单击鼠标右键", {8, 16}},        {"双击鼠标右键", {8, 16, 8, 16}}, {"按下鼠标右键", {8}},
-      {"弹起鼠标右键", {16}},           {"双击鼠标左键", {2, 4, 2, 4}},  {"单击鼠标左键^x■", {2, 4}},
-      {"单击鼠标", {}},
+      {"单击鼠标左键", {2, 4}},         {"按下鼠标左键", {2}}, {"弹起鼠标左键", {4}},  {"单击鼠标右键", {8, 16}},
+      {"双击鼠标右键", {8, 16, 8, 16}}, {"按下鼠标右键", {8}}, {"弹起鼠标右键", {16}}, {"双击鼠标左键", {2, 4, 2, 4}},
+      {"单击鼠标左键^x■", {2, 4}},      {"单击鼠标", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -57,9 +56,9 @@ TEST_F(InputTest, Keyboard) {
       {"键盘[CONTROL]弹起", {"keybd_event(17, 29, 2, 0)"}},
       {"键盘[F10]单击", {"keybd_event(121, 68, 0, 0)", "keybd_event(121, 68, 2, 0)"}},
       {"键盘[A]", {}},
-      {"键盘A单击", {}},          // no "]": no action word
+      {"键盘A单击", {}},  // no "]": no action word
       {"键盘[A]双击", {}},
-      {"键盘[a]单击", {}},        // no key name: nothing is sent
+      {"键盘[a]单击", {}},  // no key name: nothing is sent
       {"键盘鼠标锁定", {}},
       {"键盘[]]单击", {"keybd_event(221, 0, 0, 0)", "keybd_event(221, 0, 2, 0)"}},
   };
@@ -94,9 +93,9 @@ TEST_F(InputTest, LocateWindow) {
   desk.AddWindow("记事本", {40, 50, 400, 300});
   desk.AddWindow("", {7, 8, 9, 9});
   desk.AddWindow("far", {10000, 20, 10100, 40});
-  EXPECT_EQ(Calls("定位窗口[记事本]"), Calls_t({"FindWindowA(NULL, \"记事本\") -> 131072",
-                                              "FindWindowA(NULL, \"记事本\") -> 131072", "GetWindowRect(131072)",
-                                              "SetCursorPos(40, 50)"}));
+  EXPECT_EQ(Calls("定位窗口[记事本]"),
+            Calls_t({"FindWindowA(NULL, \"记事本\") -> 131072", "FindWindowA(NULL, \"记事本\") -> 131072",
+                     "GetWindowRect(131072)", "SetCursorPos(40, 50)"}));
   EXPECT_EQ(fields.LocatedLeft, 40);
   EXPECT_EQ(fields.LocatedTop, 50);
   // An empty title finds the window whose title is empty.
@@ -170,9 +169,11 @@ TEST_F(InputTest, TypeTextThroughTheClipboard) {
   WindowHandle edit = desk.AddWindow("edit", {0, 0, 100, 100}, true);
   desk.SetFocus(edit);
   const Calls_t expected = {
-      "OpenClipboard(65552)", "EmptyClipboard()", "CloseClipboard()", "OpenClipboard(65552)", "EmptyClipboard()",
-      "SetClipboardData(CF_TEXT, \"你好abc\")", "CloseClipboard()", "keybd_event(17, 29, 0, 0)", "Sleep(100)",
-      "keybd_event(86, 47, 0, 0)", "keybd_event(86, 47, 2, 0)", "Sleep(100)", "keybd_event(17, 29, 2, 0)"};
+      "OpenClipboard(65552)",      "EmptyClipboard()",          "CloseClipboard()",
+      "OpenClipboard(65552)",      "EmptyClipboard()",          "SetClipboardData(CF_TEXT, \"你好abc\")",
+      "CloseClipboard()",          "keybd_event(17, 29, 0, 0)", "Sleep(100)",
+      "keybd_event(86, 47, 0, 0)", "keybd_event(86, 47, 2, 0)", "Sleep(100)",
+      "keybd_event(17, 29, 2, 0)"};
   const uint64_t before = desk.Now();
   EXPECT_EQ(Calls("输入文字[你好abc]"), expected);
   EXPECT_EQ(desk.Now() - before, 200u);

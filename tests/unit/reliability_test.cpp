@@ -120,8 +120,8 @@ TEST_F(Reliability, WindowGoneBetweenLookupAndAction) {
 }
 
 TEST_F(Reliability, FaultsLeadToTheStatementsOwnBehaviour) {
-  Start({"[CTRL+F5]<无>", "main", "skip", "当<符合条件>存在进程(notepad.exe)跳到语句[4]", "鼠标移至[X1Y1]", "当单击(anykey)",
-         "鼠标移至[X2Y2]", "隐藏本程序", "显示本程序", "鼠标移至[X3Y3]", "结束"});
+  Start({"[CTRL+F5]<无>", "main", "skip", "当<符合条件>存在进程(notepad.exe)跳到语句[4]", "鼠标移至[X1Y1]",
+         "当单击(anykey)", "鼠标移至[X2Y2]", "隐藏本程序", "显示本程序", "鼠标移至[X3Y3]", "结束"});
   D().AddProcess("notepad.exe");
   D().FailSnapshots(true);  // the process cannot be seen: the condition is false
   D().RefuseHooks(true);    // the key trigger waits until stopped
@@ -144,7 +144,8 @@ TEST_F(Reliability, FaultsLeadToTheStatementsOwnBehaviour) {
 }
 
 TEST_F(Reliability, AltPDuringEveryKindOfWait) {
-  const char* waits[] = {"延时[10]分", "当单击(ESCAPE)", "当时间(23:00:00)每天等待条件", "溅射信息[x]60000", "弹出信息[x]"};
+  const char* waits[] = {"延时[10]分", "当单击(ESCAPE)", "当时间(23:00:00)每天等待条件", "溅射信息[x]60000",
+                         "弹出信息[x]"};
   for (const char* wait : waits) {
     SCOPED_TRACE(wait);
     Reset();

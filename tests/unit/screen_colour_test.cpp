@@ -13,7 +13,7 @@ TEST(ScreenColour, ColourText) {
   struct Case {
     uint32_t value;
     const char* text;
-  } cases[] = {{0x0000FF, "0000FF"}, {0xFF0000, "FF0000"}, {0xFFFFFF, "FFFFFF"},   {0x00FF00, "00FF00"},
+  } cases[] = {{0x0000FF, "0000FF"}, {0xFF0000, "FF0000"}, {0xFFFFFF, "FFFFFF"},     {0x00FF00, "00FF00"},
                {0, "000000"},        {0x0A0B0C, "0A0B0C"}, {0xFFFFFFFF, "FFFFFFFF"}, {0x1000000, "1000000"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -89,7 +89,8 @@ TEST_F(FindColourTest, ColourTextRules) {
 
 TEST_F(FindColourTest, AgreesWithThePerPointScanOnRandomRectangles) {
   std::mt19937 rng(7);
-  for (int i = 0; i < 60; ++i) desk.PaintPixel(static_cast<int32_t>(rng() % 64), static_cast<int32_t>(rng() % 48), 0x112233);
+  for (int i = 0; i < 60; ++i)
+    desk.PaintPixel(static_cast<int32_t>(rng() % 64), static_cast<int32_t>(rng() % 48), 0x112233);
   const char* colours[] = {"112233", "000000", "FFFFFFFF", "445566"};
   for (int i = 0; i < 400; ++i) {
     const int32_t l = static_cast<int32_t>(rng() % 100) - 20, t = static_cast<int32_t>(rng() % 80) - 16;

@@ -100,11 +100,8 @@ TEST(ScriptPackage, TrailerFailures) {
   std::string tooLarge = std::string(100, 'M') + std::string("\x00\x10\x00\x00", 4);
   std::string zero = std::string(100, 'M') + std::string(4, '\0');
   const Case cases[] = {
-      {"N = 0 (plain runner)", zero, true},
-      {"N negative", negative, true},
-      {"N larger than the file", tooLarge, true},
-      {"a 3-byte file", "abc", false},
-      {"an empty file", "", false},
+      {"N = 0 (plain runner)", zero, true}, {"N negative", negative, true}, {"N larger than the file", tooLarge, true},
+      {"a 3-byte file", "abc", false},      {"an empty file", "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -142,7 +139,7 @@ TEST(ScriptPackage, HeaderAndTags) {
   EXPECT_EQ(pkg.StartHotkeyText(), "CTRL+F5");
   EXPECT_EQ(pkg.StopHotkeyText(), "CTRL+F6");
   EXPECT_EQ(pkg.PackageName(), "  demo  ");  // untrimmed
-  EXPECT_EQ(pkg.AuthorText(), "作者");        // the last tagged line counts
+  EXPECT_EQ(pkg.AuthorText(), "作者");       // the last tagged line counts
   EXPECT_EQ(pkg.UsageText(), "用法}");
 }
 
@@ -213,8 +210,7 @@ TEST_F(ExtractSectionTest, EachCallGivesAFreshListAndBoundsAreChecked) {
 TEST_F(ExtractSectionTest, IndexMatchesLinearRuleOnEveryName) {
   // Every trimmed line text of an irregular package, looked up both ways.
   ScriptPackage pkg;
-  pkg.SetText(
-      "h\r\nA\r\n结束\r\nA\r\nB\r\n 结束\r\n结束\r\nB\r\n\r\n结束\r\n结束\r\nC\r\n  \r\nC\r\n结束 \r\nD");
+  pkg.SetText("h\r\nA\r\n结束\r\nA\r\nB\r\n 结束\r\n结束\r\nB\r\n\r\n结束\r\n结束\r\nC\r\n  \r\nC\r\n结束 \r\nD");
   for (int i = 0; i < pkg.Count() + 1; ++i) {
     for (std::string name : {std::string(pkg.Line(i)), std::string(Trimmed(pkg.Line(i)))}) {
       SCOPED_TRACE(name);

@@ -18,7 +18,7 @@ TEST(TextPrimitives, PositionsAndSub) {
   EXPECT_EQ(R("abcabc", 'c'), 1);
   EXPECT_EQ(R("abcabc", 'a'), 3);
   EXPECT_EQ(R("abc", 'x'), 0);
-  EXPECT_EQ(Sub("abcdef", 0, 2), "ab");   // start below 1 counts as 1
+  EXPECT_EQ(Sub("abcdef", 0, 2), "ab");  // start below 1 counts as 1
   EXPECT_EQ(Sub("abcdef", -5, 3), "abc");
   EXPECT_EQ(Sub("abcdef", 7, 1), "");
   EXPECT_EQ(Sub("abcdef", 2, -1), "");
@@ -88,8 +88,7 @@ TEST(TextExtraction, WorkedExamples) {
     const char* line;
     int statementEnd;
   } ends[] = {
-      {"延时[500]毫秒", 13}, {"延时[2]秒^等一下■", 9}, {"标题窗口[记事本]隐藏^abc■", 20},
-      {"x■y^z", 3},          {"lbl■", 5},
+      {"延时[500]毫秒", 13}, {"延时[2]秒^等一下■", 9}, {"标题窗口[记事本]隐藏^abc■", 20}, {"x■y^z", 3}, {"lbl■", 5},
   };
   for (const End& e : ends) {
     SCOPED_TRACE(e.line);
@@ -152,17 +151,37 @@ TEST(NumberConversion, TextToInteger) {
     bool ok;
     int32_t value;
   } cases[] = {
-      {"12", true, 12},           {"   12", true, 12},       {"-12", true, -12},
-      {"+12", true, 12},          {"$1F", true, 31},         {"0x1F", true, 31},
-      {"0X1f", true, 31},         {"x1f", true, 31},         {"X1F", true, 31},
-      {"$FFFFFFFF", true, -1},    {"-$1", true, -1},         {"$00000000FF", true, 255},
-      {"-2147483648", true, INT32_MIN}, {"2147483647", true, INT32_MAX}, {"007", true, 7},
+      {"12", true, 12},
+      {"   12", true, 12},
+      {"-12", true, -12},
+      {"+12", true, 12},
+      {"$1F", true, 31},
+      {"0x1F", true, 31},
+      {"0X1f", true, 31},
+      {"x1f", true, 31},
+      {"X1F", true, 31},
+      {"$FFFFFFFF", true, -1},
+      {"-$1", true, -1},
+      {"$00000000FF", true, 255},
+      {"-2147483648", true, INT32_MIN},
+      {"2147483647", true, INT32_MAX},
+      {"007", true, 7},
       {"-$80000000", true, INT32_MIN},
-      {"12 ", false, 0},          {"1 2", false, 0},         {"+-1", false, 0},
-      {"", false, 0},             {"-", false, 0},           {"2147483648", false, 0},
-      {"-2147483649", false, 0},  {"$123456789", false, 0},  {"$", false, 0},
-      {"0x", false, 0},           {"1.5", false, 0},         {"\t1", false, 0},
-      {"$G", false, 0},           {"--1", false, 0},         {" ", false, 0},
+      {"12 ", false, 0},
+      {"1 2", false, 0},
+      {"+-1", false, 0},
+      {"", false, 0},
+      {"-", false, 0},
+      {"2147483648", false, 0},
+      {"-2147483649", false, 0},
+      {"$123456789", false, 0},
+      {"$", false, 0},
+      {"0x", false, 0},
+      {"1.5", false, 0},
+      {"\t1", false, 0},
+      {"$G", false, 0},
+      {"--1", false, 0},
+      {" ", false, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

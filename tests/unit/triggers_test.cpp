@@ -185,10 +185,12 @@ TEST_F(TriggerTest, ConditionKindsInBothSenses) {
     const char* condition;  // between 当<sense> and 跳到语句[4]
     bool holds;
   } cases[] = {
-      {"存在窗口标题(记事本)", true},     {"存在窗口标题(写字板)", false},  {"存在进程(NOTEPAD.EXE)", true},
-      {"存在进程(notepad)", false},        {"存在文件(C:\\a.txt)", true},     {"存在文件(C:\\dir)", false},
-      {"存在文件(C:\\b.txt)", false},      {"存在文件()", false},             {"点坐标(X100Y200){0000FF}", true},
-      {"点坐标(X100Y200){0000ff}", false}, {"点坐标(X-1Y0){FFFFFFFF}", true}, {"范围(H0I0J200K300){FF0000}", true},
+      {"存在窗口标题(记事本)", true},       {"存在窗口标题(写字板)", false},
+      {"存在进程(NOTEPAD.EXE)", true},      {"存在进程(notepad)", false},
+      {"存在文件(C:\\a.txt)", true},        {"存在文件(C:\\dir)", false},
+      {"存在文件(C:\\b.txt)", false},       {"存在文件()", false},
+      {"点坐标(X100Y200){0000FF}", true},   {"点坐标(X100Y200){0000ff}", false},
+      {"点坐标(X-1Y0){FFFFFFFF}", true},    {"范围(H0I0J200K300){FF0000}", true},
       {"范围(H0I0J50K300){FF0000}", false},
   };
   for (const Case& c : cases) {

@@ -10,16 +10,29 @@ TEST(ProcessMatching, NamesAndPaths) {
   desk.AddProcess("notepad.exe");
   desk.AddProcess("C:\\Tools\\Tool.exe");
   desk.AddProcess("D:tamblo.exe");
-  desk.AddProcess("\x81\x5C" "abc.exe");  // 乗 (81 5C): its 5C is no backslash
+  desk.AddProcess(
+      "\x81\x5C"
+      "abc.exe");  // 乗 (81 5C): its 5C is no backslash
   struct Case {
     const char* name;
     bool exists;
   } cases[] = {
-      {"notepad.exe", true},  {"NOTEPAD.EXE", true},        {"NotePad.Exe", true},
-      {"notepad", false},     {"note", false},              {"C:\\windows\\notepad.exe", false},
-      {"tool.exe", true},     {"c:\\tools\\TOOL.EXE", true}, {"Tools\\Tool.exe", false},
-      {"TAMBLO.EXE", true},   {"abc.exe", false},           {"\x81\x5C" "ABC.EXE", true},
-      {"", false},            {"notepad.exe ", false},
+      {"notepad.exe", true},
+      {"NOTEPAD.EXE", true},
+      {"NotePad.Exe", true},
+      {"notepad", false},
+      {"note", false},
+      {"C:\\windows\\notepad.exe", false},
+      {"tool.exe", true},
+      {"c:\\tools\\TOOL.EXE", true},
+      {"Tools\\Tool.exe", false},
+      {"TAMBLO.EXE", true},
+      {"abc.exe", false},
+      {"\x81\x5C"
+       "ABC.EXE",
+       true},
+      {"", false},
+      {"notepad.exe ", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -27,7 +40,10 @@ TEST(ProcessMatching, NamesAndPaths) {
     EXPECT_EQ(desk.OpenHandles(), 0u);
   }
   EXPECT_EQ(FileNamePart("a\\b:c"), "c");
-  EXPECT_EQ(AsciiUpper("ab\x81" "a"), "AB\x81" "A");  // second bytes are upper-cased too
+  EXPECT_EQ(AsciiUpper("ab\x81"
+                       "a"),
+            "AB\x81"
+            "A");  // second bytes are upper-cased too
 }
 
 TEST(ProcessMatching, KillEveryMatchAndReportTheLast) {

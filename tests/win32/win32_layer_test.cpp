@@ -74,7 +74,8 @@ void ScreenColourChecks(tamblo::Win32Platform& platform) {
   POINT origin = {0, 0};
   ClientToScreen(w, &origin);
   Check(tamblo::ScreenPixelHex(platform, origin.x + 1, origin.y + 1) == "0000FF", "ScreenPixelHex reads red as 0000FF");
-  Check(tamblo::ScreenPixelHex(platform, origin.x + 7, origin.y + 3) == "FF0000", "ScreenPixelHex reads blue as FF0000");
+  Check(tamblo::ScreenPixelHex(platform, origin.x + 7, origin.y + 3) == "FF0000",
+        "ScreenPixelHex reads blue as FF0000");
   Check(tamblo::ScreenPixelHex(platform, -5, -5) == "FFFFFFFF", "a point off the screen reads FFFFFFFF");
   tamblo::FoundColor found;
   bool ok = tamblo::FindColorOnScreen(platform, 0, 0, 1280, 1024, "FF0000", 1, found);
@@ -88,8 +89,8 @@ void ScreenColourChecks(tamblo::Win32Platform& platform) {
   const char* colours[] = {"0000FF", "FF0000", "FFFFFFFF", "123456"};
   bool agree = true;
   for (const char* colour : colours) {
-    const bool ra = tamblo::FindColorOnScreen(platform, origin.x - 20, origin.y - 10, origin.x + 70, origin.y + 50,
-                                              colour, 3, a);
+    const bool ra =
+        tamblo::FindColorOnScreen(platform, origin.x - 20, origin.y - 10, origin.x + 70, origin.y + 50, colour, 3, a);
     const bool rb = tamblo::FindColorOnScreenPerPoint(platform, origin.x - 20, origin.y - 10, origin.x + 70,
                                                       origin.y + 50, colour, 3, b);
     agree = agree && ra == rb && a.FoundColorX == b.FoundColorX && a.FoundColorY == b.FoundColorY;
@@ -192,7 +193,8 @@ void FileChecks(tamblo::Win32Platform& platform) {
 }
 
 void PrivilegeChecks(tamblo::Win32Platform& platform) {
-  Check(tamblo::SetNamedPrivilege(platform, "SeShutdownPrivilege", true), "SetNamedPrivilege switches the privilege on");
+  Check(tamblo::SetNamedPrivilege(platform, "SeShutdownPrivilege", true),
+        "SetNamedPrivilege switches the privilege on");
   Check(tamblo::SetNamedPrivilege(platform, "SeShutdownPrivilege", false), "and off again");
   Check(!tamblo::SetNamedPrivilege(platform, "SeNoSuchPrivilege", true), "an unknown privilege name fails");
 }

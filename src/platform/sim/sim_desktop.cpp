@@ -27,7 +27,8 @@ std::string Args(const T&... parts) {
 
 // Set-1 scan codes of the keys scripts commonly name.
 uint32_t ScanCodeOf(uint32_t vk) {
-  static const char kLetters[] = "\x1E\x30\x2E\x20\x12\x21\x22\x23\x17\x24\x25\x26\x32\x31\x18\x19\x10\x13\x1F\x14\x16\x2F\x11\x2D\x15\x2C";
+  static const char kLetters[] =
+      "\x1E\x30\x2E\x20\x12\x21\x22\x23\x17\x24\x25\x26\x32\x31\x18\x19\x10\x13\x1F\x14\x16\x2F\x11\x2D\x15\x2C";
   if (vk >= 'A' && vk <= 'Z') return static_cast<unsigned char>(kLetters[vk - 'A']);
   if (vk >= '1' && vk <= '9') return 0x02 + (vk - '1');
   if (vk == '0') return 0x0B;
@@ -98,7 +99,8 @@ void SimDesktop::Schedule(uint64_t at, std::function<void()> deliver) {
 void SimDesktop::ScheduleKeys(uint64_t at, uint32_t modifiers, uint32_t vk) {
   Schedule(at, [this, modifiers, vk] {
     // Low-level hooks see every key of the combination before the hotkey arrives.
-    static constexpr uint32_t kModifierKeys[][2] = {{win::kModControl, 0xA2}, {win::kModShift, 0xA0}, {win::kModAlt, 0xA4}};
+    static constexpr uint32_t kModifierKeys[][2] = {
+        {win::kModControl, 0xA2}, {win::kModShift, 0xA0}, {win::kModAlt, 0xA4}};
     for (const auto& m : kModifierKeys) {
       if (modifiers & m[0]) DeliverKeyToHooks(m[1], true);
     }
@@ -336,7 +338,8 @@ void SimDesktop::TrayRemove() {
 // ---- message boxes ----
 
 int SimDesktop::MessageBoxA(WindowHandle owner, ByteText text, ByteText caption, uint32_t type) {
-  if (logging_) Record("MessageBoxA", Args(Num(static_cast<long long>(owner)), Quoted(text), Quoted(caption), Num(type)));
+  if (logging_)
+    Record("MessageBoxA", Args(Num(static_cast<long long>(owner)), Quoted(text), Quoted(caption), Num(type)));
   messageBoxes_.push_back({owner, std::string(text), std::string(caption), type});
   // A message box runs its own modal loop until it is closed.
   PumpUntil(now_ + messageBoxOpenMs_);
@@ -376,7 +379,8 @@ void SimDesktop::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t
 }
 
 void SimDesktop::mouse_event(uint32_t flags, int32_t dx, int32_t dy, int32_t data, uintptr_t extraInfo) {
-  if (logging_) Record("mouse_event", Args(Num(flags), Num(dx), Num(dy), Num(data), Num(static_cast<long long>(extraInfo))));
+  if (logging_)
+    Record("mouse_event", Args(Num(flags), Num(dx), Num(dy), Num(data), Num(static_cast<long long>(extraInfo))));
   if (flags & win::kMouseLeftDown) {
     leftDown_ = true;
     buttonEvents_.push_back({'L', true, cursor_});
@@ -429,8 +433,9 @@ WindowHandle SimDesktop::AddWindow(const std::string& title, ScreenRect rect, bo
 }
 
 void SimDesktop::RemoveWindow(WindowHandle handle) {
-  windows_.erase(std::remove_if(windows_.begin(), windows_.end(), [&](const SimWindow& w) { return w.handle == handle; }),
-                 windows_.end());
+  windows_.erase(
+      std::remove_if(windows_.begin(), windows_.end(), [&](const SimWindow& w) { return w.handle == handle; }),
+      windows_.end());
 }
 
 SimWindow* SimDesktop::Window(WindowHandle handle) {
@@ -477,8 +482,9 @@ bool SimDesktop::ShowWindow(WindowHandle window, int command) {
 }
 
 bool SimDesktop::PostMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  if (logging_) Record("PostMessageA", Args(Num(static_cast<long long>(window)), Num(message), Num(static_cast<long long>(wParam)),
-                              Num(lParam)));
+  if (logging_)
+    Record("PostMessageA",
+           Args(Num(static_cast<long long>(window)), Num(message), Num(static_cast<long long>(wParam)), Num(lParam)));
   SimWindow* w = Window(window);
   if (!w) return false;
   if (message == win::kWmSysCommand && wParam == win::kScMaximize) w->show = SimWindow::Show::Maximized;
@@ -513,8 +519,9 @@ WindowHandle SimDesktop::FindWindowExA(ByteText title) {
 }
 
 intptr_t SimDesktop::SendMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
-  if (logging_) Record("SendMessageA", Args(Num(static_cast<long long>(window)), Num(message), Num(static_cast<long long>(wParam)),
-                              Num(lParam)));
+  if (logging_)
+    Record("SendMessageA",
+           Args(Num(static_cast<long long>(window)), Num(message), Num(static_cast<long long>(wParam)), Num(lParam)));
   SimWindow* w = Window(window);
   if (!w) return 0;
   if (message == win::kWmClose && !w->refusesClose) RemoveWindow(window);
@@ -523,8 +530,9 @@ intptr_t SimDesktop::SendMessageA(WindowHandle window, uint32_t message, uintptr
 
 bool SimDesktop::SetWindowPos(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy,
                               uint32_t flags) {
-  if (logging_) Record("SetWindowPos", Args(Num(static_cast<long long>(window)), Num(insertAfter), Num(x), Num(y), Num(cx), Num(cy),
-                              Num(flags)));
+  if (logging_)
+    Record("SetWindowPos",
+           Args(Num(static_cast<long long>(window)), Num(insertAfter), Num(x), Num(y), Num(cx), Num(cy), Num(flags)));
   SimWindow* w = Window(window);
   if (!w) return false;
   if (insertAfter == win::kHwndTopmost) w->topmost = true;
@@ -831,7 +839,8 @@ int32_t SimDesktop::MeasureSplashText(ByteText text) {
 
 void SimDesktop::RunSplashWindow(ByteText text, int32_t left, int32_t top, int32_t width, int32_t height,
                                  uint32_t intervalMs) {
-  if (logging_) Record("RunSplashWindow", Args(Quoted(text), Num(left), Num(top), Num(width), Num(height), Num(intervalMs)));
+  if (logging_)
+    Record("RunSplashWindow", Args(Quoted(text), Num(left), Num(top), Num(width), Num(height), Num(intervalMs)));
   const size_t index = splashes_.size();
   splashes_.push_back({std::string(text), left, top, width, height, intervalMs, now_, 0});
   ++openSplashes_;
@@ -857,7 +866,8 @@ namespace {
 
 bool GlobMatch(std::string_view pattern, std::string_view name) {
   if (pattern.empty()) return name.empty();
-  if (pattern[0] == '*') return GlobMatch(pattern.substr(1), name) || (!name.empty() && GlobMatch(pattern, name.substr(1)));
+  if (pattern[0] == '*')
+    return GlobMatch(pattern.substr(1), name) || (!name.empty() && GlobMatch(pattern, name.substr(1)));
   if (name.empty()) return false;
   auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   if (pattern[0] != '?' && lower(pattern[0]) != lower(name[0])) return false;
@@ -869,9 +879,11 @@ bool GlobMatch(std::string_view pattern, std::string_view name) {
 int SimDesktop::SHFileOperationA(FileOperationRequest& request) {
   const std::string from = request.from.substr(0, request.from.find('\0'));
   const std::string to = request.to.substr(0, request.to.find('\0'));
-  if (logging_) Record("SHFileOperationA", Args(Num(static_cast<long long>(request.hwnd)), Num(request.wFunc), Quoted(from), Quoted(to),
-                                  Num(request.fFlags),
-                                  request.hasProgressTitle ? Quoted(request.lpszProgressTitle) : std::string("NULL")));
+  if (logging_)
+    Record(
+        "SHFileOperationA",
+        Args(Num(static_cast<long long>(request.hwnd)), Num(request.wFunc), Quoted(from), Quoted(to),
+             Num(request.fFlags), request.hasProgressTitle ? Quoted(request.lpszProgressTitle) : std::string("NULL")));
   if (shellFailure_ != 0) return shellFailure_;
   if (request.wFunc == 3) {  // FO_DELETE
     const size_t slash = from.find_last_of('\\');
@@ -913,7 +925,9 @@ uint32_t SimDesktop::GetLogicalDrives() {
 }
 
 intptr_t SimDesktop::ShellExecuteA(WindowHandle window, ByteText operation, ByteText file, uint32_t showCommand) {
-  if (logging_) Record("ShellExecuteA", Args(Num(static_cast<long long>(window)), Quoted(operation), Quoted(file), Num(showCommand)));
+  if (logging_)
+    Record("ShellExecuteA",
+           Args(Num(static_cast<long long>(window)), Quoted(operation), Quoted(file), Num(showCommand)));
   shellOpens_.push_back({window, std::string(operation), std::string(file), showCommand});
   return files_.count(std::string(file)) ? 42 : 2;
 }
@@ -1002,11 +1016,11 @@ bool SimDesktop::LookupPrivilegeValueA(ByteText name, uint64_t& luid) {
 }
 
 bool SimDesktop::AdjustTokenPrivileges(HandleValue token, bool disableAll, const TokenPrivilegeRecord& request,
-                                       uint32_t bufferLength, TokenPrivilegeRecord& previous,
-                                       uint32_t& returnLength) {
-  if (logging_) Record("AdjustTokenPrivileges",
-         Args(Num(static_cast<long long>(token)), disableAll ? "TRUE" : "FALSE", Num(request.PrivilegeCount),
-              Num(static_cast<long long>(request.Luid)), Num(request.Attributes), Num(bufferLength)));
+                                       uint32_t bufferLength, TokenPrivilegeRecord& previous, uint32_t& returnLength) {
+  if (logging_)
+    Record("AdjustTokenPrivileges",
+           Args(Num(static_cast<long long>(token)), disableAll ? "TRUE" : "FALSE", Num(request.PrivilegeCount),
+                Num(static_cast<long long>(request.Luid)), Num(request.Attributes), Num(bufferLength)));
   if (!handles_.count(token) || adjustRefused_) return false;
   previous = {1, 19, shutdownPrivilege_ ? 2u : 0u};
   returnLength = 16;
@@ -1030,8 +1044,9 @@ uint32_t SimDesktop::mixerGetNumDevs() {
 
 uint32_t SimDesktop::mixerOpen(HandleValue& mixer, uint32_t device, uintptr_t callback, uintptr_t instance,
                                uint32_t flags) {
-  if (logging_) Record("mixerOpen", Args(Num(device), Num(static_cast<long long>(callback)), Num(static_cast<long long>(instance)),
-                           Num(flags)));
+  if (logging_)
+    Record("mixerOpen",
+           Args(Num(device), Num(static_cast<long long>(callback)), Num(static_cast<long long>(instance)), Num(flags)));
   if (mixer_.devices == 0 || mixer_.openFails || device >= mixer_.devices) return 2;  // MMSYSERR_BADDEVICEID
   mixer = NewHandle();
   handles_.erase(mixer);
@@ -1047,16 +1062,18 @@ uint32_t SimDesktop::mixerGetLineInfoA(HandleValue mixer, MixerLineRecord& line,
 }
 
 uint32_t SimDesktop::mixerGetLineControlsA(HandleValue mixer, MixerLineControlsRecord& controls, uint32_t flags) {
-  if (logging_) Record("mixerGetLineControlsA", Args(Num(controls.cbStruct), Num(controls.dwLineID), Num(controls.dwControlType),
-                                       Num(controls.cControls), Num(controls.cbmxctrl), Num(flags)));
+  if (logging_)
+    Record("mixerGetLineControlsA", Args(Num(controls.cbStruct), Num(controls.dwLineID), Num(controls.dwControlType),
+                                         Num(controls.cControls), Num(controls.cbmxctrl), Num(flags)));
   if (!openMixers_.count(mixer) || mixer_.controlMissing) return 1025;  // MIXERR_INVALCONTROL
   controls.dwControlID = 7;
   return 0;
 }
 
 uint32_t SimDesktop::mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) {
-  if (logging_) Record("mixerGetControlDetailsA", Args(Num(details.dwControlID), Num(details.cChannels), Num(details.cbDetails),
-                                         Num(flags)));
+  if (logging_)
+    Record("mixerGetControlDetailsA",
+           Args(Num(details.dwControlID), Num(details.cChannels), Num(details.cbDetails), Num(flags)));
   if (!openMixers_.count(mixer) || mixer_.readFails || details.dwControlID != 7) return 1025;
   details.dwValue = mixer_.level;
   if (logging_) log_.back().result = Num(mixer_.level);
@@ -1064,8 +1081,9 @@ uint32_t SimDesktop::mixerGetControlDetailsA(HandleValue mixer, MixerControlDeta
 }
 
 uint32_t SimDesktop::mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) {
-  if (logging_) Record("mixerSetControlDetails", Args(Num(details.dwControlID), Num(details.cChannels), Num(details.cbDetails),
-                                        Num(details.dwValue), Num(flags)));
+  if (logging_)
+    Record("mixerSetControlDetails", Args(Num(details.dwControlID), Num(details.cChannels), Num(details.cbDetails),
+                                          Num(details.dwValue), Num(flags)));
   if (!openMixers_.count(mixer) || mixer_.writeFails || details.dwControlID != 7) return 1025;
   mixer_.level = static_cast<uint16_t>(details.dwValue);
   return 0;

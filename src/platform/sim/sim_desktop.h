@@ -16,9 +16,9 @@
 namespace tamblo {
 
 struct SimCall {
-  uint64_t time;     // virtual milliseconds since the simulation began
-  std::string name;  // the service, e.g. "RegisterHotKey"
-  std::string args;  // its arguments, comma separated; texts in quotes, as bytes
+  uint64_t time;       // virtual milliseconds since the simulation began
+  std::string name;    // the service, e.g. "RegisterHotKey"
+  std::string args;    // its arguments, comma separated; texts in quotes, as bytes
   std::string result;  // what it returned, where that matters to the caller
   std::string Text() const { return name + "(" + args + ")" + (result.empty() ? "" : " -> " + result); }
 };
@@ -32,8 +32,8 @@ struct SimWindow {
   Show show = Show::Normal;
   bool topmost = false;
   bool refusesClose = false;  // its WM_CLOSE handler keeps it open
-  bool acceptsText = false;  // an edit control: typed keys and pastes arrive here
-  std::string text;          // what has arrived
+  bool acceptsText = false;   // an edit control: typed keys and pastes arrive here
+  std::string text;           // what has arrived
 };
 
 struct SimProcess {
@@ -426,8 +426,8 @@ class SimDesktop : public Platform {
   std::map<std::string, Shortcut> shortcuts_;
   struct ComObjectState {
     bool persistFile = false;
-    HandleValue link = 0;      // the shell link a persist-file interface belongs to
-    std::string loadedPath;   // set by a successful Load
+    HandleValue link = 0;    // the shell link a persist-file interface belongs to
+    std::string loadedPath;  // set by a successful Load
   };
   std::map<HandleValue, ComObjectState> comObjects_;
   int32_t shellLinkFailure_ = 0, persistFileFailure_ = 0;

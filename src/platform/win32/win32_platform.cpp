@@ -126,9 +126,7 @@ bool Win32Platform::HandleMessage(unsigned message, uintptr_t wParam, intptr_t l
       return true;
     case kTrayCallback:
       switch (static_cast<UINT>(lParam)) {
-        case WM_LBUTTONDOWN:
-          leftPressed_ = true;
-          break;
+        case WM_LBUTTONDOWN: leftPressed_ = true; break;
         case WM_LBUTTONUP:
           if (leftPressed_ && events) {
             leftPressed_ = false;
@@ -136,11 +134,8 @@ bool Win32Platform::HandleMessage(unsigned message, uintptr_t wParam, intptr_t l
           }
           leftPressed_ = false;
           break;
-        case WM_RBUTTONUP:
-          ShowPopupMenu();
-          break;
-        default:
-          break;
+        case WM_RBUTTONUP: ShowPopupMenu(); break;
+        default: break;
       }
       return true;
     case WM_CLOSE:
@@ -165,7 +160,8 @@ void Win32Platform::ShowPopupMenu() {
   ::GetCursorPos(&at);
   // The window must be in the foreground for the menu to close on a click elsewhere.
   SetForegroundWindow(Hwnd(window_));
-  int item = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, Hwnd(window_), nullptr);
+  int item =
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, Hwnd(window_), nullptr);
   ::PostMessageA(Hwnd(window_), WM_NULL, 0, 0);
   DestroyMenu(menu);
   if (item != 0 && Events()) Events()->OnMenuItem(item);
@@ -403,7 +399,8 @@ bool Win32Platform::CloseClipboard() { return ::CloseClipboard() != 0; }
 bool Win32Platform::IsNtFamily() { return (GetVersion() & 0x80000000u) == 0; }
 
 bool Win32Platform::SetProcessWorkingSetSize(intptr_t minimum, intptr_t maximum) {
-  return ::SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(minimum), static_cast<SIZE_T>(maximum)) != 0;
+  return ::SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(minimum), static_cast<SIZE_T>(maximum)) !=
+         0;
 }
 
 // ---- windows ----
@@ -660,8 +657,8 @@ uint32_t Win32Platform::GetLogicalDrives() { return ::GetLogicalDrives(); }
 
 intptr_t Win32Platform::ShellExecuteA(WindowHandle window, ByteText operation, ByteText file, uint32_t showCommand) {
   std::string op(operation), f(file);
-  return reinterpret_cast<intptr_t>(::ShellExecuteA(Hwnd(window), op.c_str(), f.c_str(), nullptr, nullptr,
-                                                    static_cast<INT>(showCommand)));
+  return reinterpret_cast<intptr_t>(
+      ::ShellExecuteA(Hwnd(window), op.c_str(), f.c_str(), nullptr, nullptr, static_cast<INT>(showCommand)));
 }
 
 int32_t Win32Platform::CoCreateShellLink(HandleValue& shellLink) {
@@ -741,8 +738,8 @@ bool Win32Platform::AdjustTokenPrivileges(HandleValue token, bool disableAll, co
   in.Privileges[0].Luid.HighPart = static_cast<LONG>(request.Luid >> 32);
   in.Privileges[0].Attributes = request.Attributes;
   DWORD length = 0;
-  const BOOL ok = ::AdjustTokenPrivileges(reinterpret_cast<HANDLE>(token), disableAll ? TRUE : FALSE, &in,
-                                          bufferLength, &out, &length);
+  const BOOL ok = ::AdjustTokenPrivileges(reinterpret_cast<HANDLE>(token), disableAll ? TRUE : FALSE, &in, bufferLength,
+                                          &out, &length);
   previous.PrivilegeCount = out.PrivilegeCount;
   previous.Luid = (static_cast<uint64_t>(static_cast<uint32_t>(out.Privileges[0].Luid.HighPart)) << 32) |
                   out.Privileges[0].Luid.LowPart;
@@ -815,8 +812,7 @@ MMRESULT ControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, u
 
 }  // namespace
 
-uint32_t Win32Platform::mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details,
-                                                uint32_t flags) {
+uint32_t Win32Platform::mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) {
   return ControlDetails(mixer, details, flags, false);
 }
 

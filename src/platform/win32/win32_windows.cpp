@@ -11,7 +11,6 @@ namespace tamblo {
 
 namespace {
 
-
 HFONT MakeFont(const char* face, int pixelHeight) {
   return CreateFontA(-pixelHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, face);
@@ -59,8 +58,7 @@ LRESULT CALLBACK SplashProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CLOSE:
       if (state) state->closeRequested = true;
       return 0;
-    default:
-      return DefWindowProcA(hwnd, message, wParam, lParam);
+    default: return DefWindowProcA(hwnd, message, wParam, lParam);
   }
 }
 
@@ -81,9 +79,7 @@ struct DialogState {
 LRESULT CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   auto* state = reinterpret_cast<DialogState*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
   switch (message) {
-    case WM_MEASUREITEM:
-      reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 14;
-      return TRUE;
+    case WM_MEASUREITEM: reinterpret_cast<MEASUREITEMSTRUCT*>(lParam)->itemHeight = 14; return TRUE;
     case WM_DRAWITEM: {
       auto* item = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
       if (!state || item->CtlID != kListId) break;
@@ -130,8 +126,7 @@ LRESULT CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     case WM_CLOSE:
       if (state) state->done = true;
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
@@ -162,7 +157,9 @@ int32_t Win32Platform::MeasureSplashText(ByteText text) {
   return r.right - r.left;
 }
 
-ScreenPoint Win32Platform::PrimaryScreenSize() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+ScreenPoint Win32Platform::PrimaryScreenSize() {
+  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+}
 
 void Win32Platform::RunSplashWindow(ByteText text, int32_t left, int32_t top, int32_t width, int32_t height,
                                     uint32_t intervalMs) {
@@ -225,12 +222,13 @@ void Win32Platform::RunInformationDialog(const InformationDialogContents& conten
   state.panel1 = {0, state.panel2.top - 111, width, state.panel2.top};
   SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
 
-  HWND list = CreateWindowExA(0, "LISTBOX", "",
-                              WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS |
-                                  LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT,
-                              0, 0, width, 103, dialog, reinterpret_cast<HMENU>(kListId), instance, nullptr);
+  HWND list = CreateWindowExA(
+      0, "LISTBOX", "",
+      WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_OWNERDRAWFIXED | LBS_HASSTRINGS | LBS_EXTENDEDSEL | LBS_NOINTEGRALHEIGHT,
+      0, 0, width, 103, dialog, reinterpret_cast<HMENU>(kListId), instance, nullptr);
   ::SendMessageA(list, WM_SETFONT, reinterpret_cast<WPARAM>(state.listFont), FALSE);
-  for (const std::string& row : contents.rows) ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
+  for (const std::string& row : contents.rows)
+    ::SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(row.c_str()));
   if (contents.showUsagePanel) {
     HWND usage = CreateWindowExA(0, "STATIC", contents.usageText.c_str(), WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
                                  state.panel1.left + 6, state.panel1.top + 3, 282, 104, dialog,
@@ -241,9 +239,10 @@ void Win32Platform::RunInformationDialog(const InformationDialogContents& conten
                                 state.panel2.left + 5, state.panel2.top + 11, 200, 16, dialog,
                                 reinterpret_cast<HMENU>(kAuthorId), instance, nullptr);
   ::SendMessageA(author, WM_SETFONT, reinterpret_cast<WPARAM>(state.labelFont), FALSE);
-  HWND close = CreateWindowExA(0, "BUTTON", contents.closeButton.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
-                               state.panel2.left + 214, state.panel2.top + 3, 75, 28, dialog,
-                               reinterpret_cast<HMENU>(kCloseId), instance, nullptr);
+  HWND close =
+      CreateWindowExA(0, "BUTTON", contents.closeButton.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+                      state.panel2.left + 214, state.panel2.top + 3, 75, 28, dialog, reinterpret_cast<HMENU>(kCloseId),
+                      instance, nullptr);
   ::SendMessageA(close, WM_SETFONT, reinterpret_cast<WPARAM>(state.labelFont), FALSE);
 
   ::ShowWindow(dialog, SW_SHOW);
