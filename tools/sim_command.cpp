@@ -46,7 +46,7 @@ const char kSimHelp[] =
     "  --press T:KEYS                a hotkey press, e.g. 2.5:ctrl+F6 or 1:alt+p\n"
     "  --key T:NAME                  a key pressed and released (seen by 当单击)\n"
     "  --tray-click T                a left click on the tray icon\n"
-    "  --box-open MS                 message boxes, splash-free dialogs stay open MS\n"
+    "  --box-open MS                 message boxes and the information dialog stay open MS\n"
     "Output:\n"
     "  --time SECONDS                virtual seconds before Alt+P (default 60)\n"
     "  --clock                       also list GetTickCount, Sleep and message processing\n"
