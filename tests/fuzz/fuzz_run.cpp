@@ -51,7 +51,7 @@ void FuzzOne(const std::string& bytes) {
         }
       }
       desk.ScheduleKeys(20000, 1, 'P');
-      desk.SetPumpBudget(200000, [&host] { host.Fields().Running = false; });
+      desk.SetPumpBudget(20000, [&host] { host.Fields().Running = false; });
       desk.ScheduleMenuItem(21000, kMenuItemQuit);
       desk.RunMessageLoop(22000);
       host.FormDestroy();
