@@ -282,11 +282,15 @@ x
 ") || { fail "cannot pack the script"; return; }
   start_runner "$exe"
   open_notepad || return
+  W "$PROBE" focus Notepad
   xdotool key ctrl+F5
   sleep 1.2
   check_eq "clipboard" "你好Tamblo" "$(W "$PROBE" clipboard | utf8)"
-  check_eq "notepad text" "你好Tamblo" "$(W "$PROBE" edit Notepad | utf8)"
+  check_eq "notepad text" "你好Tamblo" "$(wait_for notepad_text_utf8 "你好Tamblo" 4)"
 }
+
+notepad_text() { W "$PROBE" edit Notepad; }
+notepad_text_utf8() { W "$PROBE" edit Notepad | utf8; }
 
 scenario_keyboard_into_notepad() {
   local exe
@@ -302,10 +306,9 @@ x
 ") || { fail "cannot pack the script"; return; }
   start_runner "$exe"
   open_notepad || return
-  # Let the hotkey's Ctrl go up before the script types.
+  W "$PROBE" focus Notepad
   xdotool key ctrl+F5
-  sleep 1
-  check_eq "notepad text" "aB7" "$(W "$PROBE" edit Notepad)"
+  check_eq "notepad text" "aB7" "$(wait_for notepad_text "aB7" 4)"
 }
 
 scenario_conversion_error_is_silent() {
