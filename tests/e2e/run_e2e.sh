@@ -128,8 +128,12 @@ stop_runner() {
 }
 
 home_cursor() {  # x y: put the cursor somewhere known before a scenario
-  xdotool mousemove "$1" "$2"
-  sleep 0.15
+  # Wine can ignore a move that comes right after one of its own: repeat it.
+  for _ in $(seq 1 20); do
+    xdotool mousemove "$1" "$2"
+    sleep 0.15
+    [ "$(cursor)" == "$1,$2" ] && return
+  done
 }
 
 # The tray icon: the first pixel of the icon's blue in the notification area.
@@ -546,6 +550,7 @@ x
   start_runner "$exe"
   xdotool key ctrl+F5
   sleep 0.8
+  check_eq "the run waits while it shows" "600,600" "$(cursor)"
   local rect text_width
   rect=$(W "$PROBE" rect TF_js | tr -d '\r')
   text_width=$(W "$PROBE" textwidth "$(printf '欢迎' | iconv -f UTF-8 -t GBK | xxd -p)" | tr -d '\r')
@@ -555,7 +560,6 @@ x
   check_eq "height" "41" "$height"
   check_eq "width = text width + 10" "$((text_width + 10))" "$width"
   check_eq "centred" "$(((1280 - width) / 2)) $(((1024 - 41) / 2))" "$left $top"
-  check_eq "the run waits while it shows" "600,600" "$(cursor)"
   sleep 1.8
   check_eq "the run resumed after it closed" "100,100" "$(cursor)"
   W "$PROBE" wait TF_js 0 && fail "the splash window is still there"
