@@ -30,10 +30,11 @@ ScriptSection NoKeywordSection() {
   return ScriptSection(std::move(lines));
 }
 
-void BM_ExecuteLinesNoKeyword(benchmark::State& state) {
-  const ScriptSection list = NoKeywordSection();
+// ExecuteLines over the list on the simulated desktop, with its log off.
+void RunSection(benchmark::State& state, const ScriptSection& list) {
   SimDesktop desk;
   desk.SetLogClockAndPump(false);
+  desk.SetLogging(false);
   ScriptPackage pkg;
   HostFields fields;
   RunContext ctx(desk, pkg, fields);
@@ -41,8 +42,11 @@ void BM_ExecuteLinesNoKeyword(benchmark::State& state) {
   for (auto _ : state) {
     fields.Running = true;
     interp.ExecuteLines(list);
-    desk.ClearLog();
   }
+}
+
+void BM_ExecuteLinesNoKeyword(benchmark::State& state) {
+  RunSection(state, NoKeywordSection());
   state.SetItemsProcessed(state.iterations() * kLines);
 }
 BENCHMARK(BM_ExecuteLinesNoKeyword)->Unit(benchmark::kMillisecond);
@@ -85,20 +89,7 @@ ScriptSection MixSection() {
   return ScriptSection(std::move(lines));
 }
 
-void BM_ExecuteLinesMix(benchmark::State& state) {
-  const ScriptSection list = MixSection();
-  SimDesktop desk;
-  desk.SetLogClockAndPump(false);
-  desk.SetLogging(false);
-  ScriptPackage pkg;
-  HostFields fields;
-  RunContext ctx(desk, pkg, fields);
-  Interpreter interp(ctx);
-  for (auto _ : state) {
-    fields.Running = true;
-    interp.ExecuteLines(list);
-  }
-}
+void BM_ExecuteLinesMix(benchmark::State& state) { RunSection(state, MixSection()); }
 BENCHMARK(BM_ExecuteLinesMix)->Unit(benchmark::kMillisecond);
 
 void BM_BareLoopMix(benchmark::State& state) { BareLoop(state, MixSection()); }
