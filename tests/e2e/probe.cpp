@@ -10,6 +10,8 @@
 //   probe rect CLASS         "left top width height" of the first window of CLASS
 //   probe textwidth HEX      width of the text (its bytes in hex) in Arial at a 12-pixel character height
 //   probe mklink LINK TARGET saves a shell shortcut LINK to TARGET
+//   probe idle               keeps a hidden window and its message loop alive (the
+//                            Wine desktop, and with it the cursor, stays between tests)
 //   probe mem EXE            "private working-set" bytes of the process running EXE
 #include <windows.h>
 #include <psapi.h>
@@ -168,7 +170,17 @@ int Memory(const char* exe) {
   return 0;
 }
 
+int Idle() {
+  HWND w = CreateWindowExA(0, "STATIC", "tamblo-e2e-keeper", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+  if (!w) return 1;
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 2 && !strcmp(argv[1], "idle")) return Idle();
   if (argc >= 3 && !strcmp(argv[1], "mem")) return Memory(argv[2]);
   if (argc >= 3 && !strcmp(argv[1], "close")) return Close(argv[2]);
   if (argc >= 3 && !strcmp(argv[1], "rect")) return Rect(argv[2]);

@@ -52,6 +52,7 @@ for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 
 cleanup() {
   [ -n "${RUNNER_PID:-}" ] && kill "$RUNNER_PID" 2>/dev/null
+  [ -n "${KEEPER_PID:-}" ] && kill "$KEEPER_PID" 2>/dev/null
   timeout 20 wineserver -k >/dev/null 2>&1
   kill "$XVFB_PID" 2>/dev/null
   wait 2>/dev/null
@@ -77,7 +78,10 @@ W reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/de
 timeout 20 wineserver -k >/dev/null 2>&1
 timeout 5 wineserver -p >/dev/null 2>&1 &
 sleep 0.3
-# Start the desktop once so the first scenario does not pay for it.
+# Start the desktop once and keep it: a desktop that closes with the last
+# program and opens again with the next one puts the cursor back in its centre.
+wine "$PROBE" idle >/dev/null 2>&1 &
+KEEPER_PID=$!
 W "$PROBE" visible >/dev/null
 echo "e2e: prefix ready in $(elapsed "$START") s"
 
