@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include <objbase.h>
@@ -14,6 +15,7 @@
 #include "actions/screen_colour.h"
 #include "sysops/files.h"
 #include "sysops/power.h"
+#include "platform/win32/lean_runtime.h"
 #include "platform/win32/win32_platform.h"
 #include "sysops/windows_processes.h"
 
@@ -199,6 +201,48 @@ void PrivilegeChecks(tamblo::Win32Platform& platform) {
   Check(!tamblo::SetNamedPrivilege(platform, "SeNoSuchPrivilege", true), "an unknown privilege name fails");
 }
 
+// The runner's own library error helpers: the errors keep their kinds and
+// the library's messages.
+void LeanRuntimeChecks() {
+  const std::string abc = "abc";
+  std::string message;
+  try {
+    (void)abc.at(7);
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  Check(message == "basic_string::at: __n (which is 7) >= this->size() (which is 3)",
+        ("an out-of-range position is a std::exception with the library's message: " + message).c_str());
+  message.clear();
+  try {
+    std::string s;
+    s.reserve(s.max_size() + 1);
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  Check(message == "basic_string::_M_create", ("a length error names its place: " + message).c_str());
+  // Past the allocator's limit: bad_alloc, and past what a size can count: bad_array_new_length.
+  const auto allocationError = [](size_t count) {
+    try {
+      std::allocator<int>().deallocate(std::allocator<int>().allocate(count), count);
+    } catch (const std::bad_array_new_length&) {
+      return 2;
+    } catch (const std::bad_alloc&) {
+      return 1;
+    } catch (...) {
+      return 3;
+    }
+    return 0;
+  };
+  Check(allocationError(0x20000000) == 1, "an allocation over the limit is std::bad_alloc");
+  Check(allocationError(0x40000000) == 2, "and one no size can hold is std::bad_array_new_length");
+  char out[8];
+  const size_t n = tamblo::FormatLibraryMessage(out, sizeof out, "%s=%zu%%", "abcd", static_cast<size_t>(42));
+  Check(n == 7 && std::string(out) == "abcd=42", "a message is cut to its buffer and stays terminated");
+  tamblo::FormatLibraryMessage(out, sizeof out, "%d%zu", static_cast<size_t>(0));
+  Check(std::string(out) == "%d0", "an unknown conversion is kept as written");
+}
+
 }  // namespace
 
 int main() {
@@ -213,6 +257,7 @@ int main() {
   ProcessChecks(platform);
   FileChecks(platform);
   PrivilegeChecks(platform);
+  LeanRuntimeChecks();
   printf("%d failed\n", g_failed);
   return g_failed;
 }

@@ -661,9 +661,15 @@ intptr_t Win32Platform::ShellExecuteA(WindowHandle window, ByteText operation, B
       ::ShellExecuteA(Hwnd(window), op.c_str(), f.c_str(), nullptr, nullptr, static_cast<INT>(showCommand)));
 }
 
+// The shell-link identifiers, defined here so that the link does not pull
+// the system's table of every GUID (35 KB).
+constexpr GUID kClsidShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr GUID kIidShellLinkA = {0x000214EE, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr GUID kIidPersistFile = {0x0000010B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
 int32_t Win32Platform::CoCreateShellLink(HandleValue& shellLink) {
   IShellLinkA* link = nullptr;
-  const HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+  const HRESULT hr = CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkA,
                                       reinterpret_cast<void**>(&link));
   shellLink = SUCCEEDED(hr) ? reinterpret_cast<HandleValue>(link) : 0;
   return hr;
@@ -672,7 +678,7 @@ int32_t Win32Platform::CoCreateShellLink(HandleValue& shellLink) {
 int32_t Win32Platform::QueryPersistFile(HandleValue shellLink, HandleValue& persistFile) {
   IPersistFile* file = nullptr;
   const HRESULT hr =
-      reinterpret_cast<IShellLinkA*>(shellLink)->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+      reinterpret_cast<IShellLinkA*>(shellLink)->QueryInterface(kIidPersistFile, reinterpret_cast<void**>(&file));
   persistFile = SUCCEEDED(hr) ? reinterpret_cast<HandleValue>(file) : 0;
   return hr;
 }
