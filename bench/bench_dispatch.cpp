@@ -130,13 +130,16 @@ BENCHMARK(BM_LoadScriptPackage10MB)->Unit(benchmark::kMillisecond);
 void BM_BareReadAndSplit10MB(benchmark::State& state) {
   const std::string& path = PackageFile();
   for (auto _ : state) {
+    // One read of the whole file into a buffer of its size, then one split.
     FILE* f = fopen(path.c_str(), "rb");
-    std::string bytes;
-    char buffer[1 << 16];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    fseek(f, 0, SEEK_END);
+    std::string bytes(static_cast<size_t>(ftell(f)), '\0');
+    fseek(f, 0, SEEK_SET);
+    const size_t got = fread(bytes.data(), 1, bytes.size(), f);
     fclose(f);
+    bytes.resize(got);
     std::vector<std::string_view> lines;
+    lines.reserve(bytes.size() / 24 + 1);
     size_t start = 0;
     for (size_t i = 0; i < bytes.size(); ++i) {
       if (bytes[i] == '\n') {
@@ -197,15 +200,21 @@ uint64_t StopLatency(const std::vector<std::string>& lines) {
   return ended - 5000;
 }
 
-// Keeps each benchmark's time per iteration for the ratio.
+// Keeps each benchmark's best time per iteration over its repetitions for
+// the ratios: on a shared machine the best run is the one least disturbed.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
+    std::vector<Run> shown;
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        perIteration[run.benchmark_name()] = run.GetAdjustedRealTime();
+      // Repeated benchmarks show only their summary lines.
+      if (run.run_type == Run::RT_Aggregate || run.repetitions <= 1) shown.push_back(run);
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      const double t = run.GetAdjustedRealTime();
+      auto [it, fresh] = perIteration.emplace(run.benchmark_name(), t);
+      if (!fresh && t < it->second) it->second = t;
     }
+    if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
   }
   std::map<std::string, double> perIteration;
 };

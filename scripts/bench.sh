@@ -10,7 +10,8 @@ cmake --build build/win -j"$jobs" >/dev/null
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/native -j"$jobs" >/dev/null
 echo "== dispatch"
-build/native/bench_dispatch --benchmark_min_time=0.5 2>/dev/null | grep -v '^\(---\|Benchmark\)'
+build/native/bench_dispatch --benchmark_min_time=0.5 --benchmark_repetitions=3 2>/dev/null |
+  grep -v '^\(---\|Benchmark\)'
 echo "== runner size"
 echo "build/win/tamblo.exe: $(stat -c %s build/win/tamblo.exe) bytes, stripped and static (goal: at most 196608)"
 echo "== colour search, hotkey latency and memory under Wine"

@@ -1,5 +1,6 @@
 #include "host/script_package.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -8,16 +9,28 @@
 #include <new>
 
 #include "text/errors.h"
+#include "text/keywords.h"
 #include "text/statement_text.h"
 
 namespace tamblo {
+
+LineMark MarkOf(std::string_view line) {
+  if (line == kEndLine) return LineMark::End;
+  return MayBeginKeyword(line) && MatchesAnyKeyword(line) ? LineMark::Candidate : LineMark::Plain;
+}
+
+ScriptSection::ScriptSection(std::vector<std::string> lines, int origin) : lines_(std::move(lines)), origin_(origin) {
+  marks_.reserve(lines_.size());
+  for (const std::string& line : lines_) marks_.push_back(MarkOf(line));
+}
 
 void ScriptSection::RaiseIndexError(int64_t position) { throw ListIndexError(position); }
 
 void ScriptPackage::Clear() {
   text_.clear();
   lines_.clear();
-  firstByTrimmed_.clear();
+  index_.clear();
+  indexUsed_ = 0;
   nextEnd_.clear();
 }
 
@@ -30,14 +43,28 @@ void ScriptPackage::TakeText(std::string&& text) {
   if (zero != std::string::npos) text_.resize(zero);
   lines_.reserve(text_.size() / 24 + 1);
   // Split: CR LF is one break; every other CR and LF is one break of its own.
+  // Eight bytes at a time are passed over while none of them is at most
+  // 0x0D (CR and LF both are); only such words are looked at byte by byte.
   size_t start = 0;
   const size_t n = text_.size();
-  for (size_t i = 0; i < n; ++i) {
-    char c = text_[i];
-    if (c != '\r' && c != '\n') continue;
-    lines_.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(i - start)});
-    if (c == '\r' && i + 1 < n && text_[i + 1] == '\n') ++i;
-    start = i + 1;
+  const char* const p = text_.data();
+  size_t i = 0;
+  for (;;) {
+    while (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (((w - 0x0E0E0E0E0E0E0E0Eull) & ~w & 0x8080808080808080ull) != 0) break;
+      i += 8;
+    }
+    const size_t stop = std::min(n, i + 8);
+    for (; i < stop; ++i) {
+      const char c = p[i];
+      if (c != '\r' && c != '\n') continue;
+      lines_.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(i - start)});
+      if (c == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+    if (i >= n) break;
   }
   // The last piece counts only when it is not empty.
   if (start < n) lines_.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(n - start)});
@@ -51,24 +78,96 @@ std::string_view ScriptPackage::Line(int index) const {
   return std::string_view(text_).substr(s.offset, len);
 }
 
+namespace {
+
+uint64_t Load(const char* p, size_t n) {
+  uint64_t w = 0;
+  std::memcpy(&w, p, n);  // n is a constant at every call: one load
+  return w;
+}
+
+// A quick hash of a line text, eight bytes at a time; the last, partial
+// word is read as overlapping loads so that no byte-wise copy is needed.
+uint32_t HashText(std::string_view s) {
+  const char* p = s.data();
+  const size_t n = s.size();
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  size_t i = 0;
+  for (; i + 8 < n; i += 8) {
+    h = (h ^ Load(p + i, 8)) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  uint64_t tail;
+  if (n >= 8) {
+    tail = Load(p + n - 8, 8);
+  } else if (n >= 4) {
+    tail = Load(p, 4) | Load(p + n - 4, 4) << 32;
+  } else if (n > 0) {
+    tail = static_cast<unsigned char>(p[0]) | static_cast<uint64_t>(static_cast<unsigned char>(p[n / 2])) << 8 |
+           static_cast<uint64_t>(static_cast<unsigned char>(p[n - 1])) << 16;
+  } else {
+    tail = 0;
+  }
+  h = (h ^ tail) * 0xC4CEB9FE1A85EC53ull;
+  return static_cast<uint32_t>(h >> 32 ^ h);
+}
+
+}  // namespace
+
+size_t ScriptPackage::FindSlot(std::string_view trimmed, uint32_t hash) const {
+  const size_t mask = index_.size() - 1;
+  for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const IndexSlot& s = index_[slot];
+    if (s.line < 0) return slot;
+    if (s.hash == hash && s.length == trimmed.size() &&
+        std::memcmp(text_.data() + s.offset, trimmed.data(), trimmed.size()) == 0)
+      return slot;
+  }
+}
+
+void ScriptPackage::GrowIndex() {
+  std::vector<IndexSlot> old(index_.size() * 2, IndexSlot{0, -1, 0, 0});
+  old.swap(index_);
+  const size_t mask = index_.size() - 1;
+  for (const IndexSlot& s : old) {
+    if (s.line < 0) continue;
+    size_t slot = s.hash & mask;
+    while (index_[slot].line >= 0) slot = (slot + 1) & mask;
+    index_[slot] = s;
+  }
+}
+
 void ScriptPackage::BuildIndex() {
   const int count = Count();
   nextEnd_.assign(static_cast<size_t>(count) + 1, count);
-  std::vector<std::string_view> trimmed(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) trimmed[static_cast<size_t>(i)] = Trimmed(Line(i));
-  // Scripts repeat their statements a lot: far fewer distinct texts than lines.
-  firstByTrimmed_.reserve(static_cast<size_t>(count) / 8 + 16);
-  for (int i = 0; i < count; ++i) firstByTrimmed_.emplace(trimmed[static_cast<size_t>(i)], i);
+  // Scripts repeat their statements a lot: far fewer distinct texts than
+  // lines. The table starts at an eighth of the lines and grows as needed.
+  size_t size = 16;
+  while (size < static_cast<size_t>(count) / 8) size *= 2;
+  index_.assign(size, IndexSlot{0, -1, 0, 0});
+  indexUsed_ = 0;
+  const char* const base = text_.data();
+  for (int i = 0; i < count; ++i) {
+    const Span& span = lines_[static_cast<size_t>(i)];
+    const std::string_view trimmed = Trimmed(std::string_view(base + span.offset, std::min<size_t>(span.length, kMaxLineBytes)));
+    const uint32_t hash = HashText(trimmed);
+    const size_t slot = FindSlot(trimmed, hash);
+    if (index_[slot].line < 0) {
+      index_[slot] = IndexSlot{hash, i, static_cast<uint32_t>(trimmed.data() - base), static_cast<uint32_t>(trimmed.size())};
+      if (++indexUsed_ * 2 > index_.size()) GrowIndex();
+    }
+    if (trimmed == kEndLine) nextEnd_[static_cast<size_t>(i)] = i;
+  }
   for (int i = count - 1; i >= 0; --i) {
-    nextEnd_[static_cast<size_t>(i)] =
-        trimmed[static_cast<size_t>(i)] == kEndLine ? i : nextEnd_[static_cast<size_t>(i) + 1];
+    if (nextEnd_[static_cast<size_t>(i)] != i) nextEnd_[static_cast<size_t>(i)] = nextEnd_[static_cast<size_t>(i) + 1];
   }
 }
 
 std::optional<ScriptSection> ScriptPackage::ExtractSection(std::string_view name) const {
-  auto it = firstByTrimmed_.find(name);
-  if (it == firstByTrimmed_.end()) return std::nullopt;
-  const int first = it->second + 1;
+  if (index_.empty()) return std::nullopt;
+  const IndexSlot& found = index_[FindSlot(name, HashText(name))];
+  if (found.line < 0) return std::nullopt;
+  const int first = found.line + 1;
   const int end = nextEnd_[static_cast<size_t>(first)];
   if (end >= Count()) return std::nullopt;
   std::vector<std::string> lines;

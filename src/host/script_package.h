@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace tamblo {
@@ -16,12 +15,19 @@ inline constexpr std::string_view kUsageTag = "30951486270938154260973187";
 inline constexpr std::string_view kEndLine = "\xBD\xE1\xCA\xF8";  // 结束
 inline constexpr size_t kMaxLineBytes = 4096;
 
+// What the execution loop knows of a line before its keyword tests: the
+// end line "结束" (exactly), a line some keyword test passes for, or a line
+// no keyword test passes for (the dispatch does nothing for it).
+enum class LineMark : uint8_t { Plain, Candidate, End };
+LineMark MarkOf(std::string_view line);
+
 // The lines of a section list: positions 0..Count-1; any other position is
-// the error "List index out of bounds (%d)".
+// the error "List index out of bounds (%d)". Each line's mark is worked out
+// once, when the list is made.
 class ScriptSection {
  public:
   ScriptSection() = default;
-  explicit ScriptSection(std::vector<std::string> lines, int origin = -1) : lines_(std::move(lines)), origin_(origin) {}
+  explicit ScriptSection(std::vector<std::string> lines, int origin = -1);
 
   int Count() const { return static_cast<int>(lines_.size()); }
   const std::string& At(int64_t position) const {  // throws ListIndexError
@@ -29,12 +35,14 @@ class ScriptSection {
     return lines_[static_cast<size_t>(position)];
   }
   const std::vector<std::string>& Lines() const { return lines_; }
+  const std::vector<LineMark>& Marks() const { return marks_; }
   // The package line number of position 0, or -1 for a list of no package.
   int Origin() const { return origin_; }
 
  private:
   [[noreturn]] static void RaiseIndexError(int64_t position);
   std::vector<std::string> lines_;
+  std::vector<LineMark> marks_;
   int origin_ = -1;
 };
 
@@ -74,13 +82,25 @@ class ScriptPackage {
     uint32_t offset;
     uint32_t length;
   };
+  // One slot of the open-addressed index: a distinct trimmed line text (its
+  // bytes in text_), the first line that carries it, and the text's hash
+  // (line -1: empty).
+  struct IndexSlot {
+    uint32_t hash;
+    int32_t line;
+    uint32_t offset;
+    uint32_t length;
+  };
   void BuildIndex();
+  void GrowIndex();
+  // The slot holding `trimmed`, or the empty slot where it would go.
+  size_t FindSlot(std::string_view trimmed, uint32_t hash) const;
   std::string_view TaggedText(std::string_view tag) const;
 
   std::string text_;
   std::vector<Span> lines_;
-  // Trimmed line text -> first line index carrying it.
-  std::unordered_map<std::string_view, int> firstByTrimmed_;
+  std::vector<IndexSlot> index_;  // a power of two in size, at most half full
+  size_t indexUsed_ = 0;
   // nextEnd_[i]: first j >= i whose trimmed text is the end line, or Count.
   std::vector<int> nextEnd_;
 };

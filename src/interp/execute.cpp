@@ -8,6 +8,7 @@
 #include "actions/system_statements.h"
 #include "actions/window_statements.h"
 #include "interp/triggers.h"
+#include "text/keywords.h"
 #include "sysops/working_set.h"
 #include "text/errors.h"
 
@@ -17,52 +18,6 @@ namespace {
 
 constexpr Text kErrorHint = "欢迎使用Zirb按键";
 
-// Every keyword the dispatch tests, used only to skip lines that cannot
-// match any of them (most lines of a long script begin with other bytes).
-constexpr Text kKeywords[] = {
-    "弹出气泡",         "标题窗口",     "溅射信息",     "测试语句",     "隐藏本程序",   "显示本程序",   "键盘鼠标锁定",
-    "解除键盘鼠标锁定", "鸣响",         "定位窗口",     "释放内存",     "返回脚本第",   "运行脚本",     "延时",
-    "删除文件",         "弹出信息",     "跳到语句",     "跳到标签",     "打开文件",     "结束进程",     "停止运行脚本",
-    "关闭计算机",       "重启计算机",   "增大音量",     "减小音量",     "单击鼠标左键", "按下鼠标左键", "弹起鼠标左键",
-    "单击鼠标右键",     "双击鼠标右键", "按下鼠标右键", "弹起鼠标右键", "双击鼠标左键", "键盘",         "鼠标移至",
-    "鼠标偏移",         "输入文字",     "范围",         "当单击",       "当时间",       "当",
-};
-
-// The first four bytes of every keyword (all but 当 have at least four),
-// sorted, so that a line whose first two characters begin no keyword is
-// passed over with a few comparisons. Lines beginning with 当 go on to the
-// trigger tests.
-constexpr uint32_t Head(Text t) {
-  return static_cast<uint32_t>(static_cast<unsigned char>(t[0])) << 24 |
-         static_cast<uint32_t>(static_cast<unsigned char>(t[1])) << 16 |
-         static_cast<uint32_t>(static_cast<unsigned char>(t[2])) << 8 | static_cast<unsigned char>(t[3]);
-}
-
-// A bitmap over a hash of the first four bytes of every keyword (all but 当
-// have four or more). A line whose bit is clear cannot begin with a
-// keyword; a set bit only sends the line on to the tests, so a collision
-// costs time, never a wrong result.
-struct LeadTable {
-  static constexpr int kBits = 12;
-  std::array<uint64_t, (1 << kBits) / 64> bits{};
-  static constexpr uint32_t Slot(uint32_t head) { return (head * 2654435761u) >> (32 - kBits); }
-  constexpr LeadTable() {
-    for (Text k : kKeywords) {
-      if (k.size() < 4) continue;
-      const uint32_t slot = Slot(Head(k));
-      bits[slot / 64] |= uint64_t{1} << (slot % 64);
-    }
-  }
-  bool MayMatch(Text line) const {
-    if (line.size() < 4) return line.size() >= 2 && line[0] == kWhen[0] && line[1] == kWhen[1];
-    if (line[0] == kWhen[0] && line[1] == kWhen[1]) return true;
-    const uint32_t slot = Slot(Head(line));
-    return (bits[slot / 64] >> (slot % 64)) & 1;
-  }
-  static constexpr Text kWhen = "当";
-};
-
-constexpr LeadTable kLeads;
 
 // Keeps the count of runs in progress.
 struct DepthGuard {
@@ -81,14 +36,6 @@ int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(st
 
 }  // namespace
 
-bool MatchesAnyKeyword(Text line) {
-  if (line == "释放内存") return true;
-  for (Text k : kKeywords) {
-    if (k != "释放内存" && PrefixTest(line, k)) return true;
-  }
-  return false;
-}
-
 void Interpreter::ErrorCleanUp() {
   Platform& p = ctx_.platform;
   p.TraySetHint(kErrorHint);
@@ -105,20 +52,29 @@ void Interpreter::ExecuteLines(const ScriptSection& list) {
     ctx_.platform.TraySetAnimate(true);
     ctx_.platform.TraySetAnimateInterval(450);
     Platform& platform = ctx_.platform;
+    const bool& running = ctx_.fields.Running;
+    const LineMark* const marks = list.Marks().data();
+    const uint32_t count = static_cast<uint32_t>(list.Count());
+    // The head of a pass, kept here (position in a register, the line's mark
+    // worked out when the list was made) so that a line that matches no
+    // keyword costs no more than the end test, the message processing and
+    // the flag test.
+    int32_t position = state.position;
     for (;;) {
-      const std::string& line = list.At(state.position);
-      if (line.size() == kEndLine.size() && std::memcmp(line.data(), kEndLine.data(), kEndLine.size()) == 0) return;
-      // The head of a pass, kept here so that a line no keyword can match
-      // costs no more than the message processing and the flag test.
+      if (static_cast<uint32_t>(position) >= count) list.At(position);  // raises the index error
+      const LineMark mark = marks[position];
+      if (mark == LineMark::End) return;
       platform.ProcessMessages();
-      if (!ctx_.fields.Running) return;
-      if (kLeads.MayMatch(line)) {
-        Flow flow = Dispatch(line, list, state);
+      if (!running) return;
+      if (mark == LineMark::Candidate) {
+        Flow flow = Dispatch(list.Lines()[static_cast<size_t>(position)], list, state);
         // A jump starts a new pass at once, without the loop test.
-        while (flow == Flow::Jump) flow = Pass(list.At(state.position), list, state);
+        while (flow == Flow::Jump) flow = Pass(list, state);
         if (flow == Flow::End) return;
+        position = state.position;
       }
-      state.position = Wrap32(int64_t{state.position} + 1);
+      position = Wrap32(int64_t{position} + 1);
+      state.position = position;
     }
   } catch (const std::exception& e) {
     // The innermost level that failed keeps its report; outer levels only abort.
@@ -136,10 +92,11 @@ void Interpreter::ExecuteLines(const ScriptSection& list) {
   }
 }
 
-Interpreter::Flow Interpreter::Pass(const std::string& line, const ScriptSection& list, RunState& state) {
+Interpreter::Flow Interpreter::Pass(const ScriptSection& list, RunState& state) {
+  const std::string& line = list.At(state.position);
   ctx_.platform.ProcessMessages();
   if (!ctx_.fields.Running) return Flow::End;
-  if (!kLeads.MayMatch(line)) return Flow::Next;
+  if (list.Marks()[static_cast<size_t>(state.position)] != LineMark::Candidate) return Flow::Next;
   return Dispatch(line, list, state);
 }
 

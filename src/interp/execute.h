@@ -6,14 +6,12 @@
 
 #include "host/script_package.h"
 #include "interp/run_context.h"
+#include "text/keywords.h"
 #include "text/statement_text.h"
 
 namespace tamblo {
 
 struct TriggerOutcome;
-
-// True when some keyword test of the dispatch order passes for the line.
-bool MatchesAnyKeyword(Text line);
 
 class Interpreter {
  public:
@@ -44,7 +42,8 @@ class Interpreter {
   };
   enum class Flow { Next, Jump, End };
 
-  Flow Pass(const std::string& line, const ScriptSection& list, RunState& state);
+  // A pass over the line at state.position, entered after a jump.
+  Flow Pass(const ScriptSection& list, RunState& state);
   // The keyword tests of a pass, in dispatch order.
   Flow Dispatch(const std::string& line, const ScriptSection& list, RunState& state);
   Flow ApplyTrigger(const TriggerOutcome& outcome, RunState& state);

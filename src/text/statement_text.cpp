@@ -31,13 +31,6 @@ Text Sub(Text s, int i, int n) {
   return s.substr(static_cast<size_t>(i - 1), static_cast<size_t>(n));
 }
 
-Text Trimmed(Text s) {
-  size_t b = 0, e = s.size();
-  while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
-  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
-  return s.substr(b, e - b);
-}
-
 bool SuffixTest(Text line, int statementEnd, Text keyword) {
   const int n = static_cast<int>(keyword.size());
   return Sub(line, statementEnd - n + 1, n) == keyword;

@@ -25,7 +25,12 @@ int R(Text s, char c);
 // Bytes of s from position i (below 1 counts as 1), at most n of them.
 Text Sub(Text s, int i, int n);
 // s without the bytes 00..20 at both ends.
-Text Trimmed(Text s);
+inline Text Trimmed(Text s) {
+  size_t b = 0, e = s.size();
+  while (b < e && static_cast<unsigned char>(s[b]) <= 0x20) ++b;
+  while (e > b && static_cast<unsigned char>(s[e - 1]) <= 0x20) --e;
+  return s.substr(b, e - b);
+}
 
 // Keyword tests.
 inline bool PrefixTest(Text line, Text keyword) {

@@ -4,9 +4,11 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "test_files.h"
 #include "text/errors.h"
+#include "text/keywords.h"
 #include "text/statement_text.h"
 
 namespace tamblo {
@@ -67,6 +69,35 @@ TEST(ScriptPackage, LineBreaks) {
   ScriptPackage crcrlf;
   crcrlf.SetText("a\r\r\nb");  // CR CR LF is two breaks
   EXPECT_EQ(crcrlf.Count(), 3);
+}
+
+// The word-at-a-time split against a plain byte-by-byte one, on texts dense
+// with breaks and other low bytes at every position relative to a word.
+TEST(ScriptPackage, SplitAgreesWithBytewiseRuleAtEveryOffset) {
+  const char kBytes[] = {'a', '\r', '\n', '\t', ' ', '\x0E', '\xBD', '\x8D'};
+  uint32_t seed = 12345;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int length = round % 41;
+    for (int i = 0; i < length; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      text.push_back(kBytes[(seed >> 16) % (round % 3 == 0 ? 2 : 8)]);
+    }
+    std::vector<std::string> expected;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '\r' && text[i] != '\n') continue;
+      expected.push_back(text.substr(start, i - start));
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+    if (start < text.size()) expected.push_back(text.substr(start));
+    ScriptPackage pkg;
+    pkg.SetText(text);
+    std::vector<std::string> got;
+    for (int i = 0; i < pkg.Count(); ++i) got.emplace_back(pkg.Line(i));
+    ASSERT_EQ(got, expected) << "round " << round;
+  }
 }
 
 TEST(ScriptPackage, LinesPastTheEndAndTheCap) {
@@ -222,6 +253,66 @@ TEST_F(ExtractSectionTest, IndexMatchesLinearRuleOnEveryName) {
       }
     }
   }
+}
+
+TEST_F(ExtractSectionTest, IndexMatchesLinearRuleWhenItGrows) {
+  // Thousands of distinct texts of every length from 0 to 24 bytes (the
+  // index starts small and grows), with an end line every seventh line.
+  std::string text = "h\r\n";
+  std::vector<std::string> names;
+  for (int i = 0; i < 4000; ++i) {
+    std::string name = std::to_string(i * 7919);
+    name.resize(static_cast<size_t>(i % 25), static_cast<char>('a' + i % 26));
+    names.push_back(name);
+    text += name + (i % 7 == 6 ? "\r\n结束\r\n" : "\r\n");
+  }
+  ScriptPackage pkg;
+  pkg.SetText(text);
+  names.push_back("none");
+  for (const std::string& name : names) {
+    auto a = pkg.ExtractSection(name);
+    auto b = pkg.ExtractSectionLinear(name);
+    ASSERT_EQ(a.has_value(), b.has_value()) << name;
+    if (a) {
+      ASSERT_EQ(a->Lines(), b->Lines()) << name;
+      ASSERT_EQ(a->Origin(), b->Origin()) << name;
+    }
+  }
+}
+
+// The marks the execution loop goes by: a line is a candidate exactly when
+// some keyword test passes for it, and the end line is only "结束" itself.
+TEST(LineMarks, CandidatesAreTheLinesAKeywordTestPassesFor) {
+  for (Text keyword : kKeywords) {
+    SCOPED_TRACE(std::string(keyword));
+    EXPECT_EQ(MarkOf(keyword), LineMark::Candidate);
+    if (keyword != "释放内存") {
+      EXPECT_EQ(MarkOf(std::string(keyword) + "[X1Y2]"), LineMark::Candidate);
+    }
+  }
+  const struct {
+    const char* line;
+    LineMark mark;
+  } kCases[] = {
+      {"结束", LineMark::End},
+      {"结束 ", LineMark::Plain},            // the end line is compared untrimmed
+      {"", LineMark::Plain},
+      {"a", LineMark::Plain},
+      {"//键盘[A]单击", LineMark::Plain},
+      {" 键盘[A]单击", LineMark::Plain},     // keyword tests are untrimmed prefix tests
+      {"鼠标一致[X1Y2]", LineMark::Plain},   // begins like 鼠标移至, matches nothing
+      {"延迟[5]秒", LineMark::Plain},
+      {"释放内存x", LineMark::Plain},        // 释放内存 is tested for equality
+      {"当", LineMark::Candidate},
+      {"当前窗口", LineMark::Candidate},     // every line beginning with 当 is a condition
+      {"结束进程[a.exe]", LineMark::Candidate},
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(MarkOf(c.line), c.mark) << c.line;
+    EXPECT_EQ(MarkOf(c.line) == LineMark::Candidate, MatchesAnyKeyword(c.line)) << c.line;
+  }
+  const ScriptSection list({"第一行", "鼠标一致[X1Y2]", "键盘[A]单击", "结束"});
+  EXPECT_EQ(list.Marks(), (std::vector<LineMark>{LineMark::Plain, LineMark::Plain, LineMark::Candidate, LineMark::End}));
 }
 
 }  // namespace

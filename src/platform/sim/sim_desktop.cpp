@@ -182,14 +182,19 @@ bool SimDesktop::DeliverOne() {
 }
 
 void SimDesktop::ProcessMessages() {
-  if (logClockAndPump_) RecordClock("ProcessMessages");
   ++pumpCount_;
-  if (--pumpsUntilBudget_ == 0) {
+  // Nothing to log, count down or deliver: the common case between lines.
+  if (__builtin_expect(logClockAndPump_ | (--pumpsUntilBudget_ == 0) | !schedule_.empty() | !timers_.empty(), 0)) {
+    ProcessMessagesSlow();
+  }
+}
+
+void SimDesktop::ProcessMessagesSlow() {
+  if (logClockAndPump_) RecordClock("ProcessMessages");
+  if (pumpsUntilBudget_ == 0) {
     pumpsUntilBudget_ = pumpBudget_;
     if (onBudgetExhausted_) onBudgetExhausted_();
   }
-  // Nothing waiting: the common case between lines.
-  if (schedule_.empty() && timers_.empty()) return;
   while (DeliverOne()) {
   }
 }

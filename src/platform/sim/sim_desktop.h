@@ -364,6 +364,7 @@ class SimDesktop : public Platform {
   std::vector<SimCall> log_;
   bool logClockAndPump_ = true;
   bool logging_ = true;
+  [[gnu::noinline]] void ProcessMessagesSlow();
   uint64_t pumpCount_ = 0;
   uint64_t pumpBudget_ = UINT64_MAX;
   uint64_t pumpsUntilBudget_ = UINT64_MAX;
