@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the benchmarks and prints their figures: the execution loop's
-# dispatch rate (native) and the colour search under Wine.
+# Builds the benchmarks and prints their figures, then one table of every
+# figure beside its goal: the execution loop, the package load, section
+# lookup and stop latency (native, simulated desktop), the runner's size, and
+# the colour search, hotkey latency and memory under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh all
@@ -9,11 +11,28 @@ cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BU
 cmake --build build/win -j"$jobs" >/dev/null
 cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build/native -j"$jobs" >/dev/null
-echo "== dispatch"
+mkdir -p build/bench
+native=build/bench/native.txt wine=build/bench/wine.txt
+
+echo "== execution loop, package load, section lookup, stop latency (best of 3 runs each)"
 build/native/bench_dispatch --benchmark_min_time=0.5 --benchmark_repetitions=3 2>/dev/null |
-  grep -v '^\(---\|Benchmark\)'
-echo "== runner size"
-echo "build/win/tamblo.exe: $(stat -c %s build/win/tamblo.exe) bytes, stripped and static (goal: at most 196608)"
+  grep -v '^\(---\|Benchmark\)' | tee "$native" | sed '/^figure/,$d'
 echo "== colour search, hotkey latency and memory under Wine"
 bash tests/e2e/run_e2e.sh --runner build/win/tamblo.exe --probe build/win/probe.exe --tool build/native/tamblo \
-  --out build/bench --bench build/win/colour_bench.exe none | grep -v '^e2e: \(preparing\|prefix\|scenarios\|0 passed\)'
+  --out build/bench --bench build/win/colour_bench.exe none |
+  grep -v '^e2e: \(preparing\|prefix\|scenarios\|0 passed\)' | tee "$wine"
+
+# The table: the native rows as printed, then the rows measured here.
+row() { printf '%-52s %12s %12s\n' "$1" "$2" "$3"; }
+pick() { sed -n "$1" "$wine" | head -1; }
+echo
+echo "== all figures"
+sed -n '/^figure/,$p' "$native"
+row "runner size, stripped i686 (bytes)" "$(stat -c %s build/win/tamblo.exe)" "<= 196608"
+row "colour search: per-point GetPixel / search (x)" "$(pick 's/.*per-point \/ search *\([0-9.]*\) x.*/\1/p')" ">= 1000"
+row "colour search: search / bare BitBlt + scan (x)" "$(pick 's/.*search \/ bare capture *\([0-9.]*\) x.*/\1/p')" "<= 2"
+row "hotkey to first action under Wine, median (ms)" "$(pick 's/.*median of 20: \([0-9.]*\) ms.*/\1/p')" "<= 50"
+row "private bytes after start-up" "$(pick 's/.*after start-up.*private \([0-9]*\),.*/\1/p')" "(shown)"
+row "commit (pagefile) bytes after start-up" "$(pick 's/.*after start-up.*pagefile \([0-9]*\),.*/\1/p')" "(shown)"
+row "commit (pagefile) bytes after 20 runs and trims" "$(pick 's/.*after 20 runs.*pagefile \([0-9]*\),.*/\1/p')" "(shown)"
+row "working set after 20 runs and trims (bytes)" "$(pick 's/.*after 20 runs.*working set \([0-9]*\).*/\1/p')" "(shown)"

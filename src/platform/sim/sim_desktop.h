@@ -350,6 +350,8 @@ class SimDesktop : public Platform {
   // Earliest due time of an event or timer; UINT64_MAX when none.
   uint64_t NextDue() const;
   bool DeliverOne();  // delivers the earliest item that is due; false when none
+  // ProcessMessages when there is something to log, count down or deliver.
+  [[gnu::noinline]] void ProcessMessagesSlow();
   void DeliverHotKey(uint32_t modifiers, uint32_t vk);
   void TypeKey(uint8_t vk);
 
@@ -364,7 +366,6 @@ class SimDesktop : public Platform {
   std::vector<SimCall> log_;
   bool logClockAndPump_ = true;
   bool logging_ = true;
-  [[gnu::noinline]] void ProcessMessagesSlow();
   uint64_t pumpCount_ = 0;
   uint64_t pumpBudget_ = UINT64_MAX;
   uint64_t pumpsUntilBudget_ = UINT64_MAX;
