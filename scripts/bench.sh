@@ -15,7 +15,7 @@ mkdir -p build/bench
 native=build/bench/native.txt wine=build/bench/wine.txt
 
 echo "== execution loop, package load, section lookup, stop latency (best of 3 runs each)"
-build/native/bench_dispatch --benchmark_min_time=0.5 --benchmark_repetitions=3 2>/dev/null |
+build/native/bench_dispatch --benchmark_min_time=0.5 --benchmark_repetitions=3 --benchmark_color=false 2>/dev/null |
   grep -v '^\(---\|Benchmark\)' | tee "$native" | sed '/^figure/,$d'
 echo "== colour search, hotkey latency and memory under Wine"
 bash tests/e2e/run_e2e.sh --runner build/win/tamblo.exe --probe build/win/probe.exe --tool build/native/tamblo \
