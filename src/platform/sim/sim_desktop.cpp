@@ -356,8 +356,8 @@ int SimDesktop::MessageBoxA(WindowHandle owner, ByteText text, ByteText caption,
 void SimDesktop::TypeKey(uint8_t vk) {
   SimWindow* target = Window(focus_);
   if (!target || !target->acceptsText) return;
-  bool ctrl = keysDown_.count(0x11) || keysDown_.count(0xA2) || keysDown_.count(0xA3);
-  bool shift = keysDown_.count(0x10) != 0;
+  bool ctrl = keysDown_[0x11] || keysDown_[0xA2] || keysDown_[0xA3];
+  bool shift = keysDown_[0x10];
   if (ctrl) {
     if (vk == 'V') target->text += clipboard_;
     return;
@@ -376,9 +376,9 @@ void SimDesktop::TypeKey(uint8_t vk) {
 void SimDesktop::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo) {
   if (logging_) Record("keybd_event", Args(Num(vk), Num(scan), Num(flags), Num(static_cast<long long>(extraInfo))));
   if (flags & win::kKeyEventKeyUp) {
-    keysDown_.erase(vk);
+    keysDown_.reset(vk);
   } else {
-    keysDown_.insert(vk);
+    keysDown_.set(vk);
     TypeKey(vk);
   }
 }

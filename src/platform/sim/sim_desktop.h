@@ -3,6 +3,7 @@
 // an ordered log with their arguments and the virtual time.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -212,7 +213,7 @@ class SimDesktop : public Platform {
   };
   const std::vector<MessageBoxRecord>& MessageBoxes() const { return messageBoxes_; }
   int TrimCount() const { return trims_; }
-  bool KeyDownState(uint8_t vk) const { return keysDown_.count(vk) != 0; }
+  bool KeyDownState(uint8_t vk) const { return keysDown_[vk]; }
   bool LeftButtonDown() const { return leftDown_; }
   bool RightButtonDown() const { return rightDown_; }
   struct Click {
@@ -221,6 +222,7 @@ class SimDesktop : public Platform {
     ScreenPoint at;
   };
   const std::vector<Click>& ButtonEvents() const { return buttonEvents_; }
+  void ClearButtonEvents() { buttonEvents_.clear(); }
   ScreenPoint Cursor() const { return cursor_; }
   const std::string& ClipboardText() const { return clipboard_; }
   bool ClipboardOpen() const { return clipboardOpen_; }
@@ -385,7 +387,7 @@ class SimDesktop : public Platform {
 
   int32_t screenWidth_ = 1280, screenHeight_ = 1024;
   ScreenPoint cursor_;
-  std::set<uint8_t> keysDown_;
+  std::bitset<256> keysDown_;  // by virtual-key code
   bool leftDown_ = false, rightDown_ = false;
   std::vector<Click> buttonEvents_;
 
