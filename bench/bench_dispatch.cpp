@@ -12,6 +12,7 @@
 #include "host/host.h"
 #include "host/script_package.h"
 #include "interp/execute.h"
+#include "mix_section.h"
 #include "platform/sim/sim_desktop.h"
 
 namespace tamblo {
@@ -71,28 +72,10 @@ void BM_BareLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_BareLoop)->Unit(benchmark::kMillisecond);
 
-// A realistic mix: zero delays, jumps, repetitions, mouse and keyboard.
-ScriptSection MixSection() {
-  std::vector<std::string> lines = {"第一行"};
-  for (int i = 0; i < 2000; ++i) {
-    const int base = static_cast<int>(lines.size()) + 1;  // line number of the next line
-    lines.push_back("鼠标移至[X" + std::to_string(i % 1000) + "Y100]");
-    lines.push_back("延时[0]毫秒");
-    lines.push_back("键盘[A]单击");
-    lines.push_back("单击鼠标左键");
-    lines.push_back("返回脚本第(" + std::to_string(base) + ")[2]");
-    lines.push_back("跳到语句[" + std::to_string(base + 7) + "]");
-    lines.push_back("// 被跳过");
-    lines.push_back("鼠标偏移[X1Y1]");
-  }
-  lines.emplace_back("结束");
-  return ScriptSection(std::move(lines));
-}
-
-void BM_ExecuteLinesMix(benchmark::State& state) { RunSection(state, MixSection()); }
+void BM_ExecuteLinesMix(benchmark::State& state) { RunSection(state, MixSection(2000)); }
 BENCHMARK(BM_ExecuteLinesMix)->Unit(benchmark::kMillisecond);
 
-void BM_BareLoopMix(benchmark::State& state) { BareLoop(state, MixSection()); }
+void BM_BareLoopMix(benchmark::State& state) { BareLoop(state, MixSection(2000)); }
 BENCHMARK(BM_BareLoopMix)->Unit(benchmark::kMillisecond);
 
 // ---- package load ----

@@ -3,7 +3,6 @@
 // program, since it replaces the global operator new to count.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -11,6 +10,7 @@
 
 #include "host/host.h"
 #include "interp/execute.h"
+#include "mix_section.h"
 #include "platform/sim/sim_desktop.h"
 
 namespace {
@@ -31,25 +31,6 @@ void operator delete[](void* p, size_t) noexcept { std::free(p); }
 namespace tamblo {
 namespace {
 
-ScriptSection Groups(int groups) {
-  std::vector<std::string> lines = {"第一行"};
-  for (int i = 0; i < groups; ++i) {
-    const int base = static_cast<int>(lines.size()) + 1;
-    lines.push_back("鼠标移至[X" + std::to_string(i % 1000) + "Y100]");
-    lines.push_back("延时[0]毫秒");
-    lines.push_back("键盘[A]单击");
-    lines.push_back("单击鼠标左键");
-    lines.push_back("返回脚本第(" + std::to_string(base) + ")[2]");
-    lines.push_back("跳到语句[" + std::to_string(base + 7) + "]");
-    lines.push_back("// 被跳过");
-    lines.push_back("鼠标偏移[X1Y1]");
-    lines.push_back("范围(H1I5J1K5)");
-    lines.push_back("注释 abc");
-  }
-  lines.emplace_back("结束");
-  return ScriptSection(std::move(lines));
-}
-
 TEST(Allocation, ExecutedLinesAllocateNothing) {
   SimDesktop desk;
   desk.SetLogging(false);
@@ -58,7 +39,7 @@ TEST(Allocation, ExecutedLinesAllocateNothing) {
   HostFields fields;
   RunContext ctx(desk, pkg, fields);
   Interpreter interp(ctx);
-  const ScriptSection small = Groups(100), large = Groups(1000);
+  const ScriptSection small = MixSection(100), large = MixSection(1000);
   const auto allocationsOf = [&](const ScriptSection& list) {
     fields.Running = true;
     const size_t before = g_allocations;

@@ -41,11 +41,11 @@ size_t FormatLibraryMessageV(char* out, size_t size, const char* format, va_list
       put(*p);
       continue;
     }
-    const char spec = *++p;
-    if (spec == 's') {
+    const char conversion = *++p;
+    if (conversion == 's') {
       const char* s = va_arg(args, const char*);
       for (; s && *s; ++s) put(*s);
-    } else if (spec == 'z' && p[1] == 'u') {
+    } else if (conversion == 'z' && p[1] == 'u') {
       ++p;
       size_t value = va_arg(args, size_t);
       char digits[24];
@@ -55,13 +55,13 @@ size_t FormatLibraryMessageV(char* out, size_t size, const char* format, va_list
         value /= 10;
       } while (value != 0);
       while (count > 0) put(digits[--count]);
-    } else if (spec == '%') {
+    } else if (conversion == '%') {
       put('%');
     } else {
       // The library's messages use only %s, %zu and %%; anything else is kept as written.
       put('%');
-      if (spec == '\0') break;
-      put(spec);
+      if (conversion == '\0') break;
+      put(conversion);
     }
   }
   out[n] = '\0';
