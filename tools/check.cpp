@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <set>
 
+#include "actions/display_statements.h"
 #include "actions/input_statements.h"
 #include "host/key_names.h"
 #include "interp/execute.h"
 #include "text/errors.h"
+#include "text/keywords.h"
 #include "text/statement_text.h"
 #include "ui/information_dialog.h"
 
@@ -284,14 +286,7 @@ class Checker {
       }
     }
     if (PrefixTest(text, "溅射信息")) {
-      const int len = static_cast<int>(text.size());
-      Text duration;
-      if (len >= 2 && text.substr(static_cast<size_t>(len - 2)) == kLabelEndMark) {
-        duration = CaretSquareText(text);
-      } else {
-        const int rb = R(text, ']');
-        duration = Sub(text, len - rb + 2, rb);
-      }
+      const Text duration = SplashDurationText(text);
       int32_t ms;
       if (!TryTextToInteger(duration, ms))
         Add(line, Level::Error, "T060",

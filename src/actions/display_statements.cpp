@@ -38,17 +38,15 @@ void BalloonStatement(RunContext& ctx, Text line) {
   ctx.platform.TrayShowBalloon(kCaption, text.substr(0, 255), 5000, 1);
 }
 
-void SplashStatement(RunContext& ctx, Text line) {
+Text SplashDurationText(Text line) {
   const int len = static_cast<int>(line.size());
-  Text duration;
-  if (len >= 2 && line.substr(static_cast<size_t>(len - 2)) == kLabelEndMark) {
-    duration = CaretSquareText(line);
-  } else {
-    const int rb = R(line, ']');
-    duration = Sub(line, len - rb + 2, rb);
-  }
-  const int32_t ms = TextToInteger(duration);
-  ShowSplash(ctx, SquareText(line), ms);
+  if (len >= 2 && line.substr(static_cast<size_t>(len - 2)) == kLabelEndMark) return CaretSquareText(line);
+  const int rb = R(line, ']');
+  return Sub(line, len - rb + 2, rb);
+}
+
+void SplashStatement(RunContext& ctx, Text line) {
+  ShowSplash(ctx, SquareText(line), TextToInteger(SplashDurationText(line)));
 }
 
 void HideProgramStatement(RunContext& ctx, Text) { SetTrayVisible(ctx, false); }

@@ -14,6 +14,9 @@ bool BindUser32Proc(Platform& platform, Text library, Text procedure, uintptr_t&
 
 void BalloonStatement(RunContext& ctx, Text line);      // 弹出气泡[text]
 void SplashStatement(RunContext& ctx, Text line);       // 溅射信息[text]ms
+// The duration text of a 溅射信息 line: after its last "]", or its ^[..] text
+// when the line ends with the label mark.
+Text SplashDurationText(Text line);
 void HideProgramStatement(RunContext& ctx, Text line);  // 隐藏本程序
 void ShowProgramStatement(RunContext& ctx, Text line);  // 显示本程序
 void LockInputStatement(RunContext& ctx, Text line);    // 键盘鼠标锁定

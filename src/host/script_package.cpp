@@ -30,7 +30,6 @@ void ScriptPackage::Clear() {
   text_.clear();
   lines_.clear();
   index_.clear();
-  indexUsed_ = 0;
   nextEnd_.clear();
 }
 
@@ -145,7 +144,7 @@ void ScriptPackage::BuildIndex() {
   size_t size = 16;
   while (size < static_cast<size_t>(count) / 8) size *= 2;
   index_.assign(size, IndexSlot{0, -1, 0, 0});
-  indexUsed_ = 0;
+  size_t used = 0;
   const char* const base = text_.data();
   for (int i = 0; i < count; ++i) {
     const Span& span = lines_[static_cast<size_t>(i)];
@@ -154,7 +153,7 @@ void ScriptPackage::BuildIndex() {
     const size_t slot = FindSlot(trimmed, hash);
     if (index_[slot].line < 0) {
       index_[slot] = IndexSlot{hash, i, static_cast<uint32_t>(trimmed.data() - base), static_cast<uint32_t>(trimmed.size())};
-      if (++indexUsed_ * 2 > index_.size()) GrowIndex();
+      if (++used * 2 > index_.size()) GrowIndex();
     }
     if (trimmed == kEndLine) nextEnd_[static_cast<size_t>(i)] = i;
   }

@@ -100,7 +100,6 @@ class ScriptPackage {
   std::string text_;
   std::vector<Span> lines_;
   std::vector<IndexSlot> index_;  // a power of two in size, at most half full
-  size_t indexUsed_ = 0;
   // nextEnd_[i]: first j >= i whose trimmed text is the end line, or Count.
   std::vector<int> nextEnd_;
 };

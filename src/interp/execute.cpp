@@ -1,14 +1,10 @@
 #include "interp/execute.h"
 
-#include <array>
-#include <cstring>
-
 #include "actions/input_statements.h"
 #include "actions/display_statements.h"
 #include "actions/system_statements.h"
 #include "actions/window_statements.h"
 #include "interp/triggers.h"
-#include "text/keywords.h"
 #include "sysops/working_set.h"
 #include "text/errors.h"
 

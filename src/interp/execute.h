@@ -6,7 +6,6 @@
 
 #include "host/script_package.h"
 #include "interp/run_context.h"
-#include "text/keywords.h"
 #include "text/statement_text.h"
 
 namespace tamblo {
