@@ -72,13 +72,17 @@ int Wait(const char* cls, int ms) {
   return 1;
 }
 
+// Brings the window to the foreground; 0 once it is the foreground window
+// (within half a second), 1 when it is not or does not exist.
 int Focus(const char* cls) {
   HWND w = FindWindowA(cls, nullptr);
   if (!w) return 1;
   SetForegroundWindow(w);
-  HWND edit = FindWindowExA(w, nullptr, "Edit", nullptr);
-  if (edit) SetFocus(edit);
-  return 0;
+  for (int i = 0; i < 50; ++i) {
+    if (GetForegroundWindow() == w) return 0;
+    Sleep(10);
+  }
+  return 1;
 }
 
 }  // namespace

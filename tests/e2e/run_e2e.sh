@@ -272,12 +272,25 @@ x
   fi
 }
 
+# Makes notepad the foreground window. Under load Wine can refuse another
+# process's SetForegroundWindow; a click into notepad's text then does it.
+focus_notepad() {
+  local x y w h
+  for _ in $(seq 1 10); do
+    W "$PROBE" focus Notepad && return 0
+    read -r x y w h < <(W "$PROBE" rect Notepad | tr -d '\r')
+    [ -n "$h" ] && xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+    sleep 0.3
+  done
+  fail "notepad did not become the foreground window"
+  return 1
+}
+
 open_notepad() {
   timeout -s TERM 60 wine notepad >/dev/null 2>&1 &
   W "$PROBE" wait Notepad 10000 || { fail "notepad did not start"; return 1; }
   sleep 0.5
-  W "$PROBE" focus Notepad
-  sleep 0.3
+  focus_notepad
 }
 
 scenario_type_text_into_notepad() {
@@ -290,7 +303,7 @@ x
 ") || { fail "cannot pack the script"; return; }
   start_runner "$exe"
   open_notepad || return
-  W "$PROBE" focus Notepad
+  focus_notepad || return
   xdotool key ctrl+F5
   sleep 1.2
   check_eq "clipboard" "你好Tamblo" "$(W "$PROBE" clipboard | utf8)"
@@ -302,9 +315,12 @@ notepad_text_utf8() { W "$PROBE" edit Notepad | utf8; }
 
 scenario_keyboard_into_notepad() {
   local exe
+  # The hotkey's Ctrl may still be down when the run starts: the first key
+  # waits for it to be released, or it would arrive as Ctrl+A.
   exe=$(pack keys "[CTRL+F5]<无>
 演示
 x
+延时[300]毫秒
 键盘[A]单击
 键盘[SHIFT]按下
 键盘[B]单击
@@ -314,7 +330,7 @@ x
 ") || { fail "cannot pack the script"; return; }
   start_runner "$exe"
   open_notepad || return
-  W "$PROBE" focus Notepad
+  focus_notepad || return
   xdotool key ctrl+F5
   check_eq "notepad text" "aB7" "$(wait_for notepad_text "aB7" 4)"
 }
