@@ -12,8 +12,8 @@ namespace tamblo {
 // LoadLibraryA, GetModuleHandleA, GetProcAddress; true when bound.
 bool BindUser32Proc(Platform& platform, Text library, Text procedure, uintptr_t& proc);
 
-void BalloonStatement(RunContext& ctx, Text line);      // 弹出气泡[text]
-void SplashStatement(RunContext& ctx, Text line);       // 溅射信息[text]ms
+void BalloonStatement(RunContext& ctx, Text line);  // 弹出气泡[text]
+void SplashStatement(RunContext& ctx, Text line);   // 溅射信息[text]ms
 // The duration text of a 溅射信息 line: after its last "]", or its ^[..] text
 // when the line ends with the label mark.
 Text SplashDurationText(Text line);

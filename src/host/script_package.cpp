@@ -148,11 +148,13 @@ void ScriptPackage::BuildIndex() {
   const char* const base = text_.data();
   for (int i = 0; i < count; ++i) {
     const Span& span = lines_[static_cast<size_t>(i)];
-    const std::string_view trimmed = Trimmed(std::string_view(base + span.offset, std::min<size_t>(span.length, kMaxLineBytes)));
+    const std::string_view trimmed =
+        Trimmed(std::string_view(base + span.offset, std::min<size_t>(span.length, kMaxLineBytes)));
     const uint32_t hash = HashText(trimmed);
     const size_t slot = FindSlot(trimmed, hash);
     if (index_[slot].line < 0) {
-      index_[slot] = IndexSlot{hash, i, static_cast<uint32_t>(trimmed.data() - base), static_cast<uint32_t>(trimmed.size())};
+      index_[slot] =
+          IndexSlot{hash, i, static_cast<uint32_t>(trimmed.data() - base), static_cast<uint32_t>(trimmed.size())};
       if (++used * 2 > index_.size()) GrowIndex();
     }
     if (trimmed == kEndLine) nextEnd_[static_cast<size_t>(i)] = i;

@@ -14,7 +14,6 @@ namespace {
 
 constexpr Text kErrorHint = "欢迎使用Zirb按键";
 
-
 // Keeps the count of runs in progress.
 struct DepthGuard {
   int& depth;

@@ -295,16 +295,16 @@ TEST(LineMarks, CandidatesAreTheLinesAKeywordTestPassesFor) {
     LineMark mark;
   } kCases[] = {
       {"结束", LineMark::End},
-      {"结束 ", LineMark::Plain},            // the end line is compared untrimmed
+      {"结束 ", LineMark::Plain},  // the end line is compared untrimmed
       {"", LineMark::Plain},
       {"a", LineMark::Plain},
       {"//键盘[A]单击", LineMark::Plain},
-      {" 键盘[A]单击", LineMark::Plain},     // keyword tests are untrimmed prefix tests
-      {"鼠标一致[X1Y2]", LineMark::Plain},   // begins like 鼠标移至, matches nothing
+      {" 键盘[A]单击", LineMark::Plain},    // keyword tests are untrimmed prefix tests
+      {"鼠标一致[X1Y2]", LineMark::Plain},  // begins like 鼠标移至, matches nothing
       {"延迟[5]秒", LineMark::Plain},
-      {"释放内存x", LineMark::Plain},        // 释放内存 is tested for equality
+      {"释放内存x", LineMark::Plain},  // 释放内存 is tested for equality
       {"当", LineMark::Candidate},
-      {"当前窗口", LineMark::Candidate},     // every line beginning with 当 is a condition
+      {"当前窗口", LineMark::Candidate},  // every line beginning with 当 is a condition
       {"结束进程[a.exe]", LineMark::Candidate},
   };
   for (const auto& c : kCases) {
@@ -312,7 +312,8 @@ TEST(LineMarks, CandidatesAreTheLinesAKeywordTestPassesFor) {
     EXPECT_EQ(MarkOf(c.line) == LineMark::Candidate, MatchesAnyKeyword(c.line)) << c.line;
   }
   const ScriptSection list({"第一行", "鼠标一致[X1Y2]", "键盘[A]单击", "结束"});
-  EXPECT_EQ(list.Marks(), (std::vector<LineMark>{LineMark::Plain, LineMark::Plain, LineMark::Candidate, LineMark::End}));
+  EXPECT_EQ(list.Marks(),
+            (std::vector<LineMark>{LineMark::Plain, LineMark::Plain, LineMark::Candidate, LineMark::End}));
 }
 
 }  // namespace

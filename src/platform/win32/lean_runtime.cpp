@@ -28,7 +28,9 @@ namespace tamblo {
 
 LibraryError::LibraryError(const char* message) { FormatLibraryMessage(text_, sizeof text_, "%s", message); }
 
-LibraryError::LibraryError(const char* format, va_list args) { FormatLibraryMessageV(text_, sizeof text_, format, args); }
+LibraryError::LibraryError(const char* format, va_list args) {
+  FormatLibraryMessageV(text_, sizeof text_, format, args);
+}
 
 size_t FormatLibraryMessageV(char* out, size_t size, const char* format, va_list args) {
   if (size == 0) return 0;

@@ -669,8 +669,8 @@ constexpr GUID kIidPersistFile = {0x0000010B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x4
 
 int32_t Win32Platform::CoCreateShellLink(HandleValue& shellLink) {
   IShellLinkA* link = nullptr;
-  const HRESULT hr = CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkA,
-                                      reinterpret_cast<void**>(&link));
+  const HRESULT hr =
+      CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkA, reinterpret_cast<void**>(&link));
   shellLink = SUCCEEDED(hr) ? reinterpret_cast<HandleValue>(link) : 0;
   return hr;
 }
