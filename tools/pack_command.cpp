@@ -7,6 +7,8 @@
 #include "commands.h"
 #include "host/script_package.h"
 #include "check.h"
+#include "runner_locator.h"
+#include "tool_platform.h"
 #include "encoding.h"
 #include "script_source.h"
 
@@ -15,13 +17,17 @@ namespace tamblo {
 namespace {
 
 const char kPackHelp[] =
-    "usage: tamblo pack RUNNER SCRIPT -o OUT\n"
+    "usage: tamblo pack SCRIPT -o OUT [--runner RUNNER]\n"
+    "       tamblo pack RUNNER SCRIPT -o OUT\n"
     "\n"
     "Writes OUT: a copy of RUNNER (the plain tamblo runner) with SCRIPT appended as\n"
-    "its script package. SCRIPT may be code page 936 or UTF-8 (with or without a\n"
+    "its script package. Without RUNNER the installed runner is used: tamblo.exe\n"
+    "next to this tool, then ../share/tamblo/tamblo.exe, then ../win/tamblo.exe\n"
+    "(relative to the tool's folder). SCRIPT may be code page 936 or UTF-8 (with or without a\n"
     "BOM); UTF-8 is converted, and line breaks become CR LF. OUT must differ from\n"
     "RUNNER and SCRIPT; it is written to a temporary file and renamed into place.\n"
     "\n"
+    "  --runner RUNNER  the plain runner to copy\n"
     "  --check   check the script first (as tamblo check) and refuse to pack it\n"
     "            when it has errors\n"
     "  --force   with --check: pack even when there are errors\n";
@@ -44,7 +50,7 @@ std::string CanonicalPath(const std::string& path) {
 }  // namespace
 
 int PackCommand(int argc, char** argv) {
-  std::string runner, script, out;
+  std::string runner, script, out, runnerOption;
   bool check = false, force = false;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
@@ -57,6 +63,12 @@ int PackCommand(int argc, char** argv) {
         return 2;
       }
       out = argv[++i];
+    } else if (a == "--runner") {
+      if (i + 1 >= argc) {
+        fprintf(stderr, "tamblo pack: %s needs a file name\n", a.c_str());
+        return 2;
+      }
+      runnerOption = argv[++i];
     } else if (a == "--check") {
       check = true;
     } else if (a == "--force") {
@@ -73,11 +85,19 @@ int PackCommand(int argc, char** argv) {
       return 2;
     }
   }
-  if (runner.empty() || script.empty() || out.empty()) {
+  // One file named: it is the script, and the runner comes from --runner or
+  // the installed one. Two: the runner and the script, as before.
+  if (script.empty()) std::swap(runner, script);
+  if (!runner.empty() && !runnerOption.empty()) {
+    fprintf(stderr, "tamblo pack: the runner is named twice (RUNNER and --runner)\n%s", kPackHelp);
+    return 2;
+  }
+  if (script.empty() || out.empty()) {
     fprintf(stderr, "%s", kPackHelp);
     return 2;
   }
   try {
+    if (runner.empty()) runner = runnerOption.empty() ? FindRunner(ToolExecutablePath()) : runnerOption;
     const std::string outPath = CanonicalPath(out);
     if (outPath == CanonicalPath(runner) || outPath == CanonicalPath(script))
       throw ToolError(out + ": the output must not be the runner or the script");

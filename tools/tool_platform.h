@@ -9,3 +9,11 @@ namespace tamblo {
 std::string WriteTempFile(const std::string& bytes);
 
 }  // namespace tamblo
+
+namespace tamblo {
+
+// The full path of the running tool's own executable, or "" when the system
+// does not say.
+std::string ToolExecutablePath();
+
+}  // namespace tamblo

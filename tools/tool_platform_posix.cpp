@@ -21,4 +21,11 @@ std::string WriteTempFile(const std::string& bytes) {
   return path;
 }
 
+std::string ToolExecutablePath() {
+  char buffer[4096];
+  const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (n <= 0 || n >= static_cast<ssize_t>(sizeof buffer)) return "";
+  return std::string(buffer, static_cast<size_t>(n));
+}
+
 }  // namespace tamblo

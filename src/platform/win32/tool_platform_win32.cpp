@@ -83,4 +83,11 @@ std::string WriteTempFile(const std::string& bytes) {
   return path;
 }
 
+std::string ToolExecutablePath() {
+  char path[MAX_PATH + 1];
+  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (n == 0 || n >= sizeof path) return "";
+  return std::string(path, n);
+}
+
 }  // namespace tamblo
