@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "tamblo_version.h"
 
 namespace {
 
@@ -15,9 +16,9 @@ const char kHelp[] =
     "                              print what it does\n"
     "  info FILE                   what the information dialog shows, sections, hotkeys\n"
     "  unpack FILE [-o SCRIPT]     extract the script of a packaged runner\n"
-    "  pack RUNNER SCRIPT -o OUT   append a script package to a copy of the runner\n"
+    "  pack SCRIPT -o OUT          append a script package to a copy of the runner\n"
     "\n"
-    "tamblo COMMAND --help shows the options of a command.\n";
+    "tamblo COMMAND --help shows the options of a command; tamblo --version the version.\n";
 
 }  // namespace
 
@@ -29,6 +30,10 @@ int main(int argc, char** argv) {
   const char* command = argv[1];
   if (!strcmp(command, "--help") || !strcmp(command, "-h") || !strcmp(command, "help")) {
     fputs(kHelp, stdout);
+    return 0;
+  }
+  if (!strcmp(command, "--version") || !strcmp(command, "version")) {
+    printf("tamblo %s\n", TAMBLO_VERSION);
     return 0;
   }
   if (!strcmp(command, "sim")) return tamblo::SimCommand(argc - 2, argv + 2);
