@@ -4,10 +4,14 @@
 #
 #   run_e2e.sh --runner tamblo.exe --probe probe.exe --tool tamblo --out DIR [SCENARIO...]
 #
+# Optional: --win32-test EXE (the real layer's test), --cli EXE (tamblo-cli.exe),
+# --installed PREFIX (a `cmake --install` prefix whose tool packs with the
+# runner it finds), --bench EXE (the colour benchmark, then latency and memory).
+#
 # A failing scenario leaves a screenshot in DIR. Exit status 1 when any fails.
 set -u
 
-RUNNER="" PROBE="" TOOL="" OUT="" WIN32_TEST="" BENCH="" CLI=""
+RUNNER="" PROBE="" TOOL="" OUT="" WIN32_TEST="" BENCH="" CLI="" INSTALLED=""
 ONLY=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -18,6 +22,7 @@ while [ $# -gt 0 ]; do
     --win32-test) WIN32_TEST=$(realpath "$2"); shift 2 ;;
     --bench) BENCH=$(realpath "$2"); shift 2 ;;
     --cli) CLI=$(realpath "$2"); shift 2 ;;
+    --installed) INSTALLED=$(realpath "$2"); shift 2 ;;
     -*) echo "run_e2e.sh: unknown option $1" >&2; exit 2 ;;
     *) ONLY+=("$1"); shift ;;
   esac
@@ -36,25 +41,11 @@ WORK="$OUT/work"
 rm -rf "$WORK"
 mkdir -p "$WORK"
 
-export WINEPREFIX="$WORK/prefix" WINEARCH=win32 LC_ALL=zh_CN.UTF-8 WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml=;winedbg.exe=d"
-
-# A display of our own.
-DISP=""
-for d in $(seq 91 160); do
-  if [ ! -e "/tmp/.X11-unix/X$d" ] && [ ! -e "/tmp/.X$d-lock" ]; then DISP=$d; break; fi
-done
-[ -n "$DISP" ] || { echo "e2e: no free X display" >&2; exit 1; }
-Xvfb ":$DISP" -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-export DISPLAY=":$DISP"
-for _ in $(seq 1 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-
+# The Wine desktop: our own Xvfb display, a fresh prefix, a persistent server.
+source "$HERE/../../scripts/wine_desktop.sh"
 cleanup() {
   [ -n "${RUNNER_PID:-}" ] && kill "$RUNNER_PID" 2>/dev/null
-  [ -n "${KEEPER_PID:-}" ] && kill "$KEEPER_PID" 2>/dev/null
-  timeout 20 wineserver -k >/dev/null 2>&1
-  kill "$XVFB_PID" 2>/dev/null
+  wine_desktop_down
   wait 2>/dev/null
 }
 trap cleanup EXIT
@@ -63,27 +54,10 @@ W() { timeout 60 wine "$@" 2>/dev/null; }
 elapsed() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
 
 START=$(date +%s.%N)
-echo "e2e: preparing a Wine prefix on display :$DISP"
-if ! WINEDLLOVERRIDES="mscoree,mshtml=" timeout 180 wineboot -i >"$WORK/wineboot.log" 2>&1; then
-  echo "e2e: wineboot failed" >&2; cat "$WORK/wineboot.log" >&2; exit 1
-fi
-for font in "Tahoma" "MS Shell Dlg" "MS Shell Dlg 2" "Microsoft Sans Serif"; do
-  W reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$font" \
-    /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f >/dev/null
-done
-W reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /d "" /f >/dev/null
-# A virtual desktop: hotkeys from xdotool arrive whatever has the focus.
-W reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null
-W reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >/dev/null
-timeout 20 wineserver -k >/dev/null 2>&1
-timeout 5 wineserver -p >/dev/null 2>&1 &
-sleep 0.3
-# Start the desktop once and keep it: a desktop that closes with the last
-# program and opens again with the next one puts the cursor back in its centre.
-wine "$PROBE" idle >/dev/null 2>&1 &
-KEEPER_PID=$!
-W "$PROBE" visible >/dev/null
-echo "e2e: prefix ready in $(elapsed "$START") s"
+echo "e2e: preparing a Wine prefix"
+wine_desktop_up "$WORK" --display-from 91 || exit 1
+wine_desktop_keep "$PROBE"
+echo "e2e: prefix ready on display $DISPLAY in $(elapsed "$START") s"
 
 # ---- helpers ----
 
@@ -667,6 +641,22 @@ scenario_windows_cli() {
   if cmp -s "$WORK/cli-win.exe" "$WORK/cli-native.exe"; then echo "    ok: same package"; else fail "the packages differ"; fi
   W "$CLI" check "$(winpath "$HERE/../../examples/traps.txt")" >/dev/null
   check_eq "check's exit status for a script with errors" "1" "$?"
+  check_eq "tamblo-cli.exe --version" "$("$TOOL" --version)" "$(W "$CLI" --version | tr -d '\r')"
+}
+
+# A program packed by an installed tool that found its runner by itself.
+scenario_installed_tool_packs() {
+  printf '%s' "[自启动]<无>
+安装
+x
+鼠标移至[X321Y234]
+结束
+" >"$WORK/installed.txt"
+  (cd "$WORK" && "$INSTALLED/bin/tamblo" pack installed.txt -o installed.exe 2>>"$WORK/pack.log") ||
+    { fail "the installed tool did not pack"; return; }
+  home_cursor 500 500
+  start_runner "$WORK/installed.exe"
+  check_eq "cursor moved by the program" "321,234" "$(wait_for cursor "321,234" 3)"
 }
 
 # A packaged runner looping for SOAK_SECONDS (default 60) under hotkeys pressed
@@ -770,6 +760,7 @@ scenarios=(auto_start_once ctrl_f5_starts_ctrl_f6_stops alt_p_stops nested_run c
   start_hotkey_burst soak)
 [ -n "$WIN32_TEST" ] && scenarios+=(win32_layer)
 [ -n "$CLI" ] && scenarios+=(windows_cli)
+[ -n "$INSTALLED" ] && scenarios+=(installed_tool_packs)
 for s in "${scenarios[@]}"; do
   run_scenario "$s"
 done
