@@ -7,10 +7,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh all
 jobs=$(nproc)
-cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=MinSizeRel >/dev/null
-cmake --build build/win -j"$jobs" >/dev/null
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build/native -j"$jobs" >/dev/null
+cmake --preset win >/dev/null
+cmake --build --preset win -j"$jobs" >/dev/null
+cmake --preset native >/dev/null
+cmake --build --preset native -j"$jobs" >/dev/null
 mkdir -p build/bench
 native=build/bench/native.txt wine=build/bench/wine.txt
 

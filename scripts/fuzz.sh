@@ -25,9 +25,8 @@ if ! command -v afl-fuzz >/dev/null || ! command -v afl-g++ >/dev/null; then
 fi
 bash scripts/install_deps.sh build
 export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1 AFL_QUIET=1
-CC=afl-gcc CXX=afl-g++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBLO_SANITIZE=ON \
-  -DTAMBLO_BENCH=OFF -DTAMBLO_TESTS=OFF >/dev/null
-cmake --build build/fuzz -j"$(nproc)" --target fuzz_package fuzz_check fuzz_run >/dev/null
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j"$(nproc)" >/dev/null
 rm -rf "$out"
 mkdir -p "$out"
 bash tests/fuzz/make_corpus.sh "$out/seeds-all" >/dev/null

@@ -12,6 +12,7 @@ if [ "$want" = build ] || [ "$want" = all ]; then
   have g++ || packages+=(g++)
   have cmake || packages+=(cmake)
   have make || packages+=(make)
+  have clang-format || packages+=(clang-format)
   [ -e /usr/include/gtest/gtest.h ] || packages+=(libgtest-dev)
   [ -e /usr/include/benchmark/benchmark.h ] || packages+=(libbenchmark-dev)
 fi

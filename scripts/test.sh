@@ -1,27 +1,34 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: unit tests (also under ASan and
-# UBSan), the warning-free Windows build, and the end-to-end tests under Wine.
+# Builds everything and runs every test: the source format, the warning-free
+# Windows build, the unit tests (also under ASan and UBSan), the tests of the
+# Windows build under Wine (version, install and pack, end-to-end), the fuzz
+# corpus and a short fuzzing campaign. Each build is a CMake preset
+# (CMakePresets.json).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh all
 jobs=$(nproc)
 
+echo "== source format (clang-format)"
+bash scripts/check_format.sh
+
 echo "== Windows build (i686, warnings are errors)"
-cmake -S . -B build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake -DCMAKE_BUILD_TYPE=MinSizeRel \
-  -DTAMBLO_WERROR=ON >/dev/null
-cmake --build build/win -j"$jobs"
+cmake --preset win >/dev/null
+cmake --build --preset win -j"$jobs"
 
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTAMBLO_SANITIZE=ON -DTAMBLO_BENCH=OFF -DTAMBLO_WERROR=ON >/dev/null
-cmake --build build/asan -j"$jobs"
-(cd build/asan && ctest --output-on-failure -j"$jobs")
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j"$jobs"
+ctest --preset asan -j"$jobs"
 
-echo "== native build: unit tests and end-to-end tests under Wine"
-cmake -S . -B build/native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMBLO_WERROR=ON \
-  -DTAMBLO_E2E_RUNNER="$PWD/build/win/tamblo.exe" -DTAMBLO_E2E_PROBE="$PWD/build/win/probe.exe" \
-  -DTAMBLO_E2E_WIN32_TEST="$PWD/build/win/win32_layer_test.exe" -DTAMBLO_E2E_CLI="$PWD/build/win/tamblo-cli.exe" >/dev/null
-cmake --build build/native -j"$jobs"
-(cd build/native && ctest --output-on-failure -j"$jobs")
+echo "== native build: unit tests"
+cmake --preset native >/dev/null
+cmake --build --preset native -j"$jobs"
+ctest --preset native -j"$jobs"
+
+echo "== the Windows build under Wine: version, install and pack, end-to-end tests"
+ctest --preset win
+
 echo "== a short fuzzing campaign (AFL++ with ASan and UBSan)"
 bash scripts/fuzz.sh 60 build/fuzz-ci
 echo "== all tests passed"
