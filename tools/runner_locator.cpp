@@ -21,7 +21,8 @@ std::string FindRunner(const std::string& toolPath) {
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
     looked += "\n  " + path;
   }
-  if (candidates.empty()) throw ToolError("cannot tell where this tool is installed; name the runner with --runner FILE");
+  if (candidates.empty())
+    throw ToolError("cannot tell where this tool is installed; name the runner with --runner FILE");
   throw ToolError("no runner found; looked at:" + looked + "\nname the runner with --runner FILE");
 }
 
