@@ -33,8 +33,15 @@ if [ "$(id -u)" != 0 ]; then
   echo "install_deps: missing ${packages[*]}; run as root to install them" >&2
   exit 1
 fi
-echo "install_deps: installing ${packages[*]}"
+echo "install_deps: installing ${packages[*]} (about a minute or two)"
 export DEBIAN_FRONTEND=noninteractive
-if [ "$wine_needed" = 1 ]; then dpkg --add-architecture i386; fi
-apt-get update -qq
-apt-get install -y -qq "${packages[@]}" >/dev/null
+# apt's own chatter (debconf notes and the like) goes to a log, shown only
+# when the installation fails.
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { [ "$wine_needed" = 0 ] || dpkg --add-architecture i386; } >>"$log" 2>&1 ||
+  ! apt-get update -qq >>"$log" 2>&1 || ! apt-get install -y -qq "${packages[@]}" >>"$log" 2>&1; then
+  cat "$log" >&2
+  echo "install_deps: apt-get failed" >&2
+  exit 1
+fi
