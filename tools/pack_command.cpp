@@ -4,10 +4,10 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "commands.h"
-#include "host/script_package.h"
 #include "check.h"
+#include "commands.h"
 #include "encoding.h"
+#include "script/script_package.h"
 #include "script_source.h"
 
 namespace tamblo {
