@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "host/host.h"
-#include "host/script_package.h"
 #include "interp/execute.h"
 #include "mix_section.h"
 #include "platform/sim/sim_desktop.h"
+#include "script/script_package.h"
 
 namespace tamblo {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/script_package.h"
+#include "script/script_package.h"
 
 namespace tamblo {
 

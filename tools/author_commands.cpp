@@ -5,10 +5,10 @@
 #include "check.h"
 #include "commands.h"
 #include "encoding.h"
-#include "host/key_names.h"
+#include "script/key_names.h"
+#include "script/statement_text.h"
 #include "script_source.h"
 #include "subject.h"
-#include "text/statement_text.h"
 #include "ui/information_dialog.h"
 
 namespace tamblo {

@@ -6,11 +6,11 @@
 
 #include "actions/display_statements.h"
 #include "actions/input_statements.h"
-#include "host/key_names.h"
 #include "interp/execute.h"
-#include "text/errors.h"
-#include "text/keywords.h"
-#include "text/statement_text.h"
+#include "script/key_names.h"
+#include "script/keywords.h"
+#include "script/script_errors.h"
+#include "script/statement_text.h"
 #include "ui/information_dialog.h"
 
 namespace tamblo {

@@ -4,12 +4,12 @@
 #include <string>
 #include <sys/stat.h>
 
-#include "commands.h"
-#include "host/script_package.h"
 #include "check.h"
+#include "commands.h"
 #include "runner_locator.h"
 #include "tool_platform.h"
 #include "encoding.h"
+#include "script/script_package.h"
 #include "script_source.h"
 
 namespace tamblo {

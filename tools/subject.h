@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/script_package.h"
+#include "script/script_package.h"
 
 namespace tamblo {
 

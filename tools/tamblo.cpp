@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "commands.h"
-#include "tamblo_version.h"
+#include "script/version.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "actions/display_statements.h"
 
+#include "script/script_errors.h"
 #include "sysops/windows_processes.h"
-#include "text/errors.h"
 #include "ui/splash.h"
 
 namespace tamblo {
@@ -45,8 +45,14 @@ Text SplashDurationText(Text line) {
   return Sub(line, len - rb + 2, rb);
 }
 
+// The text and duration are stored in the host fields before the window
+// shows, so a run nested in its modal loop sees them.
 void SplashStatement(RunContext& ctx, Text line) {
-  ShowSplash(ctx, SquareText(line), TextToInteger(SplashDurationText(line)));
+  const Text text = SquareText(line);
+  const int32_t durationMs = TextToInteger(SplashDurationText(line));
+  ctx.fields.SplashText.assign(text.data(), text.size());
+  ctx.fields.SplashDuration = durationMs;
+  ShowSplash(ctx.platform, ctx.fields.SplashText, durationMs);
 }
 
 void HideProgramStatement(RunContext& ctx, Text) { SetTrayVisible(ctx, false); }

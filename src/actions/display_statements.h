@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "interp/run_context.h"
-#include "text/statement_text.h"
+#include "actions/run_context.h"
+#include "script/statement_text.h"
 
 namespace tamblo {
 

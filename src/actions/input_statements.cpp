@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "host/key_names.h"
-#include "text/errors.h"
+#include "script/key_names.h"
+#include "script/script_errors.h"
 
 namespace tamblo {
 

@@ -1,8 +1,8 @@
 // System statements: deleting and opening files, shutdown and restart, volume.
 #pragma once
 
-#include "interp/run_context.h"
-#include "text/statement_text.h"
+#include "actions/run_context.h"
+#include "script/statement_text.h"
 
 namespace tamblo {
 

@@ -2,8 +2,8 @@
 // and processes.
 #pragma once
 
-#include "interp/run_context.h"
-#include "text/statement_text.h"
+#include "actions/run_context.h"
+#include "script/statement_text.h"
 
 namespace tamblo {
 

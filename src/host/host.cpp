@@ -2,11 +2,11 @@
 
 #include <exception>
 
-#include "host/key_names.h"
 #include "interp/triggers.h"
+#include "script/key_names.h"
+#include "script/statement_text.h"
 #include "sysops/working_set.h"
 #include "ui/information_dialog.h"
-#include "text/statement_text.h"
 
 namespace tamblo {
 

@@ -3,10 +3,10 @@
 
 #include <cstdint>
 
-#include "host/script_package.h"
+#include "actions/run_context.h"
 #include "interp/execute.h"
-#include "interp/run_context.h"
 #include "platform/platform.h"
+#include "script/script_package.h"
 
 namespace tamblo {
 

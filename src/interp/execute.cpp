@@ -1,12 +1,12 @@
 #include "interp/execute.h"
 
-#include "actions/input_statements.h"
 #include "actions/display_statements.h"
+#include "actions/input_statements.h"
 #include "actions/system_statements.h"
 #include "actions/window_statements.h"
 #include "interp/triggers.h"
+#include "script/script_errors.h"
 #include "sysops/working_set.h"
-#include "text/errors.h"
 
 namespace tamblo {
 

@@ -4,13 +4,27 @@
 
 #include <cstdint>
 
-#include "host/script_package.h"
-#include "interp/run_context.h"
-#include "text/statement_text.h"
+#include "actions/run_context.h"
+#include "script/script_errors.h"
+#include "script/script_package.h"
+#include "script/statement_text.h"
 
 namespace tamblo {
 
 struct TriggerOutcome;
+
+// Too many nested runs (sub-scripts calling themselves, start hotkey pressed
+// again and again): the run takes the error path instead of exhausting the stack.
+class NestingError : public ScriptError {
+ public:
+  using ScriptError::ScriptError;
+};
+
+// Ends every level of a run after its clean-up; the host discards it.
+class SilentAbort : public ScriptError {
+ public:
+  SilentAbort() : ScriptError("Operation aborted") {}
+};
 
 class Interpreter {
  public:

@@ -2,8 +2,8 @@
 
 #include "actions/input_statements.h"
 #include "actions/screen_colour.h"
-#include "host/key_names.h"
 #include "interp/execute.h"
+#include "script/key_names.h"
 #include "sysops/windows_processes.h"
 
 namespace tamblo {

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "host/script_package.h"
 #include "platform/platform.h"
-#include "text/statement_text.h"
+#include "script/script_package.h"
+#include "script/statement_text.h"
 
 namespace tamblo {
 

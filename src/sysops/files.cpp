@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "text/errors.h"
+#include "script/script_errors.h"
 
 namespace tamblo {
 

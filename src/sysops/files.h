@@ -6,8 +6,15 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "script/script_errors.h"
 
 namespace tamblo {
+
+// A shell object cannot be created ("OLE error %.8x" when the system has no text).
+class ShellObjectError : public ScriptError {
+ public:
+  using ScriptError::ScriptError;
+};
 
 enum FileOpCode : int32_t { kFileCopy = 0, kFileMove = 1, kFileDelete = 2, kFileRename = 3 };
 enum FileOpKind : int32_t { kMustBeFile = 0, kMustBeDirectory = 1 };

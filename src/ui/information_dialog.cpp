@@ -1,6 +1,6 @@
 #include "ui/information_dialog.h"
 
-#include "text/statement_text.h"
+#include "script/statement_text.h"
 
 namespace tamblo {
 

@@ -11,13 +11,10 @@ SplashGeometry SplashPlacement(int32_t labelWidth, ScreenPoint screen) {
   return g;
 }
 
-void ShowSplash(RunContext& ctx, Text text, int32_t durationMs) {
-  ctx.fields.SplashText.assign(text.data(), text.size());
-  ctx.fields.SplashDuration = durationMs;
-  Platform& p = ctx.platform;
-  const SplashGeometry g = SplashPlacement(p.MeasureSplashText(ctx.fields.SplashText), p.PrimaryScreenSize());
+void ShowSplash(Platform& p, Text text, int32_t durationMs) {
+  const SplashGeometry g = SplashPlacement(p.MeasureSplashText(text), p.PrimaryScreenSize());
   const uint32_t interval = durationMs > 0 ? static_cast<uint32_t>(durationMs) : 0;
-  p.RunSplashWindow(ctx.fields.SplashText, g.left, g.top, g.width, g.height, interval);
+  p.RunSplashWindow(text, g.left, g.top, g.width, g.height, interval);
 }
 
 }  // namespace tamblo

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "interp/run_context.h"
-#include "text/statement_text.h"
+#include "platform/platform.h"
+#include "script/statement_text.h"
 
 namespace tamblo {
 
@@ -17,9 +17,9 @@ struct SplashGeometry {
 // negative left edge when the text is wider than the screen).
 SplashGeometry SplashPlacement(int32_t labelWidth, ScreenPoint screen);
 
-// Stores the text and duration in the host fields and shows the window
-// until its timer ticks. A duration of 0 or less closes it as soon as its
-// modal loop runs, instead of never.
-void ShowSplash(RunContext& ctx, Text text, int32_t durationMs);
+// Shows the window until its timer ticks. A duration of 0 or less closes it
+// as soon as its modal loop runs, instead of never. The text must outlive
+// the call (the statement passes the host field SplashText).
+void ShowSplash(Platform& platform, Text text, int32_t durationMs);
 
 }  // namespace tamblo

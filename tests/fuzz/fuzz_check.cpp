@@ -4,7 +4,7 @@
 
 #include "check.h"
 #include "fuzz_main.h"
-#include "host/script_package.h"
+#include "script/script_package.h"
 
 void FuzzOne(const std::string& bytes) {
   tamblo::ScriptPackage pkg;

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include "fuzz_main.h"
-#include "host/script_package.h"
-#include "text/errors.h"
+#include "script/script_errors.h"
+#include "script/script_package.h"
 
 void FuzzOne(const std::string& bytes) {
   char path[] = "/tmp/tamblo-fuzz-XXXXXX";

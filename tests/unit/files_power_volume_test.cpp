@@ -1,9 +1,9 @@
 #include "sysops/files.h"
 
+#include "script/script_errors.h"
 #include "sim_fixture.h"
 #include "sysops/power.h"
 #include "sysops/volume.h"
-#include "text/errors.h"
 
 namespace tamblo {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/key_names.h"
+#include "script/key_names.h"
 
 #include <gtest/gtest.h>
 

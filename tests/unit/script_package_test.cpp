@@ -1,4 +1,4 @@
-#include "host/script_package.h"
+#include "script/script_package.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "script/keywords.h"
+#include "script/script_errors.h"
+#include "script/statement_text.h"
 #include "test_files.h"
-#include "text/errors.h"
-#include "text/keywords.h"
-#include "text/statement_text.h"
 
 namespace tamblo {
 namespace {

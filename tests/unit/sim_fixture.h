@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "host/script_package.h"
 #include "interp/execute.h"
 #include "platform/sim/sim_desktop.h"
-#include "text/errors.h"
+#include "script/script_errors.h"
+#include "script/script_package.h"
 
 namespace tamblo {
 

@@ -1,11 +1,11 @@
-#include "text/statement_text.h"
+#include "script/statement_text.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstring>
 
-#include "text/errors.h"
+#include "script/script_errors.h"
 
 namespace tamblo {
 namespace {

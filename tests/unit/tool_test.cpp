@@ -9,7 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "host/script_package.h"
+#include "script/script_package.h"
 
 namespace tamblo {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/information_dialog_contents.h"
 #include "platform/platform.h"
-#include "ui/information_dialog.h"
 
 namespace tamblo {
 

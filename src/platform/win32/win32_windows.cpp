@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "platform/information_dialog_contents.h"
 #include "platform/win32/win32_platform.h"
-#include "ui/information_dialog.h"
 
 namespace tamblo {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "actions/screen_colour.h"
-#include "host/script_package.h"
 #include "platform/platform.h"
+#include "script/script_package.h"
 
 namespace tamblo {
 

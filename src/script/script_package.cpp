@@ -1,4 +1,4 @@
-#include "host/script_package.h"
+#include "script/script_package.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <new>
 
-#include "text/errors.h"
-#include "text/keywords.h"
-#include "text/statement_text.h"
+#include "script/keywords.h"
+#include "script/script_errors.h"
+#include "script/statement_text.h"
 
 namespace tamblo {
 

@@ -1,8 +1,8 @@
-#include "text/statement_text.h"
+#include "script/statement_text.h"
 
 #include <cstring>
 
-#include "text/errors.h"
+#include "script/script_errors.h"
 
 namespace tamblo {
 

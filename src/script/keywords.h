@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "text/statement_text.h"
+#include "script/statement_text.h"
 
 namespace tamblo {
 

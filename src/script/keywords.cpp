@@ -1,4 +1,4 @@
-#include "text/keywords.h"
+#include "script/keywords.h"
 
 namespace tamblo {
 

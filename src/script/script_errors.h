@@ -1,5 +1,8 @@
-// The runner's error kinds. A run has one catch point (its error path);
-// every error raised while a run executes derives from ScriptError.
+// The errors of the script model: conversions, list positions, the package
+// file. A run has one catch point (its error path); every error raised while
+// a run executes derives from ScriptError, and the layers above add their
+// own kinds beside what throws them (ShellObjectError in sysops/files.h,
+// NestingError and SilentAbort in interp/execute.h).
 #pragma once
 
 #include <exception>
@@ -33,25 +36,6 @@ class ListIndexError : public ScriptError {
 class FileOpenError : public ScriptError {
  public:
   using ScriptError::ScriptError;
-};
-
-// A shell object cannot be created ("OLE error %.8x" when the system has no text).
-class ShellObjectError : public ScriptError {
- public:
-  using ScriptError::ScriptError;
-};
-
-// Too many nested runs (sub-scripts calling themselves, start hotkey pressed
-// again and again): the run takes the error path instead of exhausting the stack.
-class NestingError : public ScriptError {
- public:
-  using ScriptError::ScriptError;
-};
-
-// Ends every level of a run after its clean-up; the host discards it.
-class SilentAbort : public ScriptError {
- public:
-  SilentAbort() : ScriptError("Operation aborted") {}
 };
 
 }  // namespace tamblo

@@ -1,6 +1,6 @@
-#include "host/key_names.h"
+#include "script/key_names.h"
 
-#include "text/statement_text.h"
+#include "script/statement_text.h"
 
 namespace tamblo {
 

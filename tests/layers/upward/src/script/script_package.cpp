@@ -1,0 +1,2 @@
+// The script model using a tool header by its plain name.
+#include "tool_platform.h"

@@ -1,0 +1,3 @@
+// A dialog layer that reaches up into the host.
+#pragma once
+#include "host/host.h"
