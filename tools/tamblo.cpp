@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "commands.h"
+#include "help.h"
 #include "script/version.h"
 
 namespace {
@@ -17,6 +18,7 @@ const char kHelp[] =
     "  info FILE                   what the information dialog shows, sections, hotkeys\n"
     "  unpack FILE [-o SCRIPT]     extract the script of a packaged runner\n"
     "  pack SCRIPT -o OUT          append a script package to a copy of the runner\n"
+    "  help [KEYWORD]              the statements, or one entry of the statement reference\n"
     "\n"
     "tamblo COMMAND --help shows the options of a command; tamblo --version the version.\n";
 
@@ -28,7 +30,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* command = argv[1];
-  if (!strcmp(command, "--help") || !strcmp(command, "-h") || !strcmp(command, "help")) {
+  if (!strcmp(command, "--help") || !strcmp(command, "-h")) {
     fputs(kHelp, stdout);
     return 0;
   }
@@ -36,6 +38,7 @@ int main(int argc, char** argv) {
     printf("tamblo %s\n", TAMBLO_VERSION);
     return 0;
   }
+  if (!strcmp(command, "help")) return tamblo::HelpCommand(argc - 2, argv + 2);
   if (!strcmp(command, "sim")) return tamblo::SimCommand(argc - 2, argv + 2);
   if (!strcmp(command, "pack")) return tamblo::PackCommand(argc - 2, argv + 2);
   if (!strcmp(command, "check")) return tamblo::CheckCommand(argc - 2, argv + 2);
