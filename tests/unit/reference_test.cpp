@@ -1,0 +1,362 @@
+// The statement reference, docs/reference.md, as the tool reads it: every
+// statement keyword and every finding code has an entry, every example
+// checks and runs as its entry says, and `tamblo help` prints the document.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "encoding.h"
+#include "help.h"
+#include "script/keywords.h"
+
+namespace tamblo {
+namespace {
+
+// ---- What the reference must cover ----------------------------------------
+// The two lists below are the only places that say where the language is
+// defined. Re-point them when the keywords move (for example to a table of
+// statement forms).
+
+// Every statement keyword of the dispatcher, as UTF-8.
+std::vector<std::string> StatementKeywords() {
+  std::vector<std::string> out;
+  for (Text k : kKeywords) out.push_back(GbkToUtf8(k));
+  return out;
+}
+
+// The source that defines the finding codes `tamblo check` reports.
+constexpr const char kLintSource[] = TAMBLO_SOURCE_DIR "/tools/check.cpp";
+
+// Entries that carry no example, with the reason: a line of more than 4096
+// bytes is no short example.
+const std::set<std::string> kEntriesWithoutExample = {"T058"};
+
+// ---- Helpers -------------------------------------------------------------
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Quoted(const std::string& arg) {
+  std::string out = "'";
+  for (char c : arg) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
+struct Result {
+  int status;
+  std::string out;  // standard output only
+  std::string err;
+};
+
+Result Tool(const std::vector<std::string>& args) {
+  char errPath[] = "/tmp/tamblo-reference-err-XXXXXX";
+  const int fd = mkstemp(errPath);
+  if (fd >= 0) close(fd);
+  std::string command = Quoted(TAMBLO_TOOL_PATH);
+  for (const std::string& a : args) command += " " + Quoted(a);
+  command += " 2>" + Quoted(errPath);
+  FILE* p = popen(command.c_str(), "r");
+  std::string out;
+  char buffer[4096];
+  size_t n;
+  while (p && (n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+  const int status = p ? pclose(p) : -1;
+  Result r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ReadFile(errPath)};
+  unlink(errPath);
+  return r;
+}
+
+class ReferenceTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    document_ = new std::string(ReadFile(TAMBLO_SOURCE_DIR "/docs/reference.md"));
+    reference_ = new Reference(ParseReference(*document_));
+  }
+  static void TearDownTestSuite() {
+    delete reference_;
+    delete document_;
+  }
+  void SetUp() override {
+    char path[] = "/tmp/tamblo-reference-XXXXXX";
+    ASSERT_NE(mkdtemp(path), nullptr);
+    dir_ = path;
+  }
+  void TearDown() override { system(("rm -rf " + Quoted(dir_)).c_str()); }
+
+  static const Reference& Ref() { return *reference_; }
+  static const ReferenceEntry* Entry(const std::string& key) {
+    for (const ReferenceEntry& e : Ref().entries) {
+      if (e.key == key) return &e;
+    }
+    return nullptr;
+  }
+  std::string WriteExample(const ReferenceExample& example) {
+    const std::string path = dir_ + "/example.txt";
+    std::ofstream(path, std::ios::binary) << example.script;
+    return path;
+  }
+  static std::string Trace(const ReferenceEntry& e, const ReferenceExample& x) {
+    return "docs/reference.md:" + std::to_string(x.line) + " (" + e.key + ")\n" + x.script;
+  }
+
+  static std::string* document_;
+  static Reference* reference_;
+  std::string dir_;
+};
+
+std::string* ReferenceTest::document_ = nullptr;
+Reference* ReferenceTest::reference_ = nullptr;
+
+// ---- The document's structure --------------------------------------------
+
+TEST_F(ReferenceTest, DocumentReadsAsEntriesAndIsTheOneTheToolCarries) {
+  ASSERT_FALSE(document_->empty()) << "docs/reference.md is missing";
+  for (const std::string& p : Ref().problems) ADD_FAILURE() << p;
+  // Every opening fence of an example is taken as one: none hides in a
+  // place the reader skips.
+  size_t fences = 0, examples = 0;
+  for (size_t at = 0; (at = document_->find("\n```tamblo", at)) != std::string::npos; ++at) ++fences;
+  for (const ReferenceEntry& e : Ref().entries) examples += e.examples.size();
+  EXPECT_EQ(examples, fences);
+  EXPECT_TRUE(ReferenceText() == *document_) << "the embedded reference is not docs/reference.md; rebuild";
+}
+
+TEST_F(ReferenceTest, EveryStatementKeywordHasAnEntryWithAnExampleUsingIt) {
+  std::set<std::string> keywords;
+  for (const std::string& k : StatementKeywords()) {
+    SCOPED_TRACE(k);
+    keywords.insert(k);
+    const ReferenceEntry* e = Entry(k);
+    ASSERT_NE(e, nullptr) << "no \"### " << k << "\" entry in docs/reference.md";
+    EXPECT_TRUE(e->statement) << "the entry is not in a \"## 语句：…\" group, so tamblo help does not list it";
+    ASSERT_FALSE(e->examples.empty());
+    bool used = false;
+    for (const ReferenceExample& x : e->examples) {
+      std::istringstream lines(x.script);
+      std::string line;
+      // The header and the name line are not statements.
+      for (int n = 1; std::getline(lines, line); ++n) {
+        if (n > 2 && line.compare(0, k.size(), k) == 0) used = true;
+      }
+    }
+    EXPECT_TRUE(used) << "no example line begins with the keyword";
+  }
+  // And the other way: a statement entry names a keyword, not a misspelling.
+  for (const ReferenceEntry& e : Ref().entries) {
+    if (e.statement) {
+      EXPECT_TRUE(keywords.count(e.key)) << "\"### " << e.key << "\" is no statement keyword";
+    }
+  }
+}
+
+TEST_F(ReferenceTest, EveryFindingCodeOfTheLintHasAnEntry) {
+  const std::string lint = ReadFile(kLintSource);
+  ASSERT_FALSE(lint.empty()) << kLintSource;
+  std::set<std::string> codes;
+  const std::regex code("\"(T[0-9]{3})\"");
+  for (auto it = std::sregex_iterator(lint.begin(), lint.end(), code); it != std::sregex_iterator(); ++it)
+    codes.insert((*it)[1]);
+  ASSERT_FALSE(codes.empty());
+  for (const std::string& c : codes) {
+    SCOPED_TRACE(c);
+    const ReferenceEntry* e = Entry(c);
+    ASSERT_NE(e, nullptr) << "no \"### " << c << "\" entry in docs/reference.md";
+    if (kEntriesWithoutExample.count(c)) continue;
+    bool shown = false;
+    for (const ReferenceExample& x : e->examples) shown = shown || x.finding == c;
+    EXPECT_TRUE(shown) << "no example of the entry is marked with its code";
+  }
+}
+
+TEST_F(ReferenceTest, EveryEntryHasASummaryAndAnExample) {
+  ASSERT_FALSE(Ref().entries.empty());
+  for (const ReferenceEntry& e : Ref().entries) {
+    SCOPED_TRACE(e.key);
+    EXPECT_FALSE(e.summary.empty());
+    if (!kEntriesWithoutExample.count(e.key)) {
+      EXPECT_FALSE(e.examples.empty());
+    }
+    // What the marker of an example says is also said where a reader sees
+    // it: the finding it shows, the scenario it needs.
+    for (const ReferenceExample& x : e.examples) {
+      if (!x.finding.empty()) {
+        EXPECT_NE(e.text.find(x.finding, e.text.find('\n')), std::string::npos) << x.line;
+      }
+      if (!x.simOptions.empty()) {
+        const std::string command = "`tamblo sim " + GbkToUtf8("例子") + ".txt " + x.simOptions + "`";
+        EXPECT_NE(e.text.find(command), std::string::npos) << x.line << ": the text should show " << command;
+      }
+    }
+  }
+}
+
+// ---- Every example, checked and run ---------------------------------------
+
+// The findings of `tamblo check` output, as "CODE" per finding. The safety
+// rating of a package without unsafe lines stands on line 1 of every report
+// and is left out.
+struct CheckOutcome {
+  std::vector<std::string> codes;
+  bool anyError = false;
+};
+
+CheckOutcome ParseCheck(const std::string& out) {
+  CheckOutcome r;
+  // "FILE:LINE: LEVEL CODE: message"
+  const std::regex finding(":([0-9]+): (\\S+) (T[0-9]{3}): ");
+  const std::string error = GbkToUtf8("错误");
+  std::istringstream lines(out);
+  std::string line;
+  std::smatch m;
+  while (std::getline(lines, line)) {
+    if (!std::regex_search(line, m, finding)) continue;
+    if (m[3] == "T090" && m[1] == "1") continue;
+    r.codes.push_back(m[3]);
+    if (m[2] == error) r.anyError = true;
+  }
+  return r;
+}
+
+TEST_F(ReferenceTest, EveryExampleChecksAsItsEntrySays) {
+  for (const ReferenceEntry& e : Ref().entries) {
+    for (const ReferenceExample& x : e.examples) {
+      SCOPED_TRACE(Trace(e, x));
+      const Result r = Tool({"check", WriteExample(x)});
+      const CheckOutcome c = ParseCheck(r.out);
+      const std::vector<std::string> expected =
+          x.finding.empty() ? std::vector<std::string>{} : std::vector<std::string>{x.finding};
+      EXPECT_EQ(c.codes, expected) << r.out << r.err;
+      EXPECT_EQ(r.status, c.anyError ? 1 : 0) << r.out << r.err;
+    }
+  }
+}
+
+TEST_F(ReferenceTest, EveryExampleRunsOnTheSimulatedDesktop) {
+  for (const ReferenceEntry& e : Ref().entries) {
+    for (const ReferenceExample& x : e.examples) {
+      SCOPED_TRACE(Trace(e, x));
+      std::vector<std::string> args = {"sim", WriteExample(x), "--json"};
+      args.insert(args.end(), x.simArgs.begin(), x.simArgs.end());
+      const Result r = Tool(args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      const size_t end = r.out.rfind("{\"end\":");
+      ASSERT_NE(end, std::string::npos) << r.out;
+      const std::string state = r.out.substr(end);
+      const bool aborted = state.find("\"error\":null") == std::string::npos;
+      EXPECT_EQ(aborted, x.aborts) << state;
+    }
+  }
+}
+
+// ---- tamblo help ---------------------------------------------------------
+
+TEST_F(ReferenceTest, HelpListsEveryStatementWithItsSummary) {
+  const Result r = Tool({"help"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::set<std::string> listed, others;
+  const std::string othersHead = GbkToUtf8("其他条目：");
+  std::string line;
+  bool inOthers = false;
+  while (std::getline(lines, line)) {
+    listed.insert(line);
+    if (line == othersHead) {
+      inOthers = true;
+    } else if (line.empty()) {
+      inOthers = false;
+    } else if (inOthers) {
+      std::istringstream words(line);
+      for (std::string w; words >> w;) others.insert(w);
+    }
+  }
+  for (const ReferenceEntry& e : Ref().entries) {
+    SCOPED_TRACE(e.key);
+    if (!e.statement) {
+      EXPECT_TRUE(others.count(e.key)) << r.out;
+      continue;
+    }
+    bool found = false;
+    for (const std::string& l : listed) {
+      found = found || (l.compare(0, 2 + e.key.size(), "  " + e.key) == 0 && l.size() >= e.summary.size() &&
+                        l.compare(l.size() - e.summary.size(), e.summary.size(), e.summary) == 0);
+    }
+    EXPECT_TRUE(found) << r.out;
+  }
+}
+
+TEST_F(ReferenceTest, HelpPrintsEachEntryAsTheDocumentHasIt) {
+  for (const ReferenceEntry& e : Ref().entries) {
+    SCOPED_TRACE(e.key);
+    const Result r = Tool({"help", e.key});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, RenderReferenceEntry(e));
+    EXPECT_EQ(r.out.compare(0, e.key.size(), e.key), 0) << r.out;
+    EXPECT_NE(r.out.find(e.summary), std::string::npos);
+    for (const ReferenceExample& x : e.examples) {
+      std::istringstream lines(x.script);
+      std::string line;
+      while (std::getline(lines, line)) EXPECT_NE(r.out.find("    " + line + "\n"), std::string::npos) << line;
+    }
+  }
+}
+
+TEST_F(ReferenceTest, HelpFindsAnEntryByALineOrACode) {
+  const ReferenceEntry* delay = Entry(GbkToUtf8("延时"));
+  const ReferenceEntry* when = Entry(GbkToUtf8("当"));
+  const ReferenceEntry* whenKey = Entry(GbkToUtf8("当单击"));
+  const ReferenceEntry* t020 = Entry("T020");
+  ASSERT_TRUE(delay && when && whenKey && t020);
+  struct Case {
+    std::vector<std::string> args;
+    const ReferenceEntry* entry;
+  } cases[] = {
+      {{GbkToUtf8("延时[2]秒")}, delay},
+      {{GbkToUtf8("延时[2]"), GbkToUtf8("秒")}, delay},  // a line split at its blank by the shell
+      {{"延时"}, delay},                                 // the literal is code page 936, as some consoles pass it
+      {{GbkToUtf8("当<符合条件>存在文件(C:\\a.txt)停止脚本运行")}, when},
+      {{GbkToUtf8("当单击(F2)跳到语句[3]")}, whenKey},  // the longest keyword the line begins with
+      {{"t020"}, t020},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> args = {"help"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Tool(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, RenderReferenceEntry(*c.entry));
+  }
+  const Result missing = Tool({"help", GbkToUtf8("没有这个语句")});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(missing.out.empty());
+  EXPECT_NE(missing.err.find("no entry"), std::string::npos);
+  // The command usage stays where it was.
+  for (const char* flag : {"--help", "-h"}) {
+    const Result usage = Tool({flag});
+    EXPECT_EQ(usage.status, 0);
+    EXPECT_EQ(usage.out.compare(0, 22, "usage: tamblo COMMAND "), 0) << usage.out;
+    EXPECT_NE(usage.out.find("help [KEYWORD]"), std::string::npos);
+  }
+  const Result helpHelp = Tool({"help", "--help"});
+  EXPECT_EQ(helpHelp.status, 0);
+  EXPECT_EQ(helpHelp.out.compare(0, 19, "usage: tamblo help "), 0) << helpHelp.out;
+}
+
+}  // namespace
+}  // namespace tamblo
