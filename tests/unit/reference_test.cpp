@@ -138,6 +138,52 @@ TEST_F(ReferenceTest, DocumentReadsAsEntriesAndIsTheOneTheToolCarries) {
   EXPECT_TRUE(ReferenceText() == *document_) << "the embedded reference is not docs/reference.md; rebuild";
 }
 
+// The reader's own contract, on small documents: what an entry and an
+// example marker hold, and the malformed parts it refuses to pass over
+// silently (each would drop an example or an entry from the checks below).
+TEST_F(ReferenceTest, ReaderTakesEntriesAndMarkersAndNamesMalformedParts) {
+  const std::string good = GbkToUtf8(
+      "# 标题\n前言\n## 语句：流程\n### 延时 等待\n\n等待一段时间。\n\n```tamblo T020 abort --start \"2026-12-21 "
+      "08:29:58\" --key 2:F2\n[A]<B>\n结束\n```\n## 键名\n### 键名\n键名表。\n");
+  const Reference r = ParseReference(good);
+  EXPECT_TRUE(r.problems.empty());
+  ASSERT_EQ(r.entries.size(), 2u);
+  const ReferenceEntry& delay = r.entries[0];
+  EXPECT_EQ(delay.key, GbkToUtf8("延时"));
+  EXPECT_TRUE(delay.statement);
+  EXPECT_FALSE(r.entries[1].statement);
+  EXPECT_EQ(delay.summary, GbkToUtf8("等待一段时间。"));
+  EXPECT_EQ(delay.line, 4);
+  ASSERT_EQ(delay.examples.size(), 1u);
+  const ReferenceExample& x = delay.examples[0];
+  EXPECT_EQ(x.line, 8);
+  EXPECT_EQ(x.script, "[A]<B>\n" + GbkToUtf8("结束") + "\n");
+  EXPECT_EQ(x.finding, "T020");
+  EXPECT_TRUE(x.aborts);
+  EXPECT_EQ(x.simArgs, (std::vector<std::string>{"--start", "2026-12-21 08:29:58", "--key", "2:F2"}));
+  EXPECT_EQ(x.simOptions, "--start \"2026-12-21 08:29:58\" --key 2:F2");
+
+  struct Case {
+    const char* markdown;
+    const char* problem;
+  } cases[] = {
+      {"## g\n### a\ntext\n```tamblo\nx\n", "never closed"},
+      {"## g\n### a\ntext\n```tamblo T020 T021\nx\n```\n", "unknown example marker T021"},
+      {"## g\n### a\ntext\n```tamblo clean\nx\n```\n", "unknown example marker clean"},
+      {"## g\n### a\ntext\n```tamblo --window \"a b\nx\n```\n", "unbalanced quote"},
+      {"## g\n```tamblo\nx\n```\n", "outside any entry"},
+      {"## g\n### a\n\n| table |\n", "no summary"},
+      {"## g\n### a\n```tamblo\nx\n```\n", "no summary"},
+      {"## g\n### a\none\n### a\ntwo\n", "a second entry a"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.markdown);
+    const Reference bad = ParseReference(c.markdown);
+    ASSERT_EQ(bad.problems.size(), 1u);
+    EXPECT_NE(bad.problems[0].find(c.problem), std::string::npos) << bad.problems[0];
+  }
+}
+
 TEST_F(ReferenceTest, EveryStatementKeywordHasAnEntryWithAnExampleUsingIt) {
   std::set<std::string> keywords;
   for (const std::string& k : StatementKeywords()) {
