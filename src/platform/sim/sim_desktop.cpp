@@ -68,7 +68,18 @@ void SimDesktop::SetScreenSize(int32_t width, int32_t height) {
   screen_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
 }
 
-void SimDesktop::Record(const char* name, std::string args) { log_.push_back({now_, name, std::move(args), {}}); }
+void SimDesktop::Record(const char* name, std::string args) {
+  // A call's result is filled in after it is recorded, so the previous call
+  // is the one complete enough to hand on.
+  if (logSink_) FlushLog();
+  log_.push_back({now_, name, std::move(args), {}});
+}
+
+void SimDesktop::FlushLog() {
+  if (!logSink_) return;
+  for (const SimCall& call : log_) logSink_(call);
+  log_.clear();
+}
 
 void SimDesktop::RecordClock(const char* name, std::string args) {
   if (logClockAndPump_) Record(name, std::move(args));
@@ -633,8 +644,11 @@ void SimDesktop::PaintPixel(int32_t x, int32_t y, uint32_t colour) {
 }
 
 void SimDesktop::FillScreen(ScreenRect rect, uint32_t colour) {
-  for (int32_t y = rect.top; y < rect.bottom; ++y) {
-    for (int32_t x = rect.left; x < rect.right; ++x) PaintPixel(x, y, colour);
+  // Clipped first: a rectangle of 2^31 pixels a side would otherwise be walked point by point.
+  const int32_t left = std::max(rect.left, 0), top = std::max(rect.top, 0);
+  const int32_t right = std::min(rect.right, screenWidth_), bottom = std::min(rect.bottom, screenHeight_);
+  for (int32_t y = top; y < bottom; ++y) {
+    for (int32_t x = left; x < right; ++x) PaintPixel(x, y, colour);
   }
 }
 

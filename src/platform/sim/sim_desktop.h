@@ -187,6 +187,11 @@ class SimDesktop : public Platform {
   void SetLogging(bool on) { logging_ = on; }
   const std::vector<SimCall>& Log() const { return log_; }
   void ClearLog() { log_.clear(); }
+  // Hands each call to `sink` once it is complete (when the next call is
+  // made, or at FlushLog) instead of keeping it, so that a long run costs no
+  // memory for its log; Log() then holds at most the call in progress.
+  void SetLogSink(std::function<void(const SimCall&)> sink) { logSink_ = std::move(sink); }
+  void FlushLog();
   // The log entries of one service, as "name(args)" texts.
   std::vector<std::string> CallsTo(const std::string& name) const;
 
@@ -372,6 +377,7 @@ class SimDesktop : public Platform {
   uint64_t pumpBudget_ = UINT64_MAX;
   uint64_t pumpsUntilBudget_ = UINT64_MAX;
   std::function<void()> onBudgetExhausted_;
+  std::function<void(const SimCall&)> logSink_;
 
   std::string executablePath_ = "C:\\tamblo.exe";
   bool ntFamily_ = true;
