@@ -1,8 +1,9 @@
 // Conversions at the tools' edge: script text is code page 936, terminals
-// and many editors use UTF-8.
+// and many editors use UTF-8. Every operation here is one pass over its input.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,11 +11,33 @@ namespace tamblo {
 
 // Code page 936 bytes as UTF-8; a byte sequence that is no character becomes U+FFFD.
 std::string GbkToUtf8(std::string_view gbk);
+void AppendGbkAsUtf8(std::string_view gbk, std::string& out);
 
 // UTF-8 as code page 936. False when a character has no code page 936 form
-// (or the UTF-8 is malformed); `badOffset` is then its byte offset.
+// (or the UTF-8 is malformed); `badOffset` is then its byte offset. The
+// Append form adds to `out`; the other replaces it.
 bool Utf8ToGbk(std::string_view utf8, std::string& out, size_t& badOffset);
+bool AppendUtf8AsGbk(std::string_view utf8, std::string& out, size_t& badOffset);
 
+// One pass of UTF-8 validation: the first bad byte, how many bad sequences
+// and how many well-formed characters of more than one byte the text holds.
+// A bad sequence is counted once and the scan goes on at its next byte.
+struct Utf8Scan {
+  size_t firstBad = std::string_view::npos;
+  size_t badSequences = 0;
+  size_t multiByteCharacters = 0;
+  bool Valid() const { return badSequences == 0; }
+};
+Utf8Scan ScanUtf8(std::string_view text);
 bool IsValidUtf8(std::string_view text);
+
+// Offset of the first byte that cannot start or end a code page 936
+// character, or npos.
+size_t FirstInvalidGbk(std::string_view text);
+
+// Filled by the platform: table[lead * 256 + trail] is the code point of the
+// two-byte code page 936 character, table[b] that of a byte above 0x7F that
+// stands alone (the euro sign 0x80), 0 where there is none.
+void FillGbkToUnicode(uint16_t* table);
 
 }  // namespace tamblo

@@ -2,137 +2,120 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 #include "check.h"
 #include "commands.h"
-#include "runner_locator.h"
-#include "tool_platform.h"
 #include "encoding.h"
+#include "runner_locator.h"
 #include "script/script_package.h"
 #include "script_source.h"
+#include "subject.h"
+#include "terminal.h"
+#include "tool_platform.h"
 
 namespace tamblo {
 
 namespace {
 
-const char kPackHelp[] =
-    "usage: tamblo pack SCRIPT -o OUT [--runner RUNNER]\n"
-    "       tamblo pack RUNNER SCRIPT -o OUT\n"
-    "\n"
-    "Writes OUT: a copy of RUNNER (the plain tamblo runner) with SCRIPT appended as\n"
-    "its script package. Without RUNNER the installed runner is used: tamblo.exe\n"
-    "next to this tool, then ../share/tamblo/tamblo.exe, then ../win/tamblo.exe\n"
-    "(relative to the tool's folder). SCRIPT may be code page 936 or UTF-8 (with or without a\n"
-    "BOM); UTF-8 is converted, and line breaks become CR LF. OUT must differ from\n"
-    "RUNNER and SCRIPT; it is written to a temporary file and renamed into place.\n"
-    "\n"
-    "  --runner RUNNER  the plain runner to copy\n"
-    "  --check   check the script first (as tamblo check) and refuse to pack it\n"
-    "            when it has errors\n"
-    "  --force   with --check: pack even when there are errors\n";
-
-std::string CanonicalPath(const std::string& path) {
-#ifdef _WIN32
-  char buffer[1024];
-  if (_fullpath(buffer, path.c_str(), sizeof buffer)) return buffer;
-  return path;
-#else
-  if (char* full = realpath(path.c_str(), nullptr)) {
-    std::string r(full);
-    free(full);
-    return r;
-  }
-  return path;
-#endif
-}
+const char8_t kPackHelp[] =
+    u8"用法：tamblo pack SCRIPT -o OUT [--runner RUNNER] [选项]\n"
+    u8"      tamblo pack RUNNER SCRIPT -o OUT [选项]\n"
+    u8"\n"
+    u8"写出 OUT：RUNNER（不带脚本的 tamblo 运行程序）的副本，末尾附上 SCRIPT 作为\n"
+    u8"脚本包。不指定 RUNNER 时用安装好的运行程序：依次找本工具旁边的 tamblo.exe、\n"
+    u8"../share/tamblo/tamblo.exe、../win/tamblo.exe（相对本工具所在的目录）。\n"
+    u8"SCRIPT 可以是代码页 936 或 UTF-8（带不带 BOM 都行）：UTF-8 会被转换，换行一律\n"
+    u8"变成 CR LF。OUT 不能是 RUNNER 或 SCRIPT；它先写进同一目录下的临时文件，写完\n"
+    u8"才改名到位，所以不会留下写了一半的文件。\n"
+    u8"\n"
+    u8"  -o, --output OUT   输出文件；它必须是普通文件或还不存在\n"
+    u8"  --runner RUNNER    要复制的运行程序\n"
+    u8"  --force            OUT 已存在时替换它（没有这个选项就不替换）\n"
+    u8"  --encoding ENC     按 ENC（utf-8 或 gbk）读取 SCRIPT，不自动判断\n"
+    u8"  --check            先检查脚本（同 tamblo check），有错误就不打包\n"
+    u8"  --allow-errors     与 --check 一起用：有错误也打包（错误照样列出）\n"
+    u8"\n"
+    u8"退出状态：0 成功，1 输入有错或写不成，2 用法不对。\n";
 
 }  // namespace
 
 int PackCommand(int argc, char** argv) {
   std::string runner, script, out, runnerOption;
-  bool check = false, force = false;
+  bool check = false, allowErrors = false, force = false;
+  SourceEncoding encoding = SourceEncoding::Auto;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
     if (a == "--help" || a == "-h") {
-      fputs(kPackHelp, stdout);
-      return 0;
-    } else if (a == "-o" || a == "--output") {
-      if (i + 1 >= argc) {
-        fprintf(stderr, "tamblo pack: %s needs a file name\n", a.c_str());
-        return 2;
+      return PrintHelp(kPackHelp);
+    } else if (a == "-o" || a == "--output" || a == "--encoding" || a == "--runner") {
+      if (i + 1 >= argc) return UsageError("pack", a + U8(u8" 后面要跟一个值"));
+      const std::string v = argv[++i];
+      if (a == "--encoding") {
+        if (!ParseEncoding(v, encoding)) return UsageError("pack", U8(u8"--encoding 只能是 utf-8 或 gbk，不是 ") + v);
+      } else if (a == "--runner") {
+        runnerOption = v;
+      } else {
+        out = v;
       }
-      out = argv[++i];
-    } else if (a == "--runner") {
-      if (i + 1 >= argc) {
-        fprintf(stderr, "tamblo pack: %s needs a file name\n", a.c_str());
-        return 2;
-      }
-      runnerOption = argv[++i];
     } else if (a == "--check") {
       check = true;
+    } else if (a == "--allow-errors") {
+      allowErrors = true;
     } else if (a == "--force") {
       force = true;
     } else if (!a.empty() && a[0] == '-') {
-      fprintf(stderr, "tamblo pack: unknown option %s\n%s", a.c_str(), kPackHelp);
-      return 2;
+      return UsageError("pack", U8(u8"没有这个选项：") + a, kPackHelp);
     } else if (runner.empty()) {
       runner = a;
     } else if (script.empty()) {
       script = a;
     } else {
-      fprintf(stderr, "tamblo pack: too many arguments\n%s", kPackHelp);
-      return 2;
+      return UsageError("pack", U8(u8"参数太多"), kPackHelp);
     }
   }
   // One file named: it is the script, and the runner comes from --runner or
   // the installed one. Two: the runner and the script, as before.
   if (script.empty()) std::swap(runner, script);
-  if (!runner.empty() && !runnerOption.empty()) {
-    fprintf(stderr, "tamblo pack: the runner is named twice (RUNNER and --runner)\n%s", kPackHelp);
-    return 2;
-  }
-  if (script.empty() || out.empty()) {
-    fprintf(stderr, "%s", kPackHelp);
-    return 2;
-  }
+  if (!runner.empty() && !runnerOption.empty())
+    return UsageError("pack", U8(u8"运行程序指定了两次（RUNNER 和 --runner）"), kPackHelp);
+  if (script.empty() || out.empty()) return UsageError("pack", U8(u8"要有 SCRIPT 和 -o OUT"), kPackHelp);
+  if (allowErrors && !check) return UsageError("pack", U8(u8"--allow-errors 只能与 --check 一起用"));
   try {
     if (runner.empty()) runner = runnerOption.empty() ? FindRunner(ToolExecutablePath()) : runnerOption;
-    const std::string outPath = CanonicalPath(out);
-    if (outPath == CanonicalPath(runner) || outPath == CanonicalPath(script))
-      throw ToolError(out + ": the output must not be the runner or the script");
-    const std::string runnerBytes = ReadWholeFile(runner);
-    if (!IsExecutable(runnerBytes)) throw ToolError(runner + ": not a Windows executable");
-    if (CarriesPackage(runnerBytes))
-      throw ToolError(runner + ": already carries a script package; use the plain runner");
-    const std::string scriptBytes = ReadWholeFile(script);
-    const std::string text = ScriptTextFromSource(script, scriptBytes);
-    if (text.empty()) throw ToolError(script + ": empty script");
-    if (text.find('\0') != std::string::npos)
-      throw ToolError(script + ": contains a zero byte, which would end the package there");
+    if (SameFile(out, runner) || SameFile(out, script) || out == runner || out == script)
+      throw ToolError(out + U8(u8"：输出不能是运行程序或脚本本身"));
+    std::string runnerBytes = ReadInputFile(runner);
+    if (!IsExecutable(runnerBytes)) throw ToolError(runner + U8(u8"：不是 Windows 可执行文件"));
+    if (CarriesPackage(runnerBytes)) throw ToolError(runner + U8(u8"：已经带有脚本包；请用不带脚本的运行程序"));
+    ScriptText source;
+    {
+      const std::string scriptBytes = ReadInputFile(script);
+      source = ScriptTextFromSource(script, scriptBytes, encoding);
+    }
+    const size_t scriptBytes = source.text.size();
+    AppendPackageLength(source.text);
     if (check) {
       ScriptPackage pkg;
-      pkg.SetText(BuildPackageTrailer(text));
+      pkg.SetText(source.text);
       int errors = 0;
       for (const Finding& f : CheckPackage(pkg)) {
         if (f.level != Level::Error) continue;
         ++errors;
-        fputs(GbkToUtf8(script + ":" + std::to_string(f.line + 1) + ": " + LevelName(f.level) + " " + f.code + ": " +
-                        f.message + "\n")
-                  .c_str(),
-              stderr);
+        Say(stderr, FindingLine(script, f));
       }
-      if (errors > 0 && !force)
-        throw ToolError(script + ": " + std::to_string(errors) + " error(s); not packed (use --force to pack anyway)");
+      if (errors > 0 && !allowErrors)
+        throw ToolError(script + U8(u8"：有 ") + std::to_string(errors) +
+                        U8(u8" 个错误，没有打包（加 --allow-errors 仍然打包）"));
     }
-    WriteFileAtomically(out, runnerBytes + BuildPackageTrailer(text));
-#ifndef _WIN32
-    chmod(out.c_str(), 0755);
-#endif
-    fprintf(stderr, "tamblo pack: wrote %s (%zu bytes of script)\n", out.c_str(), text.size());
+    OutputFile file(out, true, force);
+    file.Write(runnerBytes);
+    runnerBytes = std::string();
+    file.Write(source.text);
+    file.Commit();
+    Say(stderr, U8(u8"tamblo pack：已写出 ") + out + U8(u8"（脚本按 ") + source.readAs + U8(u8" 读取，") +
+                    std::to_string(scriptBytes) + U8(u8" 字节）\n"));
   } catch (const ToolError& e) {
-    fprintf(stderr, "tamblo pack: %s\n", e.what());
-    return 1;
+    return Failure("pack", e);
   }
   return 0;
 }

@@ -1,6 +1,6 @@
 #include "script_source.h"
 
-#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -8,136 +8,143 @@
 
 namespace tamblo {
 
-std::string ReadWholeFile(const std::string& path) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) throw ToolError(path + ": cannot open: " + strerror(errno));
-  std::string out;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) out.append(buffer, n);
-  bool failed = ferror(f) != 0;
-  fclose(f);
-  if (failed) throw ToolError(path + ": read error");
-  return out;
-}
+bool IsExecutable(std::string_view bytes) { return bytes.size() >= 64 && bytes[0] == 'M' && bytes[1] == 'Z'; }
 
-void WriteFileAtomically(const std::string& path, const std::string& bytes) {
-  const std::string temp = path + ".tmp-tamblo";
-  FILE* f = fopen(temp.c_str(), "wb");
-  if (!f) throw ToolError(path + ": cannot write: " + strerror(errno));
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = fclose(f) == 0 && ok;
-  if (!ok) {
-    remove(temp.c_str());
-    throw ToolError(path + ": write error");
-  }
-#ifdef _WIN32
-  remove(path.c_str());
-#endif
-  if (rename(temp.c_str(), path.c_str()) != 0) {
-    int e = errno;
-    remove(temp.c_str());
-    throw ToolError(path + ": cannot rename into place: " + strerror(e));
-  }
-}
-
-bool IsExecutable(const std::string& bytes) { return bytes.size() >= 64 && bytes[0] == 'M' && bytes[1] == 'Z'; }
-
-bool CarriesPackage(const std::string& bytes) {
-  if (!IsExecutable(bytes) || bytes.size() < 4) return false;
+bool CarriesPackage(std::string_view bytes) {
+  if (!IsExecutable(bytes)) return false;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size() - 4);
   const int32_t n =
       static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
   return n > 4 && static_cast<size_t>(n) <= bytes.size();
 }
 
-namespace {
-
-// Offset of the first byte that cannot start or continue a code page 936
-// character, or npos.
-size_t FirstInvalidGbk(std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) continue;
-    if (c == 0x80) continue;  // the euro sign
-    if (c == 0xFF) return i;
-    if (i + 1 >= text.size()) return i;
-    const auto d = static_cast<unsigned char>(text[i + 1]);
-    if (d < 0x40 || d == 0x7F || d == 0xFF) return i;
-    ++i;
+bool ParseEncoding(std::string_view name, SourceEncoding& encoding) {
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  if (lower == "utf-8" || lower == "utf8") {
+    encoding = SourceEncoding::Utf8;
+  } else if (lower == "gbk" || lower == "cp936" || lower == "936") {
+    encoding = SourceEncoding::Gbk;
+  } else if (lower == "auto") {
+    encoding = SourceEncoding::Auto;
+  } else {
+    return false;
   }
-  return std::string_view::npos;
+  return true;
 }
 
-std::string Position(const std::string& path, std::string_view text, size_t offset) {
-  int line = 1, column = 1;
+namespace {
+
+// "PATH:LINE:COLUMN" of a byte offset: lines broken as the package breaks
+// them (CR LF, lone CR, lone LF), columns counted in characters from 1.
+std::string Position(const std::string& path, std::string_view text, size_t offset, bool utf8) {
+  size_t line = 1, lineStart = 0;
   for (size_t i = 0; i < offset; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') continue;
+    if (c == '\r' && i + 1 < offset && text[i + 1] == '\n') ++i;
+    ++line;
+    lineStart = i + 1;
+  }
+  size_t column = 1;
+  for (size_t i = lineStart; i < offset; ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (utf8) {
+      if ((c & 0xC0) != 0x80) ++column;
+    } else {
       ++column;
+      if (c >= 0x81 && c <= 0xFE && i + 1 < offset) ++i;
     }
   }
   return path + ":" + std::to_string(line) + ":" + std::to_string(column);
 }
 
+std::string Hex(unsigned char c) {
+  char buffer[8];
+  snprintf(buffer, sizeof buffer, "0x%02X", c);
+  return buffer;
+}
+
 }  // namespace
 
-std::string ScriptTextFromSource(const std::string& path, const std::string& bytes) {
+ScriptText ScriptTextFromSource(const std::string& path, std::string_view bytes, SourceEncoding encoding) {
+  ScriptText result;
   std::string_view text = bytes;
-  bool utf8 = false;
-  if (text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-    text.remove_prefix(3);
-    utf8 = true;
-    if (!IsValidUtf8(text)) {
-      size_t bad = 0;
-      while (bad < text.size() && IsValidUtf8(text.substr(0, bad + 1))) ++bad;
-      // The prefix check stops inside a sequence that a later byte completes; step back to its start.
-      size_t start = bad;
-      while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-      throw ToolError(Position(path, text, start) + ": invalid UTF-8 (the file starts with a UTF-8 BOM)");
-    }
+  const bool bom = text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  bool utf8;
+  if (encoding == SourceEncoding::Gbk) {
+    utf8 = false;
+    result.readAs = U8(u8"代码页 936（GBK，由 --encoding 指定）");
   } else {
-    utf8 = IsValidUtf8(text);
-    if (!utf8) {
-      const size_t bad = FirstInvalidGbk(text);
-      if (bad != std::string_view::npos)
-        throw ToolError(Position(path, text, bad) + ": neither UTF-8 nor code page 936 text");
+    if (bom) text.remove_prefix(3);
+    const Utf8Scan scan = ScanUtf8(text);
+    if (scan.Valid()) {
+      utf8 = true;
+      result.readAs = encoding == SourceEncoding::Utf8 ? U8(u8"UTF-8（由 --encoding 指定）")
+                      : bom                            ? U8(u8"UTF-8（带 BOM）")
+                      : scan.multiByteCharacters == 0  ? U8(u8"ASCII")
+                                                       : U8(u8"UTF-8");
+    } else if (encoding == SourceEncoding::Utf8 || bom ||
+               (scan.multiByteCharacters > 0 && scan.multiByteCharacters >= scan.badSequences)) {
+      const std::string why = encoding == SourceEncoding::Utf8 ? U8(u8"（由 --encoding 指定）")
+                              : bom                            ? U8(u8"（文件以 UTF-8 BOM 开头）")
+                                    : U8(u8"（其余部分是 UTF-8；若文件确是代码页 936，请加 --encoding gbk）");
+      throw ToolError(Position(path, text, scan.firstBad, true) + U8(u8"：无效的 UTF-8 字节 ") +
+                      Hex(static_cast<unsigned char>(text[scan.firstBad])) + U8(u8"，共 ") +
+                      std::to_string(scan.badSequences) + U8(u8" 处") + why);
+    } else {
+      utf8 = false;
+      result.readAs = U8(u8"代码页 936（GBK）");
     }
   }
-  std::string out;
+  if (!utf8) {
+    const size_t bad = FirstInvalidGbk(text);
+    if (bad != std::string_view::npos)
+      throw ToolError(Position(path, text, bad, false) + U8(u8"：不是有效的代码页 936 字节 ") +
+                      Hex(static_cast<unsigned char>(text[bad])) +
+                      (encoding == SourceEncoding::Gbk ? U8(u8"") : U8(u8"（也不是 UTF-8）")));
+  }
+  const void* zero = memchr(text.data(), 0, text.size());
+  if (zero != nullptr)
+    throw ToolError(Position(path, text, static_cast<size_t>(static_cast<const char*>(zero) - text.data()), utf8) +
+                    U8(u8"：含零字节，脚本包会在那里截断"));
+  if (text.empty()) throw ToolError(path + U8(u8"：空脚本"));
+
+  std::string& out = result.text;
+  // Room for the CR LF breaks and the package's 4 length bytes, so that
+  // neither makes the text move.
+  out.reserve(text.size() + text.size() / 16 + 64);
   size_t lineStart = 0;
-  int lineNumber = 1;
-  auto takeLine = [&](std::string_view line) {
+  auto takeLine = [&](size_t end) {
+    const std::string_view line = text.substr(lineStart, end - lineStart);
     if (utf8) {
-      std::string converted;
       size_t bad = 0;
-      if (!Utf8ToGbk(line, converted, bad)) {
-        // Column in characters, counted from 1.
-        size_t column = 1;
-        for (size_t i = 0; i < bad; ++i) {
-          if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
-        }
-        throw ToolError(path + ":" + std::to_string(lineNumber) + ":" + std::to_string(column) +
-                        ": character has no code page 936 form");
-      }
-      out += converted;
+      if (!AppendUtf8AsGbk(line, out, bad))
+        throw ToolError(Position(path, text, lineStart + bad, true) + U8(u8"：这个字符在代码页 936 里没有"));
     } else {
       out.append(line.data(), line.size());
     }
     out += "\r\n";
-    ++lineNumber;
   };
-  for (size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c != '\r' && c != '\n') continue;
-    takeLine(text.substr(lineStart, i - lineStart));
-    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+  const size_t n = text.size();
+  // The next CR and the next LF, each looked for again only once passed, so
+  // that the split stays one pass whichever break the file uses.
+  const auto next = [&](char c, size_t from) {
+    const void* hit = memchr(text.data() + from, c, n - from);
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data()) : n;
+  };
+  size_t nextCr = next('\r', 0), nextLf = next('\n', 0);
+  for (;;) {
+    size_t i = nextCr < nextLf ? nextCr : nextLf;
+    if (i >= n) break;
+    takeLine(i);
+    if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
     lineStart = i + 1;
+    if (nextCr < lineStart) nextCr = next('\r', lineStart);
+    if (nextLf < lineStart) nextLf = next('\n', lineStart);
   }
-  if (lineStart < text.size()) takeLine(text.substr(lineStart));
-  return out;
+  if (lineStart < n) takeLine(n);
+  return result;
 }
 
 }  // namespace tamblo

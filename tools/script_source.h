@@ -4,26 +4,43 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace tamblo {
 
-// A bad input for a tool: the message names the file (and line, where known).
+// The tools' own words for the terminal are UTF-8, written as u8 literals;
+// plain literals are code page 936, the bytes of scripts.
+inline std::string U8(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+// A bad input for a tool: the message (UTF-8) names the file, and the line
+// and column where known.
 class ToolError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
-std::string ReadWholeFile(const std::string& path);                           // throws ToolError
-void WriteFileAtomically(const std::string& path, const std::string& bytes);  // temp file + rename
-
 // True when the bytes are an executable ("MZ") whose trailer names a package.
-bool CarriesPackage(const std::string& bytes);
-bool IsExecutable(const std::string& bytes);
+bool CarriesPackage(std::string_view bytes);
+bool IsExecutable(std::string_view bytes);
 
-// The package text (code page 936, every line ended by CR LF) of a plain
-// script file: a UTF-8 file (with or without BOM) is converted, any other is
-// taken as code page 936. Throws ToolError naming line and column of a
-// character that has no code page 936 form.
-std::string ScriptTextFromSource(const std::string& path, const std::string& bytes);
+// How a script file is read: decided from its bytes, or forced by
+// --encoding utf-8 / --encoding gbk.
+enum class SourceEncoding { Auto, Utf8, Gbk };
+bool ParseEncoding(std::string_view name, SourceEncoding& encoding);
+
+struct ScriptText {
+  std::string text;    // code page 936, every line ended by CR LF
+  std::string readAs;  // how the file was read, for the user (UTF-8)
+};
+
+// The package text of a plain script file. With Auto, a file with a UTF-8
+// BOM, or one that is valid UTF-8, is UTF-8 and converted. A file that holds
+// more well-formed UTF-8 characters than bad bytes is broken UTF-8, an
+// error: it is never re-read as code page 936, where a stray byte would
+// pair up with its neighbour and garble the rest silently. Anything else is
+// code page 936 and must be well-formed as such. Throws ToolError naming the
+// line and column of the first bad byte, a character without a code page
+// 936 form, or a zero byte (which would end the package there).
+ScriptText ScriptTextFromSource(const std::string& path, std::string_view bytes, SourceEncoding encoding);
 
 }  // namespace tamblo

@@ -1,28 +1,37 @@
 #include "subject.h"
 
-#include "script_source.h"
+#include "tool_platform.h"
 
 namespace tamblo {
 
-Subject LoadSubject(const std::string& path) {
+void AppendPackageLength(std::string& text) {
+  const uint32_t n = static_cast<uint32_t>(text.size() + 4);
+  for (int k = 0; k < 4; ++k) text += static_cast<char>(n >> (8 * k) & 0xFF);
+}
+
+Subject LoadSubject(const std::string& path, SourceEncoding encoding, bool keepText) {
   Subject s;
   s.path = path;
-  const std::string bytes = ReadWholeFile(path);
+  std::string bytes = ReadInputFile(path);
   if (IsExecutable(bytes)) {
-    if (!CarriesPackage(bytes)) throw ToolError(path + ": a runner without a script package");
+    if (!CarriesPackage(bytes)) throw ToolError(path + U8(u8"：是没有脚本包的运行程序"));
     s.packaged = true;
+    s.readAs = U8(u8"代码页 936（打包的程序）");
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size() - 4);
     const uint32_t n = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-    s.text = bytes.substr(bytes.size() - n, n - 4);
-    s.text = s.text.substr(0, s.text.find('\0'));
+    if (keepText) {
+      s.text = bytes.substr(bytes.size() - n, n - 4);
+      s.text.resize(std::min(s.text.size(), s.text.find('\0')));
+    }
     // The runner's own reading, length bytes included.
     s.package.SetText(std::string_view(bytes).substr(bytes.size() - n));
   } else {
-    if (bytes.find('\0') != std::string::npos)
-      throw ToolError(path + ": neither a packaged runner nor a script (it holds zero bytes)");
-    s.text = ScriptTextFromSource(path, bytes);
-    if (s.text.empty()) throw ToolError(path + ": empty script");
-    s.package.SetText(BuildPackageTrailer(s.text));
+    ScriptText source = ScriptTextFromSource(path, bytes, encoding);
+    bytes = std::string();
+    s.readAs = std::move(source.readAs);
+    if (keepText) s.text = source.text;
+    AppendPackageLength(source.text);
+    s.package.TakeText(std::move(source.text));
   }
   return s;
 }

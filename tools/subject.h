@@ -5,17 +5,24 @@
 #include <string>
 
 #include "script/script_package.h"
+#include "script_source.h"
 
 namespace tamblo {
 
 struct Subject {
   std::string path;
   bool packaged = false;
-  std::string text;       // the package text as written (code page 936), without the length bytes
+  std::string readAs;     // how the file was read, for the user (UTF-8)
+  std::string text;       // with keepText only: the package text as written (code page 936)
   ScriptPackage package;  // as the runner reads it
 };
 
-// Throws ToolError with a message naming the file.
-Subject LoadSubject(const std::string& path);
+// Throws ToolError with a message naming the file. The package text is held
+// once (the file's own bytes are let go before the package is built), and
+// a second time only with `keepText`.
+Subject LoadSubject(const std::string& path, SourceEncoding encoding, bool keepText = false);
+
+// Appends the 4 length bytes of the package trailer to `text` (a package text).
+void AppendPackageLength(std::string& text);
 
 }  // namespace tamblo

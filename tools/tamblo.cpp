@@ -1,39 +1,36 @@
 // tamblo: the command-line companion for script authors.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "commands.h"
 #include "help.h"
 #include "script/version.h"
+#include "script_source.h"
+#include "terminal.h"
+#include "tool_platform.h"
 
 namespace {
 
-const char kHelp[] =
-    "usage: tamblo COMMAND [ARGS]\n"
-    "\n"
-    "commands:\n"
-    "  check FILE                  find where the script will silently go wrong\n"
-    "  sim FILE                    run the main section on a simulated desktop and\n"
-    "                              print what it does\n"
-    "  info FILE                   what the information dialog shows, sections, hotkeys\n"
-    "  unpack FILE [-o SCRIPT]     extract the script of a packaged runner\n"
-    "  pack SCRIPT -o OUT          append a script package to a copy of the runner\n"
-    "  help [KEYWORD]              the statements, or one entry of the statement reference\n"
-    "\n"
-    "tamblo COMMAND --help shows the options of a command; tamblo --version the version.\n";
+const char8_t kHelp[] =
+    u8"用法：tamblo 命令 [参数]\n"
+    u8"\n"
+    u8"命令：\n"
+    u8"  check FILE                  找出脚本会悄悄出错的地方\n"
+    u8"  sim FILE                    在模拟的桌面上运行主段，列出它做的每件事\n"
+    u8"  info FILE                   信息窗口显示的内容、各段、热键\n"
+    u8"  unpack FILE [-o SCRIPT]     取出打包好的程序里的脚本\n"
+    u8"  pack SCRIPT -o OUT          把脚本包附到运行程序的副本上\n"
+    u8"  help [KEYWORD]              列出语句，或语句参考里的一条\n"
+    u8"\n"
+    u8"tamblo 命令 --help 列出一个命令的选项；tamblo --version 显示版本。\n"
+    u8"退出状态：0 成功；1 输入有错（sim：运行走了出错的路）、文件读不了或写不成；\n"
+    u8"2 用法不对；3 sim 到了时间或步数的上限。\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    fputs(kHelp, stderr);
-    return 2;
-  }
+int Dispatch(int argc, char** argv) {
+  if (argc < 2) return tamblo::UsageError("", tamblo::U8(u8"要有一个命令"), kHelp);
   const char* command = argv[1];
-  if (!strcmp(command, "--help") || !strcmp(command, "-h")) {
-    fputs(kHelp, stdout);
-    return 0;
-  }
+  if (!strcmp(command, "--help") || !strcmp(command, "-h")) return tamblo::PrintHelp(kHelp);
   if (!strcmp(command, "--version") || !strcmp(command, "version")) {
     printf("tamblo %s\n", TAMBLO_VERSION);
     return 0;
@@ -44,6 +41,21 @@ int main(int argc, char** argv) {
   if (!strcmp(command, "check")) return tamblo::CheckCommand(argc - 2, argv + 2);
   if (!strcmp(command, "info")) return tamblo::InfoCommand(argc - 2, argv + 2);
   if (!strcmp(command, "unpack")) return tamblo::UnpackCommand(argc - 2, argv + 2);
-  fprintf(stderr, "tamblo: unknown command %s\n%s", command, kHelp);
-  return 2;
+  return tamblo::UsageError("", tamblo::U8(u8"没有这个命令：") + command, kHelp);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int status = Dispatch(argc, argv);
+  // A full disk or a closed pipe on standard output is a failure of the
+  // command, whatever it had to say.
+  errno = 0;
+  if ((fflush(stdout) != 0 || ferror(stdout)) && status != 1) {
+    const int e = errno;
+    tamblo::Say(stderr,
+                tamblo::U8(u8"tamblo：写标准输出出错：") + (e ? tamblo::ErrorText(e) : std::string("?")) + "\n");
+    status = 1;
+  }
+  return status;
 }

@@ -1,12 +1,59 @@
-// What the tools need from the operating system beyond standard C++.
+// What the tools need from the operating system beyond standard C++: files
+// read with a bound, outputs written so that nothing half-done or foreign is
+// ever left in place, and the code page 936 table (encoding.h).
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tamblo {
 
-// Writes `bytes` to a new temporary file and returns its path. Throws ToolError.
-std::string WriteTempFile(const std::string& bytes);
+// The most a tool reads of one input: a runner is about 100 KB and a real
+// script some kilobytes, so 256 MiB covers any package with room to spare
+// while /dev/zero or a mistaken disk image is refused at once instead of
+// filling memory.
+inline constexpr uint64_t kMaxInputBytes = uint64_t{256} << 20;
+
+// The bytes of the regular file at `path`, at most kMaxInputBytes. Devices,
+// FIFOs, directories and larger files are refused. Throws ToolError.
+std::string ReadInputFile(const std::string& path);
+
+// True when both paths name one existing file (hard links and symbolic
+// links included).
+bool SameFile(const std::string& a, const std::string& b);
+
+// A file written in place of `path` in one step: the bytes go to a new
+// temporary file in the same directory, created exclusively (never through
+// a link), which Commit renames into place. The output must be a regular
+// file or absent; an existing one is replaced only when `replace` is set,
+// and never by a second writer that raced this one. A temporary file that
+// was not committed is removed, also on SIGINT, SIGTERM and SIGHUP.
+class OutputFile {
+ public:
+  OutputFile(const std::string& path, bool executable, bool replace);  // throws ToolError
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  void Write(std::string_view bytes);  // throws ToolError
+  void Commit();                       // throws ToolError
+
+ private:
+  std::string path_, temp_;
+  bool executable_, replace_;
+  intptr_t handle_ = -1;
+};
+
+// A file holding `bytes` that the simulated desktop can open by the
+// returned path for as long as the process lives, and that leaves nothing
+// behind however the process ends. Throws ToolError.
+std::string PrivateFile(const std::string& bytes);
+
+// Milliseconds of a clock that only goes forward, for real-time limits.
+uint64_t MonotonicMs();
+
+// Text for the terminal: the system's message for an error number, in Chinese.
+std::string ErrorText(int error);
 
 }  // namespace tamblo
 

@@ -1,24 +1,263 @@
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <iconv.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include "encoding.h"
 #include "script_source.h"
 #include "tool_platform.h"
 
 namespace tamblo {
 
-std::string WriteTempFile(const std::string& bytes) {
+namespace {
+
+// The temporary file being written, for the signal handler: a fixed buffer,
+// since a handler may not allocate.
+char gTempPath[4096];
+volatile sig_atomic_t gTempSet = 0;
+
+void RemoveTempAndDie(int sig) {
+  if (gTempSet) unlink(gTempPath);
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void InstallCleanup() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction action {};
+    action.sa_handler = RemoveTempAndDie;
+    sigemptyset(&action.sa_mask);
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+std::string DirectoryOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string BaseOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Blocks every signal the cleanup handles while the temporary path changes hands.
+struct SignalBlock {
+  sigset_t old;
+  SignalBlock() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+    sigprocmask(SIG_BLOCK, &set, &old);
+  }
+  ~SignalBlock() { sigprocmask(SIG_SETMASK, &old, nullptr); }
+};
+
+}  // namespace
+
+uint64_t MonotonicMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1'000'000;
+}
+
+std::string ErrorText(int error) {
+  switch (error) {
+    case ENOENT: return U8(u8"没有这个文件或目录");
+    case EACCES:
+    case EPERM: return U8(u8"没有权限");
+    case EISDIR: return U8(u8"是一个目录");
+    case ENOTDIR: return U8(u8"路径中有一段不是目录");
+    case ENOSPC: return U8(u8"磁盘已满");
+    case EDQUOT: return U8(u8"超出磁盘配额");
+    case EROFS: return U8(u8"文件系统是只读的");
+    case EEXIST: return U8(u8"文件已存在");
+    case ENAMETOOLONG: return U8(u8"文件名太长");
+    case ELOOP: return U8(u8"符号链接层数太多");
+    case EIO: return U8(u8"输入输出错误");
+    case EXDEV: return U8(u8"不在同一个文件系统上");
+    case EFBIG: return U8(u8"文件太大");
+    default: return U8(u8"系统错误 ") + std::to_string(error) + " (" + strerror(error) + ")";
+  }
+}
+
+void FillGbkToUnicode(uint16_t* table) {
+  iconv_t cd = iconv_open("UTF-16LE", "CP936");
+  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-16LE", "GBK");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return;
+  auto one = [&](const char* in, size_t inLen) -> uint16_t {
+    char* src = const_cast<char*>(in);
+    char out[8];
+    char* dst = out;
+    size_t srcLeft = inLen, dstLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<size_t>(-1) || srcLeft != 0 || dst - out != 2)
+      return 0;
+    return static_cast<uint16_t>(static_cast<unsigned char>(out[0]) | static_cast<unsigned char>(out[1]) << 8);
+  };
+  const char euro = '\x80';
+  table[0x80] = one(&euro, 1);
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      if (trail == 0x7F) continue;
+      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      table[lead << 8 | trail] = one(pair, 2);
+    }
+  }
+  iconv_close(cd);
+}
+
+std::string ReadInputFile(const std::string& path) {
+  // Non-blocking, so that opening a FIFO without a writer does not hang
+  // before it can be refused.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw ToolError(path + U8(u8"：无法打开：") + ErrorText(errno));
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const bool dir = S_ISDIR(st.st_mode);
+    close(fd);
+    throw ToolError(path + (dir ? U8(u8"：是一个目录，不是文件") : U8(u8"：不是普通文件（设备、FIFO 等不读）")));
+  }
+  const auto tooLarge = [&] {
+    return ToolError(path + U8(u8"：文件太大（最多读 ") + std::to_string(kMaxInputBytes >> 20) + " MiB）");
+  };
+  if (static_cast<uint64_t>(st.st_size) > kMaxInputBytes) {
+    close(fd);
+    throw tooLarge();
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::string out;
+  // One byte more than the size, so that a file that grows is seen to.
+  out.resize(static_cast<size_t>(st.st_size) + 1);
+  size_t used = 0;
+  for (;;) {
+    if (used == out.size()) {
+      if (out.size() > kMaxInputBytes) {
+        close(fd);
+        throw tooLarge();
+      }
+      out.resize(std::min<size_t>(out.size() * 2 + 4096, kMaxInputBytes + 1));
+    }
+    const ssize_t n = read(fd, out.data() + used, out.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      close(fd);
+      throw ToolError(path + U8(u8"：读取出错：") + ErrorText(e));
+    }
+    if (n == 0) break;
+    used += static_cast<size_t>(n);
+  }
+  close(fd);
+  out.resize(used);
+  return out;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+OutputFile::OutputFile(const std::string& path, bool executable, bool replace)
+    : path_(path), executable_(executable), replace_(replace) {
+  if (path.empty() || path.back() == '/') throw ToolError(path + U8(u8"：不是文件名"));
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode))
+      throw ToolError(path + U8(u8"：已存在，但不是普通文件（目录、设备、FIFO 和符号链接都不会被替换）"));
+    if (!replace) throw ToolError(path + U8(u8"：已存在；要替换它，请加 --force"));
+  } else if (errno != ENOENT) {
+    throw ToolError(path + U8(u8"：无法访问：") + ErrorText(errno));
+  }
+  InstallCleanup();
+  // A name of its own in the output's directory, so that the rename is one
+  // step on one file system; O_EXCL refuses any file or link already there.
+  std::string temp = DirectoryOf(path) + "/." + BaseOf(path) + ".tamblo-XXXXXX";
+  if (temp.size() >= sizeof gTempPath) throw ToolError(path + U8(u8"：文件名太长"));
+  SignalBlock block;
+  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) throw ToolError(path + U8(u8"：无法在它的目录里建临时文件：") + ErrorText(errno));
+  temp_ = temp;
+  handle_ = fd;
+  memcpy(gTempPath, temp_.c_str(), temp_.size() + 1);
+  gTempSet = 1;
+}
+
+OutputFile::~OutputFile() {
+  SignalBlock block;
+  if (handle_ >= 0) close(static_cast<int>(handle_));
+  if (!temp_.empty()) unlink(temp_.c_str());
+  gTempSet = 0;
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(static_cast<int>(handle_), bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) throw ToolError(path_ + U8(u8"：写入出错：") + ErrorText(n < 0 ? errno : ENOSPC));
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+}
+
+void OutputFile::Commit() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  const int fd = static_cast<int>(handle_);
+  handle_ = -1;
+  if (fchmod(fd, (executable_ ? 0777 : 0666) & ~mask) != 0 || close(fd) != 0)
+    throw ToolError(path_ + U8(u8"：写入出错：") + ErrorText(errno));
+  SignalBlock block;
+  if (replace_) {
+    if (rename(temp_.c_str(), path_.c_str()) != 0) throw ToolError(path_ + U8(u8"：无法放到位：") + ErrorText(errno));
+  } else {
+    // Never over a file that appeared meanwhile: a second pack to the same
+    // output loses here instead of being silently replaced.
+    if (renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) != 0) {
+      if (errno == EEXIST) throw ToolError(path_ + U8(u8"：已存在；要替换它，请加 --force"));
+      if (errno != EINVAL && errno != ENOSYS) throw ToolError(path_ + U8(u8"：无法放到位：") + ErrorText(errno));
+      // A file system without the no-replace rename: a hard link fails just as atomically.
+      if (link(temp_.c_str(), path_.c_str()) != 0) {
+        if (errno == EEXIST) throw ToolError(path_ + U8(u8"：已存在；要替换它，请加 --force"));
+        throw ToolError(path_ + U8(u8"：无法放到位：") + ErrorText(errno));
+      }
+      unlink(temp_.c_str());
+    }
+  }
+  temp_.clear();
+  gTempSet = 0;
+}
+
+std::string PrivateFile(const std::string& bytes) {
   const char* dir = getenv("TMPDIR");
   std::string path = std::string(dir && *dir ? dir : "/tmp") + "/tamblo-XXXXXX";
-  const int fd = mkstemp(path.data());
-  if (fd < 0) throw ToolError("cannot create a temporary file in " + path);
-  bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-  ok = close(fd) == 0 && ok;
-  if (!ok) {
-    remove(path.c_str());
-    throw ToolError("cannot write the temporary file " + path);
+  const int fd = mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) throw ToolError(path + U8(u8"：无法建临时文件：") + ErrorText(errno));
+  // Unlinked at once and reached through the open descriptor: however the
+  // process ends, nothing is left behind.
+  unlink(path.c_str());
+  std::string_view rest = bytes;
+  while (!rest.empty()) {
+    const ssize_t n = write(fd, rest.data(), rest.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int e = n < 0 ? errno : ENOSPC;
+      close(fd);
+      throw ToolError(path + U8(u8"：写入临时文件出错：") + ErrorText(e));
+    }
+    rest.remove_prefix(static_cast<size_t>(n));
   }
-  return path;
+  return "/dev/fd/" + std::to_string(fd);
 }
 
 std::string ToolExecutablePath() {

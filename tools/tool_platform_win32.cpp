@@ -1,8 +1,11 @@
-// The tools' operating-system pieces on Windows: code page 936 conversions
-// and temporary files.
+// The tools' operating-system pieces on Windows: the code page 936 table,
+// inputs read with a bound, outputs written through a temporary file.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "encoding.h"
 #include "script_source.h"
@@ -14,73 +17,197 @@ namespace {
 
 constexpr UINT kGbk = 936;
 
-std::wstring Widen(UINT codePage, std::string_view text, DWORD flags, bool& ok) {
-  ok = true;
-  if (text.empty()) return {};
-  const int n = MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  if (n <= 0) {
-    ok = false;
-    return {};
-  }
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), &wide[0], n);
-  return wide;
+// The temporary file being written, for the console control handler.
+char gTempPath[MAX_PATH + 64];
+volatile LONG gTempSet = 0;
+
+// The package file of a simulation.
+char gPrivatePath[MAX_PATH + 1];
+volatile LONG gPrivateSet = 0;
+
+BOOL WINAPI RemoveTempOnBreak(DWORD) {
+  if (gTempSet) DeleteFileA(gTempPath);
+  if (gPrivateSet) DeleteFileA(gPrivatePath);
+  return FALSE;  // the default handler ends the process
 }
+
+std::string LastErrorText(DWORD error) {
+  char buffer[512];
+  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, buffer,
+                                 sizeof buffer, nullptr);
+  std::string text(buffer, n);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return U8(u8"系统错误 ") + std::to_string(error) + (text.empty() ? "" : " (" + text + ")");
+}
+
+bool IsDisk(HANDLE h) { return GetFileType(h) == FILE_TYPE_DISK; }
 
 }  // namespace
 
-std::string GbkToUtf8(std::string_view gbk) {
-  bool ok;
-  const std::wstring wide = Widen(kGbk, gbk, 0, ok);
-  if (wide.empty()) return std::string(gbk);
-  const int n =
-      WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), &out[0], n, nullptr, nullptr);
+std::string ErrorText(int error) { return LastErrorText(static_cast<DWORD>(error)); }
+
+uint64_t MonotonicMs() { return GetTickCount64(); }
+
+void FillGbkToUnicode(uint16_t* table) {
+  auto one = [](const char* in, int n) -> uint16_t {
+    wchar_t wide[4];
+    const int k = MultiByteToWideChar(kGbk, MB_ERR_INVALID_CHARS, in, n, wide, 4);
+    return k == 1 ? static_cast<uint16_t>(wide[0]) : 0;
+  };
+  const char euro = '\x80';
+  table[0x80] = one(&euro, 1);
+  for (unsigned lead = 0x81; lead <= 0xFE; ++lead) {
+    for (unsigned trail = 0x40; trail <= 0xFE; ++trail) {
+      if (trail == 0x7F) continue;
+      const char pair[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+      table[lead << 8 | trail] = one(pair, 2);
+    }
+  }
+}
+
+std::string ReadInputFile(const std::string& path) {
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) throw ToolError(path + U8(u8"：无法打开：") + LastErrorText(GetLastError()));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!IsDisk(h) || !GetFileInformationByHandle(h, &info) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    CloseHandle(h);
+    throw ToolError(path + U8(u8"：不是普通文件（目录、设备等不读）"));
+  }
+  const uint64_t size = uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
+  if (size > kMaxInputBytes) {
+    CloseHandle(h);
+    throw ToolError(path + U8(u8"：文件太大（最多读 ") + std::to_string(kMaxInputBytes >> 20) + " MiB）");
+  }
+  std::string out(static_cast<size_t>(size), '\0');
+  size_t used = 0;
+  while (used < out.size()) {
+    DWORD n = 0;
+    if (!ReadFile(h, &out[used], static_cast<DWORD>(std::min<size_t>(out.size() - used, 1 << 24)), &n, nullptr)) {
+      const DWORD e = GetLastError();
+      CloseHandle(h);
+      throw ToolError(path + U8(u8"：读取出错：") + LastErrorText(e));
+    }
+    if (n == 0) break;
+    used += n;
+  }
+  CloseHandle(h);
+  out.resize(used);
   return out;
 }
 
-bool Utf8ToGbk(std::string_view utf8, std::string& out, size_t& badOffset) {
-  out.clear();
-  if (!IsValidUtf8(utf8)) {
-    badOffset = 0;
-    while (badOffset < utf8.size() && IsValidUtf8(utf8.substr(0, badOffset + 1))) ++badOffset;
-    return false;
-  }
-  // Character by character, so that the first one without a form is found.
-  size_t i = 0;
-  while (i < utf8.size()) {
-    const auto c = static_cast<unsigned char>(utf8[i]);
-    const size_t len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : 4;
-    bool ok;
-    const std::wstring wide = Widen(CP_UTF8, utf8.substr(i, len), MB_ERR_INVALID_CHARS, ok);
-    BOOL usedDefault = FALSE;
-    char buffer[8];
-    const int n = ok ? WideCharToMultiByte(kGbk, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
-                                           buffer, sizeof buffer, nullptr, &usedDefault)
-                     : 0;
-    if (n <= 0 || usedDefault) {
-      badOffset = i;
-      return false;
-    }
-    out.append(buffer, static_cast<size_t>(n));
-    i += len;
-  }
-  return true;
+bool SameFile(const std::string& a, const std::string& b) {
+  auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    const bool ok = GetFileInformationByHandle(h, &info) != 0;
+    CloseHandle(h);
+    return ok;
+  };
+  BY_HANDLE_FILE_INFORMATION ia, ib;
+  return identity(a, ia) && identity(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
+         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
 }
 
-std::string WriteTempFile(const std::string& bytes) {
-  char dir[MAX_PATH + 1], path[MAX_PATH + 1];
-  if (!GetTempPathA(sizeof dir, dir) || !GetTempFileNameA(dir, "tbl", 0, path))
-    throw ToolError("cannot create a temporary file");
-  FILE* f = fopen(path, "wb");
-  const bool ok = f && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (f) fclose(f);
-  if (!ok) {
-    remove(path);
-    throw ToolError(std::string("cannot write the temporary file ") + path);
+OutputFile::OutputFile(const std::string& path, bool executable, bool replace)
+    : path_(path), executable_(executable), replace_(replace) {
+  if (path.empty() || path.back() == '/' || path.back() == '\\') throw ToolError(path + U8(u8"：不是文件名"));
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const bool disk = h != INVALID_HANDLE_VALUE && IsDisk(h);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (!disk || (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+      throw ToolError(path + U8(u8"：已存在，但不是普通文件（目录、设备和链接都不会被替换）"));
+    if (!replace) throw ToolError(path + U8(u8"：已存在；要替换它，请加 --force"));
   }
-  return path;
+  static bool installed = false;
+  if (!installed) {
+    installed = true;
+    SetConsoleCtrlHandler(RemoveTempOnBreak, TRUE);
+  }
+  const size_t slash = path.find_last_of("\\/");
+  const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    char suffix[48];
+    snprintf(suffix, sizeof suffix, ".tamblo-%lu-%u", GetCurrentProcessId(),
+             static_cast<unsigned>(GetTickCount() + attempt * 7919u));
+    const std::string temp = dir + base + suffix;
+    if (temp.size() >= sizeof gTempPath) throw ToolError(path + U8(u8"：文件名太长"));
+    // CREATE_NEW fails on any existing name, a link included.
+    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) continue;
+      throw ToolError(path + U8(u8"：无法在它的目录里建临时文件：") + LastErrorText(GetLastError()));
+    }
+    temp_ = temp;
+    handle_ = reinterpret_cast<intptr_t>(h);
+    memcpy(gTempPath, temp_.c_str(), temp_.size() + 1);
+    gTempSet = 1;
+    return;
+  }
+  throw ToolError(path + U8(u8"：无法在它的目录里建临时文件"));
+}
+
+OutputFile::~OutputFile() {
+  if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
+  if (!temp_.empty()) DeleteFileA(temp_.c_str());
+  gTempSet = 0;
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD n = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size(), 1 << 24));
+    if (!WriteFile(reinterpret_cast<HANDLE>(handle_), bytes.data(), chunk, &n, nullptr) || n == 0)
+      throw ToolError(path_ + U8(u8"：写入出错：") + LastErrorText(GetLastError()));
+    bytes.remove_prefix(n);
+  }
+}
+
+void OutputFile::Commit() {
+  (void)executable_;  // Windows marks no file executable
+  HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  handle_ = -1;
+  if (!CloseHandle(h)) throw ToolError(path_ + U8(u8"：写入出错：") + LastErrorText(GetLastError()));
+  SetFileAttributesA(temp_.c_str(), FILE_ATTRIBUTE_NORMAL);
+  // Without MOVEFILE_REPLACE_EXISTING the move fails on a file that appeared meanwhile.
+  if (!MoveFileExA(temp_.c_str(), path_.c_str(), replace_ ? MOVEFILE_REPLACE_EXISTING : 0)) {
+    const DWORD e = GetLastError();
+    if (e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS)
+      throw ToolError(path_ + U8(u8"：已存在；要替换它，请加 --force"));
+    throw ToolError(path_ + U8(u8"：无法放到位：") + LastErrorText(e));
+  }
+  temp_.clear();
+  gTempSet = 0;
+}
+
+std::string PrivateFile(const std::string& bytes) {
+  char dir[MAX_PATH + 1];
+  if (!GetTempPathA(sizeof dir, dir) || !GetTempFileNameA(dir, "tbl", 0, gPrivatePath))
+    throw ToolError(U8(u8"无法建临时文件"));
+  // The package reader opens the file by name with plain sharing, which a
+  // delete-on-close file refuses; it is removed at exit and on Ctrl+C instead.
+  gPrivateSet = 1;
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    atexit([] {
+      if (gPrivateSet) DeleteFileA(gPrivatePath);
+    });
+    SetConsoleCtrlHandler(RemoveTempOnBreak, TRUE);
+  }
+  HANDLE h = CreateFileA(gPrivatePath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  DWORD n = 0;
+  const bool ok = h != INVALID_HANDLE_VALUE &&
+                  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) && n == bytes.size();
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  if (!ok) throw ToolError(std::string(gPrivatePath) + U8(u8"：写入临时文件出错"));
+  return gPrivatePath;
 }
 
 std::string ToolExecutablePath() {

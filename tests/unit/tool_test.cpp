@@ -100,27 +100,27 @@ TEST_F(ToolTest, PackRefusesBadInput) {
   Write("notexe.bin", std::string(300, 'z'));
   struct Case {
     const char* args;
-    const char* message;
+    const char8_t* message;
   } cases[] = {
-      {"pack missing.exe s.txt -o o1.exe", "missing.exe"},
-      {"pack runner.exe missing.txt -o o2.exe", "missing.txt"},
-      {"pack runner.exe empty.txt -o o3.exe", "empty script"},
-      {"pack notexe.bin s.txt -o o4.exe", "not a Windows executable"},
-      {"pack runner.exe emoji.txt -o o5.exe", "emoji.txt:2:3"},
-      {"pack runner.exe s.txt -o s.txt", "must not be the runner or the script"},
-      {"pack runner.exe s.txt -o runner.exe", "must not be the runner or the script"},
+      {"pack missing.exe s.txt -o o1.exe", u8"missing.exe：无法打开"},
+      {"pack runner.exe missing.txt -o o2.exe", u8"missing.txt：无法打开"},
+      {"pack runner.exe empty.txt -o o3.exe", u8"empty.txt：空脚本"},
+      {"pack notexe.bin s.txt -o o4.exe", u8"不是 Windows 可执行文件"},
+      {"pack runner.exe emoji.txt -o o5.exe", u8"emoji.txt:2:3：这个字符在代码页 936 里没有"},
+      {"pack runner.exe s.txt -o s.txt", u8"输出不能是运行程序或脚本本身"},
+      {"pack runner.exe s.txt -o runner.exe", u8"输出不能是运行程序或脚本本身"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
     const Result r = Tool(c.args);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;  // ASCII messages
+    EXPECT_NE(r.out.find(U8(c.message)), std::string::npos) << r.out;
   }
   EXPECT_EQ(Read("s.txt"), kUtf8Script);
   EXPECT_EQ(Read("runner.exe"), "MZ" + std::string(200, 'x') + std::string(4, '\0'));
   // A runner that already carries a package.
   ASSERT_EQ(Tool("pack runner.exe s.txt -o packed.exe").status, 0);
-  EXPECT_NE(Tool("pack packed.exe s.txt -o again.exe").out.find("already carries"), std::string::npos);
+  EXPECT_NE(Tool("pack packed.exe s.txt -o again.exe").out.find(U8(u8"已经带有脚本包")), std::string::npos);
   EXPECT_FALSE(Exists("again.exe"));
 }
 
@@ -131,8 +131,12 @@ TEST_F(ToolTest, PackCheckRefusesErrorsUnlessForced) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("T021"), std::string::npos) << r.out;
   EXPECT_FALSE(Exists("bad.exe"));
-  EXPECT_EQ(Tool("pack --check --force runner.exe bad.txt -o bad.exe").status, 0);
+  // --force is about the output only; packing despite errors is --allow-errors.
+  EXPECT_EQ(Tool("pack --check --force runner.exe bad.txt -o bad.exe").status, 1);
+  EXPECT_FALSE(Exists("bad.exe"));
+  EXPECT_EQ(Tool("pack --check --allow-errors runner.exe bad.txt -o bad.exe").status, 0);
   EXPECT_TRUE(Exists("bad.exe"));
+  EXPECT_EQ(Tool("pack --allow-errors runner.exe bad.txt -o bad2.exe").status, 2);
 }
 
 TEST_F(ToolTest, CheckReportsLinesInUtf8) {
@@ -148,9 +152,10 @@ TEST_F(ToolTest, CheckReportsLinesInUtf8) {
   Write("binary.bin", std::string("\x01\x00\x02", 3));
   r = Tool("check binary.bin");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("neither a packaged runner nor a script"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(U8(u8"binary.bin:1:2：含零字节")), std::string::npos) << r.out;
   Write("bom.txt", "\xEF\xBB\xBF[F5]<F6>\nab\xE4\xB8\n");
-  EXPECT_NE(Tool("check bom.txt").out.find("bom.txt:2:3: invalid UTF-8"), std::string::npos);
+  r = Tool("check bom.txt");
+  EXPECT_NE(r.out.find(U8(u8"bom.txt:2:3：无效的 UTF-8 字节 0xE4")), std::string::npos) << r.out;
 }
 
 TEST_F(ToolTest, ExamplesCheckCleanAndTheTrapsExampleDoesNot) {
@@ -176,9 +181,8 @@ TEST_F(ToolTest, SimReportsTheErrorPathAndLeavesTheInput) {
   const std::string script = U8(u8"[CTRL+F5]<无>\n演示\nx\n延时[1.5]秒\n结束\n");
   Write("s.txt", script);
   Result r = Tool("sim s.txt --time 2");
-  EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_NE(r.out.find(U8(u8"the run ended through the error path at line 4 \"延时[1.5]秒\"")), std::string::npos)
-      << r.out;
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(r.out.find(U8(u8"运行走了出错的路：第 4 行“延时[1.5]秒”")), std::string::npos) << r.out;
   EXPECT_EQ(Read("s.txt"), script);
   Write("m.txt", kUtf8Script);
   r = Tool("sim m.txt --json --time 2 --cursor 5,5");

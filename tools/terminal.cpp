@@ -1,0 +1,33 @@
+#include "terminal.h"
+
+#include "encoding.h"
+
+namespace tamblo {
+
+void Say(FILE* stream, std::string_view utf8) { fwrite(utf8.data(), 1, utf8.size(), stream); }
+
+int PrintHelp(const char8_t* help) {
+  Say(stdout, reinterpret_cast<const char*>(help));
+  return 0;
+}
+
+int UsageError(const char* command, const std::string& message, const char8_t* help) {
+  Say(stderr, std::string("tamblo") + (*command ? " " : "") + command + U8(u8"：") + message + "\n");
+  if (help) Say(stderr, std::string("\n") + reinterpret_cast<const char*>(help));
+  return 2;
+}
+
+int Failure(const char* command, const ToolError& error) {
+  Say(stderr, std::string("tamblo ") + command + U8(u8"：") + error.what() + "\n");
+  return 1;
+}
+
+std::string FindingLine(const std::string& path, const Finding& finding) {
+  std::string line = path + ":" + std::to_string(finding.line + 1) + ": ";
+  AppendGbkAsUtf8(LevelName(finding.level), line);
+  line += " " + finding.code + ": ";
+  AppendGbkAsUtf8(finding.message, line);
+  return line + "\n";
+}
+
+}  // namespace tamblo

@@ -1,0 +1,26 @@
+// What the tools write for their users: UTF-8, in Chinese, with option
+// names in ASCII and paths exactly as the user gave them.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "check.h"
+#include "script_source.h"
+
+namespace tamblo {
+
+// Writes UTF-8 text as it stands.
+void Say(FILE* stream, std::string_view utf8);
+// Help on standard output; returns exit status 0.
+int PrintHelp(const char8_t* help);
+// "tamblo COMMAND：MESSAGE" (and the help) on standard error; returns exit status 2.
+int UsageError(const char* command, const std::string& message, const char8_t* help = nullptr);
+// "tamblo COMMAND：MESSAGE" on standard error; returns exit status 1.
+int Failure(const char* command, const ToolError& error);
+// "PATH:LINE: 级别 CODE: MESSAGE" for a finding of the lint; the message
+// quotes the script and is converted, the path is not.
+std::string FindingLine(const std::string& path, const Finding& finding);
+
+}  // namespace tamblo
