@@ -285,15 +285,6 @@ void Interpreter::RunSubScript(Text line) {
   ctx_.fields.SubScriptName.clear();
 }
 
-int Interpreter::FindLabelLine(const ScriptSection& list, Text name) {
-  int result = 0;
-  for (int i = 0; i < list.Count(); ++i) {
-    const Text line = list.Lines()[static_cast<size_t>(i)];
-    if (PrefixTest(line, kLabelLineMark) && Sub(line, 3, static_cast<int>(line.size())) == name) result = i + 1;
-    const Text label = LabelText(line);
-    if (!label.empty() && label == name) result = i + 1;
-  }
-  return result;
-}
+int Interpreter::FindLabelLine(const ScriptSection& list, Text name) { return list.FindLabel(name); }
 
 }  // namespace tamblo

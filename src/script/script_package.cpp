@@ -26,6 +26,37 @@ ScriptSection::ScriptSection(std::vector<std::string> lines, int origin) : lines
 
 void ScriptSection::RaiseIndexError(int64_t position) { throw ListIndexError(position); }
 
+void ScriptSection::BuildLabels() const {
+  labelsBuilt_ = true;
+  std::vector<LabelEntry> all;
+  for (size_t i = 0; i < lines_.size(); ++i) {
+    const Text line = lines_[i];
+    const int32_t number = static_cast<int32_t>(i + 1);
+    if (PrefixTest(line, kLabelLineMark))
+      all.push_back({number, static_cast<uint32_t>(kLabelLineMark.size()),
+                     static_cast<uint32_t>(line.size() - kLabelLineMark.size())});
+    const Text label = LabelText(line);
+    if (!label.empty())
+      all.push_back({number, static_cast<uint32_t>(label.data() - line.data()), static_cast<uint32_t>(label.size())});
+  }
+  // By name, and within a name the last line first: that is the one kept.
+  std::sort(all.begin(), all.end(), [this](const LabelEntry& a, const LabelEntry& b) {
+    const int c = LabelName(a).compare(LabelName(b));
+    return c != 0 ? c < 0 : a.line > b.line;
+  });
+  labels_.clear();
+  for (const LabelEntry& e : all) {
+    if (labels_.empty() || LabelName(labels_.back()) != LabelName(e)) labels_.push_back(e);
+  }
+}
+
+int ScriptSection::FindLabel(std::string_view name) const {
+  if (!labelsBuilt_) BuildLabels();
+  auto it = std::lower_bound(labels_.begin(), labels_.end(), name,
+                             [this](const LabelEntry& e, std::string_view n) { return LabelName(e) < n; });
+  return it != labels_.end() && LabelName(*it) == name ? it->line : 0;
+}
+
 void ScriptPackage::Clear() {
   text_.clear();
   lines_.clear();

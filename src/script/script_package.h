@@ -38,12 +38,31 @@ class ScriptSection {
   const std::vector<LineMark>& Marks() const { return marks_; }
   // The package line number of position 0, or -1 for a list of no package.
   int Origin() const { return origin_; }
+  // The line number (1-based) of the last line that carries the label
+  // `name`, compared untrimmed: a label line "：" name, or a line whose
+  // LabelText is `name` (not empty); 0 when none does. The labels are
+  // indexed at the first call, so that a jump costs the same in a section of
+  // 5 lines or 5,000, even when it names no label and is run pass after pass.
+  int FindLabel(std::string_view name) const;
 
  private:
   [[noreturn]] static void RaiseIndexError(int64_t position);
+  // One distinct label: where its name lies in the text of line `line - 1`,
+  // and the last line (1-based) that carries it.
+  struct LabelEntry {
+    int32_t line;
+    uint32_t offset;
+    uint32_t length;
+  };
+  std::string_view LabelName(const LabelEntry& e) const {
+    return std::string_view(lines_[static_cast<size_t>(e.line - 1)]).substr(e.offset, e.length);
+  }
+  void BuildLabels() const;
   std::vector<std::string> lines_;
   std::vector<LineMark> marks_;
   int origin_ = -1;
+  mutable std::vector<LabelEntry> labels_;  // sorted by name, one entry per name
+  mutable bool labelsBuilt_ = false;
 };
 
 // The ordered lines of the package, numbered from 0. Reading past the end

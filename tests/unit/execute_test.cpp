@@ -193,6 +193,26 @@ TEST_F(ExecuteTest, LabelLookup) {
   EXPECT_EQ(Interpreter::FindLabelLine(ScriptSection({"//x^q■", "a", "结束"}), "q"), 1);
 }
 
+TEST_F(ExecuteTest, LabelIndexKeepsTheLinearRule) {
+  // The index answers as the scan of every line would: last line wins
+  // across both kinds, names are whole and untrimmed, a label line's name is
+  // everything after "：" (suffix marks included).
+  const ScriptSection list({"：a^b■", "x^ab■", "：ab", "y^a■", "：a", "z^ a■", "：", "结束^ab■"});
+  const struct {
+    const char* name;
+    int line;
+  } cases[] = {
+      {"a", 5}, {"ab", 8}, {"b", 1}, {"a^b■", 1}, {" a", 6}, {"", 7}, {"a ", 0}, {"abc", 0}, {"^", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Interpreter::FindLabelLine(list, c.name), c.line);
+  }
+  // A copy made after the index was built answers from its own lines.
+  const ScriptSection copy = list;
+  EXPECT_EQ(Interpreter::FindLabelLine(copy, "ab"), 8);
+}
+
 TEST_F(ExecuteTest, MissingLabelRepeatsTheLineUntilStopped) {
   desk.SetPumpBudget(300, [this] { fields.Running = false; });
   EXPECT_TRUE(Run({"x", "跳到标签[nowhere]", Mark(3), "结束"}));
