@@ -110,7 +110,7 @@ int CheckCommand(int argc, char** argv) {
       out.clear();
     }
   }
-  out += U8(u8"检查完成（") + s.readAs + U8(u8"）：") + std::to_string(errors) + U8(u8" 个错误，") +
+  out += U8(u8"检查完成（编码：") + s.readAs + U8(u8"）：") + std::to_string(errors) + U8(u8" 个错误，") +
          std::to_string(warnings) + U8(u8" 个警告，") + std::to_string(infos) + U8(u8" 条提示\n");
   Say(stdout, out);
   return errors > 0 ? 1 : 0;

@@ -112,7 +112,7 @@ int PackCommand(int argc, char** argv) {
     runnerBytes = std::string();
     file.Write(source.text);
     file.Commit();
-    Say(stderr, U8(u8"tamblo pack：已写出 ") + out + U8(u8"（脚本按 ") + source.readAs + U8(u8" 读取，") +
+    Say(stderr, U8(u8"tamblo pack：已写出 ") + out + U8(u8"（脚本编码：") + source.readAs + U8(u8"，") +
                     std::to_string(scriptBytes) + U8(u8" 字节）\n"));
   } catch (const ToolError& e) {
     return Failure("pack", e);

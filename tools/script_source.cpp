@@ -74,14 +74,14 @@ ScriptText ScriptTextFromSource(const std::string& path, std::string_view bytes,
   bool utf8;
   if (encoding == SourceEncoding::Gbk) {
     utf8 = false;
-    result.readAs = U8(u8"代码页 936（GBK，由 --encoding 指定）");
+    result.readAs = U8(u8"代码页 936，由 --encoding 指定");
   } else {
     if (bom) text.remove_prefix(3);
     const Utf8Scan scan = ScanUtf8(text);
     if (scan.Valid()) {
       utf8 = true;
-      result.readAs = encoding == SourceEncoding::Utf8 ? U8(u8"UTF-8（由 --encoding 指定）")
-                      : bom                            ? U8(u8"UTF-8（带 BOM）")
+      result.readAs = encoding == SourceEncoding::Utf8 ? U8(u8"UTF-8，由 --encoding 指定")
+                      : bom                            ? U8(u8"UTF-8，带 BOM")
                       : scan.multiByteCharacters == 0  ? U8(u8"ASCII")
                                                        : U8(u8"UTF-8");
     } else if (encoding == SourceEncoding::Utf8 || bom ||
@@ -94,7 +94,7 @@ ScriptText ScriptTextFromSource(const std::string& path, std::string_view bytes,
                       std::to_string(scan.badSequences) + U8(u8" 处") + why);
     } else {
       utf8 = false;
-      result.readAs = U8(u8"代码页 936（GBK）");
+      result.readAs = U8(u8"代码页 936");
     }
   }
   if (!utf8) {

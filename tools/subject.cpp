@@ -16,7 +16,7 @@ Subject LoadSubject(const std::string& path, SourceEncoding encoding, bool keepT
   if (IsExecutable(bytes)) {
     if (!CarriesPackage(bytes)) throw ToolError(path + U8(u8"：是没有脚本包的运行程序"));
     s.packaged = true;
-    s.readAs = U8(u8"代码页 936（打包的程序）");
+    s.readAs = U8(u8"代码页 936，打包的程序");
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size() - 4);
     const uint32_t n = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
     if (keepText) {

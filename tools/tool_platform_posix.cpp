@@ -130,7 +130,7 @@ std::string ReadInputFile(const std::string& path) {
     throw ToolError(path + (dir ? U8(u8"：是一个目录，不是文件") : U8(u8"：不是普通文件（设备、FIFO 等不读）")));
   }
   const auto tooLarge = [&] {
-    return ToolError(path + U8(u8"：文件太大（最多读 ") + std::to_string(kMaxInputBytes >> 20) + " MiB）");
+    return ToolError(path + U8(u8"：文件太大（最多读 ") + std::to_string(kMaxInputBytes >> 20) + U8(u8" MiB）"));
   };
   if (static_cast<uint64_t>(st.st_size) > kMaxInputBytes) {
     close(fd);

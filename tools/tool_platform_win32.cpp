@@ -77,7 +77,7 @@ std::string ReadInputFile(const std::string& path) {
   const uint64_t size = uint64_t{info.nFileSizeHigh} << 32 | info.nFileSizeLow;
   if (size > kMaxInputBytes) {
     CloseHandle(h);
-    throw ToolError(path + U8(u8"：文件太大（最多读 ") + std::to_string(kMaxInputBytes >> 20) + " MiB）");
+    throw ToolError(path + U8(u8"：文件太大（最多读 ") + std::to_string(kMaxInputBytes >> 20) + U8(u8" MiB）"));
   }
   std::string out(static_cast<size_t>(size), '\0');
   size_t used = 0;
