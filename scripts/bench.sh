@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmarks and prints their figures, then one table of every
 # figure beside its goal: the execution loop, the package load, section
-# lookup and stop latency (native, simulated desktop), the runner's size, and
+# lookup and stop latency (native, simulated desktop), the tamblo command on
+# a 200 MB script and an endless loop, the runner's size, and
 # the colour search, hotkey latency and memory under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,6 +18,9 @@ native=build/bench/native.txt wine=build/bench/wine.txt
 echo "== execution loop, package load, section lookup, stop latency (best of 3 runs each)"
 build/native/bench_dispatch --benchmark_min_time=0.5 --benchmark_repetitions=3 --benchmark_color=false 2>/dev/null |
   grep -v '^\(---\|Benchmark\)' | tee "$native" | sed '/^figure/,$d'
+echo "== the tamblo command: check and pack of a 200 MB script, sim of an endless loop"
+tool=build/bench/tool.txt
+build/native/tool_bench build/native/tamblo build/bench | tee "$tool" | sed '/^figure/,$d'
 echo "== colour search, hotkey latency and memory under Wine"
 bash tests/e2e/run_e2e.sh --runner build/win/tamblo.exe --probe build/win/probe.exe --tool build/native/tamblo \
   --out build/bench --bench build/win/colour_bench.exe none |
@@ -28,6 +32,7 @@ pick() { sed -n "$1" "$wine" | head -1; }
 echo
 echo "== all figures"
 sed -n '/^figure/,$p' "$native"
+sed -n '/^figure/,$p' "$tool" | tail -n +2
 row "runner size, stripped i686 (bytes)" "$(stat -c %s build/win/tamblo.exe)" "<= 196608"
 row "colour search: per-point GetPixel / search (x)" "$(pick 's/.*per-point \/ search *\([0-9.]*\) x.*/\1/p')" ">= 1000"
 row "colour search: search / bare BitBlt + scan (x)" "$(pick 's/.*search \/ bare capture *\([0-9.]*\) x.*/\1/p')" "<= 2"

@@ -1,5 +1,7 @@
 #include "encoding.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace tamblo {
@@ -141,6 +143,119 @@ bool Utf8ToGbk(std::string_view utf8, std::string& out, size_t& badOffset) {
   return AppendUtf8AsGbk(utf8, out, badOffset);
 }
 
+namespace {
+
+// Room for the text with every break doubled, written through a pointer.
+char* Grow(std::string& out, std::string_view text, size_t& base) {
+  // CR and LF bytes counted eight at a time: a byte of x is zero exactly
+  // when the top bit of ~(((x & 0x7F..) + 0x7F..) | x | 0x7F..) is set in it.
+  const auto zeros = [](uint64_t x) {
+    constexpr uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+    // One bit per zero byte, at 0x80; the multiply sums them into the top byte.
+    const uint64_t marks = ~(((x & low) + low) | x | low) >> 7;
+    return static_cast<size_t>((marks * 0x0101010101010101ull) >> 56);
+  };
+  size_t breaks = 0, i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t w;
+    __builtin_memcpy(&w, text.data() + i, 8);
+    breaks += zeros(w ^ 0x0A0A0A0A0A0A0A0Aull) + zeros(w ^ 0x0D0D0D0D0D0D0D0Dull);
+  }
+  for (; i < text.size(); ++i) breaks += text[i] == '\n' || text[i] == '\r';
+  base = out.size();
+  out.resize(base + text.size() + breaks + 2);
+  return out.data() + base;
+}
+
+// True when none of the 8 bytes is above 0x7F or at most 0x0D (CR and LF are 0x0D and 0x0A).
+inline bool PlainWord(uint64_t w) { return ((w | (w - 0x0E0E0E0E0E0E0E0Eull)) & 0x8080808080808080ull) == 0; }
+
+}  // namespace
+
+bool Utf8LinesToGbk(std::string_view text, std::string& out, size_t& at, bool& malformed, size_t& multiByte) {
+  const uint16_t* table = Tables().fromUnicode.get();
+  size_t base;
+  char* const start = Grow(out, text, base);
+  char* o = start;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+  const auto fail = [&](bool bad) {
+    at = i;
+    malformed = bad;
+    out.resize(base + static_cast<size_t>(o - start));
+    return false;
+  };
+  while (i < n) {
+    while (i + 8 <= n) {
+      uint64_t w;
+      __builtin_memcpy(&w, p + i, 8);
+      if (!PlainWord(w)) break;
+      __builtin_memcpy(o, &w, 8);
+      o += 8;
+      i += 8;
+    }
+    if (i >= n) break;
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      if (c == '\r' || c == '\n') {
+        *o++ = '\r';
+        *o++ = '\n';
+        i += c == '\r' && i + 1 < n && p[i + 1] == '\n' ? 2 : 1;
+      } else {
+        *o++ = static_cast<char>(c);
+        ++i;
+      }
+      continue;
+    }
+    uint32_t cp;
+    size_t len;
+    if ((c & 0xF0) == 0xE0 && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+      // The common case of Chinese text, decoded in place.
+      cp = (c & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
+      len = cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? 3 : 0;
+    } else {
+      len = DecodeUtf8(text, i, cp);
+    }
+    if (len == 0) return fail(true);
+    const uint16_t code = cp <= 0xFFFF ? table[cp] : 0;
+    if (code == 0) return fail(false);
+    if (code > 0xFF) *o++ = static_cast<char>(code >> 8);
+    *o++ = static_cast<char>(code & 0xFF);
+    ++multiByte;
+    i += len;
+  }
+  out.resize(base + static_cast<size_t>(o - start));
+  return true;
+}
+
+void GbkLines(std::string_view text, std::string& out) {
+  size_t base;
+  char* const start = Grow(out, text, base);
+  char* o = start;
+  const char* p = text.data();
+  const size_t n = text.size();
+  // The next CR and the next LF, each looked for again only once passed, so
+  // that the copy stays one pass whichever break the file uses.
+  const auto next = [&](char c, size_t from) {
+    const void* hit = memchr(p + from, c, n - from);
+    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - p) : n;
+  };
+  size_t i = 0, nextCr = next('\r', 0), nextLf = next('\n', 0);
+  for (;;) {
+    const size_t end = std::min(nextCr, nextLf);
+    memcpy(o, p + i, end - i);
+    o += end - i;
+    if (end >= n) break;
+    *o++ = '\r';
+    *o++ = '\n';
+    i = end + (p[end] == '\r' && end + 1 < n && p[end + 1] == '\n' ? 2 : 1);
+    if (nextCr < i) nextCr = next('\r', i);
+    if (nextLf < i) nextLf = next('\n', i);
+  }
+  out.resize(base + static_cast<size_t>(o - start));
+}
+
 Utf8Scan ScanUtf8(std::string_view text) {
   Utf8Scan scan;
   size_t i = 0;
@@ -148,6 +263,16 @@ Utf8Scan ScanUtf8(std::string_view text) {
   while (i < n) {
     i = AsciiRun(text, i);
     if (i >= n) break;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + i;
+    if ((p[0] & 0xF0) == 0xE0 && i + 2 < n && (p[1] & 0xC0) == 0x80 && (p[2] & 0xC0) == 0x80) {
+      // The common case of Chinese text, checked in place.
+      const uint32_t cp = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6;
+      if (cp >= 0x800 && (cp < 0xD800 || cp > 0xDFC0)) {
+        ++scan.multiByteCharacters;
+        i += 3;
+        continue;
+      }
+    }
     uint32_t cp;
     const size_t len = DecodeUtf8(text, i, cp);
     if (len == 0) {

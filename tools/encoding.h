@@ -19,6 +19,15 @@ void AppendGbkAsUtf8(std::string_view gbk, std::string& out);
 bool Utf8ToGbk(std::string_view utf8, std::string& out, size_t& badOffset);
 bool AppendUtf8AsGbk(std::string_view utf8, std::string& out, size_t& badOffset);
 
+// A script's text with every line break (CR LF, lone CR, lone LF) written as
+// CR LF, appended to `out` in one pass: UTF-8 converted to code page 936, or
+// code page 936 copied. The UTF-8 form stops at the first byte that starts no
+// well-formed character (`malformed`) or the first character without a code
+// page 936 form; `at` is then its offset. `multiByte` counts the characters
+// of more than one byte.
+bool Utf8LinesToGbk(std::string_view utf8, std::string& out, size_t& at, bool& malformed, size_t& multiByte);
+void GbkLines(std::string_view gbk, std::string& out);
+
 // One pass of UTF-8 validation: the first bad byte, how many bad sequences
 // and how many well-formed characters of more than one byte the text holds.
 // A bad sequence is counted once and the scan goes on at its next byte.

@@ -87,14 +87,12 @@ int PackCommand(int argc, char** argv) {
     std::string runnerBytes = ReadInputFile(runner);
     if (!IsExecutable(runnerBytes)) throw ToolError(runner + U8(u8"：不是 Windows 可执行文件"));
     if (CarriesPackage(runnerBytes)) throw ToolError(runner + U8(u8"：已经带有脚本包；请用不带脚本的运行程序"));
+    const std::string scriptBytes = ReadInputFile(script);
     ScriptText source;
-    {
-      const std::string scriptBytes = ReadInputFile(script);
-      source = ScriptTextFromSource(script, scriptBytes, encoding);
-    }
-    const size_t scriptBytes = source.text.size();
-    AppendPackageLength(source.text);
+    size_t scriptSize = 0;
     if (check) {
+      source = ScriptTextFromSource(script, scriptBytes, encoding, nullptr, &scriptSize);
+      AppendPackageLength(source.text);
       ScriptPackage pkg;
       pkg.SetText(source.text);
       int errors = 0;
@@ -106,14 +104,23 @@ int PackCommand(int argc, char** argv) {
       if (errors > 0 && !allowErrors)
         throw ToolError(script + U8(u8"：有 ") + std::to_string(errors) +
                         U8(u8" 个错误，没有打包（加 --allow-errors 仍然打包）"));
+      OutputFile file(out, true, force);
+      file.Write(runnerBytes);
+      file.Write(source.text);
+      file.Commit();
+    } else {
+      // The package text goes to the output as it is converted, so that a
+      // large script is held once, as read.
+      OutputFile file(out, true, force);
+      file.Write(runnerBytes);
+      runnerBytes = std::string();
+      source = ScriptTextFromSource(
+          script, scriptBytes, encoding, [&file](std::string_view piece) { file.Write(piece); }, &scriptSize);
+      file.Write(PackageLengthBytes(scriptSize));
+      file.Commit();
     }
-    OutputFile file(out, true, force);
-    file.Write(runnerBytes);
-    runnerBytes = std::string();
-    file.Write(source.text);
-    file.Commit();
     Say(stderr, U8(u8"tamblo pack：已写出 ") + out + U8(u8"（脚本编码：") + source.readAs + U8(u8"，") +
-                    std::to_string(scriptBytes) + U8(u8" 字节）\n"));
+                    std::to_string(scriptSize) + U8(u8" 字节）\n"));
   } catch (const ToolError& e) {
     return Failure("pack", e);
   }

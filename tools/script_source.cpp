@@ -67,83 +67,90 @@ std::string Hex(unsigned char c) {
 
 }  // namespace
 
-ScriptText ScriptTextFromSource(const std::string& path, std::string_view bytes, SourceEncoding encoding) {
+ScriptText ScriptTextFromSource(const std::string& path, std::string_view bytes, SourceEncoding encoding,
+                                const std::function<void(std::string_view)>& sink, size_t* textSize) {
   ScriptText result;
   std::string_view text = bytes;
-  const bool bom = text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
-  bool utf8;
-  if (encoding == SourceEncoding::Gbk) {
-    utf8 = false;
-    result.readAs = U8(u8"代码页 936，由 --encoding 指定");
-  } else {
-    if (bom) text.remove_prefix(3);
-    const Utf8Scan scan = ScanUtf8(text);
-    if (scan.Valid()) {
-      utf8 = true;
+  const bool bom = encoding != SourceEncoding::Gbk && text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  if (bom) text.remove_prefix(3);
+  if (text.empty()) throw ToolError(path + U8(u8"：空脚本"));
+  if (const void* zero = memchr(text.data(), 0, text.size())) {
+    const bool utf8 = encoding == SourceEncoding::Utf8 || (encoding == SourceEncoding::Auto && IsValidUtf8(text));
+    throw ToolError(Position(path, text, static_cast<size_t>(static_cast<const char*>(zero) - text.data()), utf8) +
+                    U8(u8"：含零字节，脚本包会在那里截断"));
+  }
+  std::string& out = result.text;
+  if (!sink) out.reserve(text.size() + text.size() / 8 + 64);  // room for the 4 length bytes too
+  size_t made = 0;
+  // The text in slices that end after an LF (a CR LF pair is never cut),
+  // each converted in one pass and, with a sink, handed on at once.
+  const auto slices = [&](auto convert) {
+    constexpr size_t kSlice = 1 << 20;
+    for (size_t start = 0; start < text.size();) {
+      size_t end = text.size();
+      if (sink && text.size() - start > kSlice) {
+        const void* lf = memchr(text.data() + start + kSlice, '\n', text.size() - start - kSlice);
+        if (lf) end = static_cast<size_t>(static_cast<const char*>(lf) - text.data()) + 1;
+      }
+      if (!convert(start, text.substr(start, end - start))) return false;
+      if (sink) {
+        made += out.size();
+        sink(out);
+        out.clear();
+      }
+      start = end;
+    }
+    return true;
+  };
+  const auto finish = [&] {
+    if (textSize) *textSize = sink ? made : out.size();
+  };
+  if (encoding != SourceEncoding::Gbk) {
+    // Converted at once, in the one pass that also validates; only a file
+    // that is not all well-formed UTF-8 is looked at again, to decide.
+    size_t at = 0, multiByte = 0;
+    bool malformed = false;
+    // Pieces handed on cannot be taken back, so with a sink the reading is
+    // settled first.
+    const bool wellFormed = !sink || ScanUtf8(text).Valid();
+    const bool converted = wellFormed && slices([&](size_t start, std::string_view slice) {
+                             if (Utf8LinesToGbk(slice, out, at, malformed, multiByte)) return true;
+                             at += start;
+                             return false;
+                           });
+    if (converted) {
       result.readAs = encoding == SourceEncoding::Utf8 ? U8(u8"UTF-8，由 --encoding 指定")
                       : bom                            ? U8(u8"UTF-8，带 BOM")
-                      : scan.multiByteCharacters == 0  ? U8(u8"ASCII")
+                      : multiByte == 0                 ? U8(u8"ASCII")
                                                        : U8(u8"UTF-8");
-    } else if (encoding == SourceEncoding::Utf8 || bom ||
-               (scan.multiByteCharacters > 0 && scan.multiByteCharacters >= scan.badSequences)) {
+      finish();
+      return result;
+    }
+    if (wellFormed && !malformed)
+      throw ToolError(Position(path, text, at, true) + U8(u8"：这个字符在代码页 936 里没有"));
+    out.clear();
+    const Utf8Scan scan = ScanUtf8(text);
+    if (encoding == SourceEncoding::Utf8 || bom ||
+        (scan.multiByteCharacters > 0 && scan.multiByteCharacters >= scan.badSequences)) {
       const std::string why = encoding == SourceEncoding::Utf8 ? U8(u8"（由 --encoding 指定）")
                               : bom                            ? U8(u8"（文件以 UTF-8 BOM 开头）")
                                     : U8(u8"（其余部分是 UTF-8；若文件确是代码页 936，请加 --encoding gbk）");
       throw ToolError(Position(path, text, scan.firstBad, true) + U8(u8"：无效的 UTF-8 字节 ") +
                       Hex(static_cast<unsigned char>(text[scan.firstBad])) + U8(u8"，共 ") +
                       std::to_string(scan.badSequences) + U8(u8" 处") + why);
-    } else {
-      utf8 = false;
-      result.readAs = U8(u8"代码页 936");
     }
   }
-  if (!utf8) {
-    const size_t bad = FirstInvalidGbk(text);
-    if (bad != std::string_view::npos)
-      throw ToolError(Position(path, text, bad, false) + U8(u8"：不是有效的代码页 936 字节 ") +
-                      Hex(static_cast<unsigned char>(text[bad])) +
-                      (encoding == SourceEncoding::Gbk ? U8(u8"") : U8(u8"（也不是 UTF-8）")));
-  }
-  const void* zero = memchr(text.data(), 0, text.size());
-  if (zero != nullptr)
-    throw ToolError(Position(path, text, static_cast<size_t>(static_cast<const char*>(zero) - text.data()), utf8) +
-                    U8(u8"：含零字节，脚本包会在那里截断"));
-  if (text.empty()) throw ToolError(path + U8(u8"：空脚本"));
-
-  std::string& out = result.text;
-  // Room for the CR LF breaks and the package's 4 length bytes, so that
-  // neither makes the text move.
-  out.reserve(text.size() + text.size() / 16 + 64);
-  size_t lineStart = 0;
-  auto takeLine = [&](size_t end) {
-    const std::string_view line = text.substr(lineStart, end - lineStart);
-    if (utf8) {
-      size_t bad = 0;
-      if (!AppendUtf8AsGbk(line, out, bad))
-        throw ToolError(Position(path, text, lineStart + bad, true) + U8(u8"：这个字符在代码页 936 里没有"));
-    } else {
-      out.append(line.data(), line.size());
-    }
-    out += "\r\n";
-  };
-  const size_t n = text.size();
-  // The next CR and the next LF, each looked for again only once passed, so
-  // that the split stays one pass whichever break the file uses.
-  const auto next = [&](char c, size_t from) {
-    const void* hit = memchr(text.data() + from, c, n - from);
-    return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data()) : n;
-  };
-  size_t nextCr = next('\r', 0), nextLf = next('\n', 0);
-  for (;;) {
-    size_t i = nextCr < nextLf ? nextCr : nextLf;
-    if (i >= n) break;
-    takeLine(i);
-    if (text[i] == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
-    lineStart = i + 1;
-    if (nextCr < lineStart) nextCr = next('\r', lineStart);
-    if (nextLf < lineStart) nextLf = next('\n', lineStart);
-  }
-  if (lineStart < n) takeLine(n);
+  const size_t bad = FirstInvalidGbk(text);
+  if (bad != std::string_view::npos)
+    throw ToolError(Position(path, text, bad, false) + U8(u8"：不是有效的代码页 936 字节 ") +
+                    Hex(static_cast<unsigned char>(text[bad])) +
+                    (encoding == SourceEncoding::Gbk ? std::string() : U8(u8"（也不是 UTF-8）")));
+  result.readAs = encoding == SourceEncoding::Gbk ? U8(u8"代码页 936，由 --encoding 指定") : U8(u8"代码页 936");
+  slices([&](size_t, std::string_view slice) {
+    GbkLines(slice, out);
+    return true;
+  });
+  finish();
   return result;
 }
 

@@ -2,6 +2,7 @@
 // plain script file in code page 936 or UTF-8.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -41,6 +42,13 @@ struct ScriptText {
 // code page 936 and must be well-formed as such. Throws ToolError naming the
 // line and column of the first bad byte, a character without a code page
 // 936 form, or a zero byte (which would end the package there).
-ScriptText ScriptTextFromSource(const std::string& path, std::string_view bytes, SourceEncoding encoding);
+//
+// With a `sink`, the text is handed to it in pieces of about a megabyte as
+// it is made instead of being kept (ScriptText::text stays empty and
+// `textSize` counts it), so that pack holds no second copy of a large script;
+// a ToolError may then come after some pieces.
+ScriptText ScriptTextFromSource(const std::string& path, std::string_view bytes, SourceEncoding encoding,
+                                const std::function<void(std::string_view)>& sink = nullptr,
+                                size_t* textSize = nullptr);
 
 }  // namespace tamblo

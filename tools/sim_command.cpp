@@ -476,9 +476,8 @@ int SimCommand(int argc, char** argv) {
     note = U8(u8"到了步数上限 ") + std::to_string(stepLimit) + U8(u8"（--step-limit），运行在第 ") +
            std::to_string(steps) + U8(u8" 步、虚拟时间 ") + at + U8(u8" 秒时被停下");
   if (reached == Limit::Wall)
-    note = U8(u8"到了真实时间上限 ") + Seconds(wallLimitMs) +
-           U8(u8" 秒（--wall-limit），运行在第 ") + std::to_string(steps) + U8(u8" 步、虚拟时间 ") + at +
-           U8(u8" 秒时被停下");
+    note = U8(u8"到了真实时间上限 ") + Seconds(wallLimitMs) + U8(u8" 秒（--wall-limit），运行在第 ") +
+           std::to_string(steps) + U8(u8" 步、虚拟时间 ") + at + U8(u8" 秒时被停下");
   std::string out;
   if (json) {
     auto list = [](const std::vector<std::string>& items) {

@@ -4,10 +4,14 @@
 
 namespace tamblo {
 
-void AppendPackageLength(std::string& text) {
-  const uint32_t n = static_cast<uint32_t>(text.size() + 4);
-  for (int k = 0; k < 4; ++k) text += static_cast<char>(n >> (8 * k) & 0xFF);
+std::string PackageLengthBytes(size_t textSize) {
+  const uint32_t n = static_cast<uint32_t>(textSize + 4);
+  std::string bytes(4, '\0');
+  for (int k = 0; k < 4; ++k) bytes[static_cast<size_t>(k)] = static_cast<char>(n >> (8 * k) & 0xFF);
+  return bytes;
 }
+
+void AppendPackageLength(std::string& text) { text += PackageLengthBytes(text.size()); }
 
 Subject LoadSubject(const std::string& path, SourceEncoding encoding, bool keepText) {
   Subject s;

@@ -22,7 +22,9 @@ struct Subject {
 // a second time only with `keepText`.
 Subject LoadSubject(const std::string& path, SourceEncoding encoding, bool keepText = false);
 
-// Appends the 4 length bytes of the package trailer to `text` (a package text).
+// The 4 length bytes of the package trailer that follow a package text of
+// `textSize` bytes, and the same appended to a package text.
+std::string PackageLengthBytes(size_t textSize);
 void AppendPackageLength(std::string& text);
 
 }  // namespace tamblo
