@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A fuzzing campaign with AFL++ (its g++ mode, afl-g++) and AddressSanitizer plus
-# UndefinedBehaviorSanitizer, over the three targets at once:
+# UndefinedBehaviorSanitizer, over the four targets at once:
 #   fuzz_package  arbitrary bytes as a packaged file
 #   fuzz_run      arbitrary packages run on the simulated desktop, with events
 #   fuzz_check    arbitrary bytes through the tamblo check lint
+#   fuzz_source   arbitrary bytes as a script file, read in each encoding
 #
 #   bash scripts/fuzz.sh SECONDS [OUTDIR]
 #
@@ -30,11 +31,11 @@ cmake --build --preset fuzz -j"$(nproc)" >/dev/null
 rm -rf "$out"
 mkdir -p "$out"
 bash tests/fuzz/make_corpus.sh "$out/seeds-all" >/dev/null
-for target in package check run; do
+for target in package check run source; do
   mkdir -p "$out/seeds-$target"
   case $target in
     package) cp "$out"/seeds-all/pkg-* "$out/seeds-$target/" ;;
-    check) cp "$out"/seeds-all/script-* "$out/seeds-$target/" ;;
+    check | source) cp "$out"/seeds-all/script-* "$out/seeds-$target/" ;;
     run) cp "$out"/seeds-all/run-* "$out/seeds-$target/" ;;
   esac
   # -m none: AddressSanitizer reserves more address space than a memory limit allows.
@@ -43,7 +44,7 @@ for target in package check run; do
 done
 wait || true
 printf '%-14s %12s %8s %8s %8s\n' target executions paths crashes hangs
-for target in package check run; do
+for target in package check run source; do
   stats="$out/$target/default/fuzzer_stats"
   if [ ! -f "$stats" ]; then
     echo "fuzz_$target: no statistics (see $out/$target.log)"

@@ -103,6 +103,15 @@ ScriptText ScriptTextFromSource(const std::string& path, std::string_view bytes,
     return true;
   };
   const auto finish = [&] {
+    // The last line has its break too.
+    if (text.back() != '\r' && text.back() != '\n') {
+      if (sink) {
+        sink("\r\n");
+        made += 2;
+      } else {
+        out += "\r\n";
+      }
+    }
     if (textSize) *textSize = sink ? made : out.size();
   };
   if (encoding != SourceEncoding::Gbk) {
@@ -126,10 +135,12 @@ ScriptText ScriptTextFromSource(const std::string& path, std::string_view bytes,
       finish();
       return result;
     }
-    if (wellFormed && !malformed)
-      throw ToolError(Position(path, text, at, true) + U8(u8"：这个字符在代码页 936 里没有"));
     out.clear();
+    // A character without a code page 936 form is that error only in a file
+    // that is UTF-8 throughout; one that is not may still be code page 936.
     const Utf8Scan scan = ScanUtf8(text);
+    if (wellFormed && !malformed && scan.Valid())
+      throw ToolError(Position(path, text, at, true) + U8(u8"：这个字符在代码页 936 里没有"));
     if (encoding == SourceEncoding::Utf8 || bom ||
         (scan.multiByteCharacters > 0 && scan.multiByteCharacters >= scan.badSequences)) {
       const std::string why = encoding == SourceEncoding::Utf8 ? U8(u8"（由 --encoding 指定）")

@@ -1,0 +1,134 @@
+// Reading a script file: which encoding it is read as, the package text it
+// gives, and the place an error names.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "encoding.h"
+#include "script_source.h"
+
+namespace tamblo {
+namespace {
+
+std::string U(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+
+TEST(ScriptSourceTest, ReadingsAndPackageTexts) {
+  // Plain literals are code page 936; U(u8"...") is UTF-8.
+  const struct {
+    const char* name;
+    std::string bytes;
+    SourceEncoding encoding;
+    std::string text;  // code page 936, CR LF breaks
+    std::string readAs;
+  } cases[] = {
+      {"utf-8, every kind of break", U(u8"演示\nA\r\nB\rC\n\rD"), SourceEncoding::Auto,
+       "演示\r\nA\r\nB\r\nC\r\n\r\nD\r\n", U(u8"UTF-8")},
+      {"bom", "\xEF\xBB\xBF" + U(u8"结束\n"), SourceEncoding::Auto, "结束\r\n", U(u8"UTF-8，带 BOM")},
+      {"ascii", "[F5]<F6>\nx", SourceEncoding::Auto, "[F5]<F6>\r\nx\r\n", U(u8"ASCII")},
+      {"code page 936", "测试\r\n结束\r\n", SourceEncoding::Auto, "测试\r\n结束\r\n", U(u8"代码页 936")},
+      {"code page 936 with the euro sign", "\x80\xB2\xE2\n", SourceEncoding::Auto, "\x80\xB2\xE2\r\n",
+       U(u8"代码页 936")},
+      // Mostly bad bytes with one pair that happens to be well-formed UTF-8: still code page 936.
+      {"code page 936 with one UTF-8 look-alike", "\xC2\xA1\xB2\xE2\xCA\xD4\xB2\xE2\n", SourceEncoding::Auto,
+       "\xC2\xA1\xB2\xE2\xCA\xD4\xB2\xE2\r\n", U(u8"代码页 936")},
+      {"forced gbk", "\xE6\xB5\x8B\xE8\n", SourceEncoding::Gbk, "\xE6\xB5\x8B\xE8\r\n",
+       U(u8"代码页 936，由 --encoding 指定")},
+      {"forced utf-8", U(u8"测\n"), SourceEncoding::Utf8, "测\r\n", U(u8"UTF-8，由 --encoding 指定")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptText t;
+    ASSERT_NO_THROW(t = ScriptTextFromSource("s.txt", c.bytes, c.encoding));
+    EXPECT_EQ(t.text, c.text);
+    EXPECT_EQ(t.readAs, c.readAs);
+  }
+}
+
+TEST(ScriptSourceTest, ErrorsNameTheFirstBadByte) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    SourceEncoding encoding;
+    std::string message;
+  } cases[] = {
+      {"a stray byte in UTF-8, after CR breaks", U(u8"a\r测试\rb测") + "\xB2" + U(u8"试\n"), SourceEncoding::Auto,
+       U(u8"s.txt:3:3：无效的 UTF-8 字节 0xB2，共 1 处（其余部分是 UTF-8；若文件确是代码页 936，请加 --encoding "
+         u8"gbk）")},
+      {"a cut character at the end after a BOM", "\xEF\xBB\xBF" + U(u8"ab\n测") + "\xE8\xAF", SourceEncoding::Auto,
+       U(u8"s.txt:2:2：无效的 UTF-8 字节 0xE8，共 2 处（文件以 UTF-8 BOM 开头）")},
+      {"an overlong form", "ab\xC0\xAF" + U(u8"测试测试"), SourceEncoding::Auto,
+       U(u8"s.txt:1:3：无效的 UTF-8 字节 0xC0，共 2 处（其余部分是 UTF-8；若文件确是代码页 936，请加 --encoding "
+         u8"gbk）")},
+      {"code page 936 forced as UTF-8", "x\n测试", SourceEncoding::Utf8,
+       U(u8"s.txt:2:1：无效的 UTF-8 字节 0xB2，共 4 处（由 --encoding 指定）")},
+      {"no code page 936 form", U(u8"ab\ncd😀"), SourceEncoding::Auto, U(u8"s.txt:2:3：这个字符在代码页 936 里没有")},
+      {"neither", "ab\n\xB2\xE2\xFF", SourceEncoding::Auto,
+       U(u8"s.txt:2:2：不是有效的代码页 936 字节 0xFF（也不是 UTF-8）")},
+      {"a lead byte at the end, forced gbk", "\xB2\xE2\xB2", SourceEncoding::Gbk,
+       U(u8"s.txt:1:2：不是有效的代码页 936 字节 0xB2")},
+      {"a zero byte", std::string("a\nb\0c", 5), SourceEncoding::Auto, U(u8"s.txt:2:2：含零字节，脚本包会在那里截断")},
+      {"empty", "", SourceEncoding::Auto, U(u8"s.txt：空脚本")},
+      {"a BOM alone", "\xEF\xBB\xBF", SourceEncoding::Auto, U(u8"s.txt：空脚本")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      ScriptTextFromSource("s.txt", c.bytes, c.encoding);
+      ADD_FAILURE() << "no error";
+    } catch (const ToolError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+  }
+}
+
+TEST(ScriptSourceTest, PiecesHandedOnMakeTheSameText) {
+  // Over 3 MB with CR LF pairs everywhere, so that slices end next to them.
+  std::string utf8;
+  for (int i = 0; utf8.size() < (3u << 20); ++i) utf8 += U(u8"鼠标移至[X1Y2]\r\n") + (i % 7 ? "" : "\r");
+  for (SourceEncoding encoding : {SourceEncoding::Auto, SourceEncoding::Gbk}) {
+    SCOPED_TRACE(static_cast<int>(encoding));
+    std::string source = utf8;
+    if (encoding == SourceEncoding::Gbk) {
+      size_t bad;
+      ASSERT_TRUE(Utf8ToGbk(utf8, source, bad));
+    }
+    size_t wholeSize = 0, piecesSize = 0;
+    const ScriptText whole = ScriptTextFromSource("s.txt", source, encoding, nullptr, &wholeSize);
+    std::string joined;
+    int pieces = 0;
+    const ScriptText streamed = ScriptTextFromSource(
+        "s.txt", source, encoding,
+        [&](std::string_view piece) {
+          joined.append(piece);
+          ++pieces;
+        },
+        &piecesSize);
+    EXPECT_GT(pieces, 2);
+    EXPECT_EQ(joined, whole.text);
+    EXPECT_EQ(piecesSize, wholeSize);
+    EXPECT_EQ(wholeSize, whole.text.size());
+    EXPECT_TRUE(streamed.text.empty());
+  }
+}
+
+TEST(ScriptSourceTest, ConversionsAgreeWithTheCodePage) {
+  // Both directions through the tables, round trip and replacement.
+  const std::string gbk = "测试，ABC\x80";
+  EXPECT_EQ(GbkToUtf8(gbk), U(u8"测试，ABC€"));
+  std::string back;
+  size_t bad = 99;
+  ASSERT_TRUE(Utf8ToGbk(GbkToUtf8(gbk), back, bad));
+  EXPECT_EQ(back, gbk);
+  EXPECT_EQ(GbkToUtf8("a\xFF"
+                      "b\x81"),
+            U(u8"a\uFFFDb\uFFFD"));
+  EXPECT_FALSE(Utf8ToGbk(U(u8"ab\u20AC\U0001F600"), back, bad));
+  EXPECT_EQ(bad, 5u);
+  const Utf8Scan scan = ScanUtf8("ok\xED\xA0\x80" + U(u8"测"));  // an encoded surrogate is no character
+  EXPECT_EQ(scan.firstBad, 2u);
+  EXPECT_EQ(scan.badSequences, 3u);
+  EXPECT_EQ(scan.multiByteCharacters, 1u);
+}
+
+}  // namespace
+}  // namespace tamblo
