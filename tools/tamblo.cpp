@@ -47,6 +47,7 @@ int Dispatch(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  tamblo::PrepareTerminal();
   int status = Dispatch(argc, argv);
   // A full disk or a closed pipe on standard output is a failure of the
   // command, whatever it had to say.

@@ -49,6 +49,10 @@ class OutputFile {
 // behind however the process ends. Throws ToolError.
 std::string PrivateFile(const std::string& bytes);
 
+// Makes the terminal show the UTF-8 the tools write (a Windows console
+// otherwise reads it in its own code page); put back at exit.
+void PrepareTerminal();
+
 // Milliseconds of a clock that only goes forward, for real-time limits.
 uint64_t MonotonicMs();
 

@@ -66,6 +66,8 @@ struct SignalBlock {
 
 }  // namespace
 
+void PrepareTerminal() {}
+
 uint64_t MonotonicMs() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);

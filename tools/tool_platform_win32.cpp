@@ -48,6 +48,13 @@ std::string ErrorText(int error) { return LastErrorText(static_cast<DWORD>(error
 
 uint64_t MonotonicMs() { return GetTickCount64(); }
 
+void PrepareTerminal() {
+  static UINT previous = GetConsoleOutputCP();
+  if (previous == 0 || previous == CP_UTF8) return;
+  SetConsoleOutputCP(CP_UTF8);
+  atexit([] { SetConsoleOutputCP(previous); });
+}
+
 void FillGbkToUnicode(uint16_t* table) {
   auto one = [](const char* in, int n) -> uint16_t {
     wchar_t wide[4];
