@@ -21,9 +21,8 @@ std::string FindRunner(const std::string& toolPath) {
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
     looked += "\n  " + path;
   }
-  if (candidates.empty())
-    throw ToolError("cannot tell where this tool is installed; name the runner with --runner FILE");
-  throw ToolError("no runner found; looked at:" + looked + "\nname the runner with --runner FILE");
+  if (candidates.empty()) throw ToolError(U8(u8"不知道本工具装在哪里；请用 --runner FILE 指定运行程序"));
+  throw ToolError(U8(u8"找不到运行程序；找过：") + looked + U8(u8"\n请用 --runner FILE 指定运行程序"));
 }
 
 }  // namespace tamblo
