@@ -301,7 +301,8 @@ TEST_F(ReferenceTest, EveryExampleRunsOnTheSimulatedDesktop) {
       std::vector<std::string> args = {"sim", WriteExample(x), "--json"};
       args.insert(args.end(), x.simArgs.begin(), x.simArgs.end());
       const Result r = Tool(args);
-      ASSERT_EQ(r.status, 0) << r.err;
+      // sim exits 1 when the run ended through the error path.
+      ASSERT_EQ(r.status, x.aborts ? 1 : 0) << r.err;
       const size_t end = r.out.rfind("{\"end\":");
       ASSERT_NE(end, std::string::npos) << r.out;
       const std::string state = r.out.substr(end);
@@ -396,7 +397,8 @@ TEST_F(ReferenceTest, HelpFindsAnEntryByALineOrACode) {
   for (const char* flag : {"--help", "-h"}) {
     const Result usage = Tool({flag});
     EXPECT_EQ(usage.status, 0);
-    EXPECT_EQ(usage.out.compare(0, 22, "usage: tamblo COMMAND "), 0) << usage.out;
+    const std::string head = reinterpret_cast<const char*>(u8"用法：tamblo 命令 ");
+    EXPECT_EQ(usage.out.compare(0, head.size(), head), 0) << usage.out;
     EXPECT_NE(usage.out.find("help [KEYWORD]"), std::string::npos);
   }
   const Result helpHelp = Tool({"help", "--help"});
