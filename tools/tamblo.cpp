@@ -19,6 +19,7 @@ const char kHelp[] =
     "  unpack FILE [-o SCRIPT]     extract the script of a packaged runner\n"
     "  pack SCRIPT -o OUT          append a script package to a copy of the runner\n"
     "  help [KEYWORD]              the statements, or one entry of the statement reference\n"
+    "  record -o FILE              record mouse buttons and keys into a package (Windows)\n"
     "\n"
     "tamblo COMMAND --help shows the options of a command; tamblo --version the version.\n";
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
   if (!strcmp(command, "check")) return tamblo::CheckCommand(argc - 2, argv + 2);
   if (!strcmp(command, "info")) return tamblo::InfoCommand(argc - 2, argv + 2);
   if (!strcmp(command, "unpack")) return tamblo::UnpackCommand(argc - 2, argv + 2);
+  if (!strcmp(command, "record")) return tamblo::RecordCommand(argc - 2, argv + 2);
   fprintf(stderr, "tamblo: unknown command %s\n%s", command, kHelp);
   return 2;
 }
