@@ -124,18 +124,19 @@ TEST(KeyNames, EveryNameReadsBackAsItsCode) {
     uint32_t vk;
     const char* name;
   } cases[] = {
-      {'A', "A"},         {'7', "7"},       {0x60, "0s"},     {13, "RETURN"},   {0x70, "F1"},     {0x7B, "F12"},
-      {0xA0, "SHIFT"},    {0xA1, "SHIFT"},  {0xA2, "CONTROL"}, {0xA3, "CONTROL"}, {0xA4, "MENU"}, {0xA5, "MENU"},
-      {109, "SUBTRACT"},  {0xBA, ";"},      {0xDC, "\\"},     {0x26, "UPK"},    {0x7C, ""},       {44, ""},
-      {145, ""},          {0, ""},
+      {'A', "A"},     {'7', "7"},      {0x60, "0s"},      {13, "RETURN"},    {0x70, "F1"},
+      {0x7B, "F12"},  {0xA0, "SHIFT"}, {0xA1, "SHIFT"},   {0xA2, "CONTROL"}, {0xA3, "CONTROL"},
+      {0xA4, "MENU"}, {0xA5, "MENU"},  {109, "SUBTRACT"}, {0xBA, ";"},       {0xDC, "\\"},
+      {0x26, "UPK"},  {0x7C, ""},      {44, ""},          {145, ""},         {0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.vk);
     EXPECT_EQ(KeyNameOfVk(c.vk), c.name);
   }
   // Every code the runner can send from a name has a name here.
-  for (const char* name : {"TAB", "CAPITAL", "SPACE", "LWIN", "RWIN", "APPS", "BACK", "ESCAPE", "DELETE", "INSERT",
-                           "HOME", "END", "NEXT", "PRIOR", "PAUSE", "NumLock", "`", "'", "9s", "加s", ".s"}) {
+  for (const char* name :
+       {"TAB", "CAPITAL", "SPACE", "LWIN",  "RWIN",    "APPS", "BACK", "ESCAPE", "DELETE", "INSERT", "HOME",
+        "END", "NEXT",    "PRIOR", "PAUSE", "NumLock", "`",    "'",    "9s",     "加s",    ".s"}) {
     SCOPED_TRACE(name);
     const std::string back = KeyNameOfVk(static_cast<uint32_t>(KeyNameToVk(name)));
     EXPECT_EQ(KeyNameToVk(back), KeyNameToVk(name));
@@ -182,15 +183,15 @@ std::vector<std::string> Lines(const std::string& text) {
 TEST(Recording, PackageLayout) {
   const std::vector<InputEvent> events = {
       Button(Kind::ButtonDown, InputEvent::kLeft, 200, 150, 10000),
-      Button(Kind::ButtonUp, InputEvent::kLeft, 200, 150, 10020),    // at once: one click
-      Key(Kind::KeyDown, 'A', 10734),                                  // 734 ms later: 730
+      Button(Kind::ButtonUp, InputEvent::kLeft, 200, 150, 10020),  // at once: one click
+      Key(Kind::KeyDown, 'A', 10734),                              // 734 ms later: 730
       Key(Kind::KeyUp, 'A', 10760),
-      Key(Kind::KeyDown, 0xA0, 11000),                                 // left Shift
-      Key(Kind::KeyDown, 'B', 11030),                                  // 30 ms: merged into the next delay
-      Key(Kind::KeyUp, 'B', 11100),                                    // 70 ms after B: not one click
-      Key(Kind::KeyUp, 0xA1, 11120),                                   // right Shift: the same SHIFT
+      Key(Kind::KeyDown, 0xA0, 11000),  // left Shift
+      Key(Kind::KeyDown, 'B', 11030),   // 30 ms: merged into the next delay
+      Key(Kind::KeyUp, 'B', 11100),     // 70 ms after B: not one click
+      Key(Kind::KeyUp, 0xA1, 11120),    // right Shift: the same SHIFT
       Button(Kind::ButtonDown, InputEvent::kRight, 400, 300, 12000),
-      Button(Kind::ButtonUp, InputEvent::kRight, 410, 300, 12400),     // released elsewhere
+      Button(Kind::ButtonUp, InputEvent::kRight, 410, 300, 12400),  // released elsewhere
   };
   const RecordedPackage p = BuildRecordedPackage(events, Options());
   EXPECT_EQ(Lines(p.text), (std::vector<std::string>{
@@ -261,7 +262,8 @@ TEST(Recording, LeftOutAndDropped) {
 
 TEST(Recording, EmptyRecordingStillChecksClean) {
   const RecordedPackage p = BuildRecordedPackage({}, Options());
-  EXPECT_EQ(Lines(p.text), (std::vector<std::string>{"[CTRL+F5]<CTRL+F6>", "录制", "// 测试", "延时[500]毫秒", "结束"}));
+  EXPECT_EQ(Lines(p.text),
+            (std::vector<std::string>{"[CTRL+F5]<CTRL+F6>", "录制", "// 测试", "延时[500]毫秒", "结束"}));
   EXPECT_EQ(Complaints(p.text), std::vector<std::string>{});
 }
 
@@ -304,9 +306,9 @@ TEST(Recording, HotkeysAndNames) {
     bool start;
     bool ok;
   } cases[] = {
-      {"CTRL+F5", true, true}, {"F10", false, true},   {"SHIFT+A", true, true},  {"无", false, true},
-      {"自启动", true, true},   {"自启动", false, false}, {"ctrl+F5", true, false}, {"CTRL+SHIFT+F5", true, false},
-      {"ALT+P", true, false},   {"CTRL+", true, false},  {"", false, false},       {"anykey", true, false},
+      {"CTRL+F5", true, true}, {"F10", false, true},     {"SHIFT+A", true, true},  {"无", false, true},
+      {"自启动", true, true},  {"自启动", false, false}, {"ctrl+F5", true, false}, {"CTRL+SHIFT+F5", true, false},
+      {"ALT+P", true, false},  {"CTRL+", true, false},   {"", false, false},       {"anykey", true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -367,7 +369,7 @@ TEST_F(RecordingPlayback, RepeatsTheEvents) {
     }
   }
   const std::vector<std::pair<std::string, uint32_t>> expected = {
-      {"mouse 2 200,150", 1000}, {"mouse 4 200,150", 1003}, {"key 16 down", 1488}, {"key 75 down", 1523},
+      {"mouse 2 200,150", 1000}, {"mouse 4 200,150", 1003}, {"key 16 down", 1488},     {"key 75 down", 1523},
       {"key 75 up", 1601},       {"key 16 up", 1617},       {"mouse 8 640,480", 2904}, {"mouse 16 640,480", 3311},
       {"key 13 down", 5007},     {"key 13 up", 5012},
   };

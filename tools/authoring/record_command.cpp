@@ -43,8 +43,8 @@ bool FileExists(const std::string& path) {
 
 }  // namespace
 
-RecordedPackage SaveRecording(const std::string& path, const std::vector<InputEvent>& events,
-                              RecordingOptions options, bool gbk) {
+RecordedPackage SaveRecording(const std::string& path, const std::vector<InputEvent>& events, RecordingOptions options,
+                              bool gbk) {
   options.sectionName = SectionNameOfFile(path);
   if (options.sectionName.empty())
     throw ToolError(path + ": the file name gives no section name (it is empty, has blanks around it, or is 结束)");
@@ -142,7 +142,12 @@ int RecordCommand(int argc, char** argv) {
       fflush(stderr);
     });
     const RecordedPackage recorded = SaveRecording(out, events, options, gbk);
-    fprintf(stderr, "tamblo record: wrote %s (%d statements from %zu events)\n", out.c_str(), recorded.statements,
+#ifdef _WIN32
+    const std::string shownPath = GbkToUtf8(out);  // arguments arrive in the system code page
+#else
+    const std::string& shownPath = out;
+#endif
+    fprintf(stderr, "tamblo record: wrote %s (%d statements from %zu events)\n", shownPath.c_str(), recorded.statements,
             events.size());
     for (const std::string& left : recorded.leftOut)
       fprintf(stderr, "tamblo record: left out: %s\n", GbkToUtf8(left).c_str());

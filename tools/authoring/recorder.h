@@ -26,7 +26,7 @@ namespace tamblo {
 // to `path` as UTF-8 or, with `gbk`, code page 936, through a temporary file.
 // Throws ToolError when the file name makes no section name or the file
 // cannot be written.
-RecordedPackage SaveRecording(const std::string& path, const std::vector<InputEvent>& events,
-                              RecordingOptions options, bool gbk);
+RecordedPackage SaveRecording(const std::string& path, const std::vector<InputEvent>& events, RecordingOptions options,
+                              bool gbk);
 
 }  // namespace tamblo

@@ -81,8 +81,8 @@ std::vector<InputEvent> RecordDesktop(Hotkey stop, const std::function<void()>& 
   wc.hInstance = module;
   wc.lpszClassName = "TambloRecorder";
   RegisterClassA(&wc);
-  HWND marker = CreateWindowExA(0, "TambloRecorder", "Tamblo recording", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                                module, nullptr);
+  HWND marker =
+      CreateWindowExA(0, "TambloRecorder", "Tamblo recording", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, module, nullptr);
   HHOOK keyboard = SetWindowsHookExA(WH_KEYBOARD_LL, KeyboardHook, module, 0);
   HHOOK mouse = SetWindowsHookExA(WH_MOUSE_LL, MouseHook, module, 0);
   auto finish = [&] {

@@ -13,21 +13,22 @@ namespace {
 // Every name of the runner's key table, in the order of that table, so that
 // the first name of a code is the one a recording writes.
 const char* const kCandidateNames[] = {
-    "TAB",  "CONTROL", "SHIFT",  "CAPITAL", "SPACE",    "MENU",     "LWIN",     "RWIN",    "APPS", "UPK",
-    "LEFT", "RIGHT",   "DOWN",   "BACK",    "RETURN",   "ESCAPE",   "DELETE",   "INSERT",  "HOME", "END",
-    "NEXT", "PRIOR",   "PAUSE",  "SUBTRACT", "DIVIDE",  "MULTIPLY", "ADD",      "DECIMAL", "`",    "-",
-    "=",    "\\",      "[",      "]",       ";",        "'",        ",",        ".",       "/",    "NumLock",
-    "F1",   "F2",      "F3",     "F4",      "F5",       "F6",       "F7",       "F8",      "F9",   "F10",
-    "F11",  "F12",     "0s",     "1s",      "2s",       "3s",       "4s",       "5s",      "6s",   "7s",
-    "8s",   "9s",      "0",      "1",       "2",        "3",        "4",        "5",       "6",    "7",
-    "8",    "9",
+    "TAB",    "CONTROL",  "SHIFT",  "CAPITAL", "SPACE",  "MENU",   "LWIN", "RWIN", "APPS", "UPK",   "LEFT",  "RIGHT",
+    "DOWN",   "BACK",     "RETURN", "ESCAPE",  "DELETE", "INSERT", "HOME", "END",  "NEXT", "PRIOR", "PAUSE", "SUBTRACT",
+    "DIVIDE", "MULTIPLY", "ADD",    "DECIMAL", "`",      "-",      "=",    "\\",   "[",    "]",     ";",     "'",
+    ",",      ".",        "/",      "NumLock", "F1",     "F2",     "F3",   "F4",   "F5",   "F6",    "F7",    "F8",
+    "F9",     "F10",      "F11",    "F12",     "0s",     "1s",     "2s",   "3s",   "4s",   "5s",    "6s",    "7s",
+    "8s",     "9s",       "0",      "1",       "2",      "3",      "4",    "5",    "6",    "7",     "8",     "9",
 };
 
 uint32_t NormalisedVk(uint32_t vk) {
   switch (vk) {
-    case 0xA0: case 0xA1: return 16;  // VK_LSHIFT, VK_RSHIFT
-    case 0xA2: case 0xA3: return 17;  // VK_LCONTROL, VK_RCONTROL
-    case 0xA4: case 0xA5: return 18;  // VK_LMENU, VK_RMENU
+    case 0xA0:
+    case 0xA1: return 16;  // VK_LSHIFT, VK_RSHIFT
+    case 0xA2:
+    case 0xA3: return 17;  // VK_LCONTROL, VK_RCONTROL
+    case 0xA4:
+    case 0xA5: return 18;  // VK_LMENU, VK_RMENU
     default: return vk;
   }
 }
@@ -61,7 +62,7 @@ const char* const kButtonNames[] = {"鼠标左键", "鼠标右键", "鼠标中�
 struct Step {
   uint32_t at;  // ms since the first event
   bool button;
-  int code;     // button index or virtual-key code
+  int code;  // button index or virtual-key code
   enum { kDown, kUp, kClick } what;
   int32_t x, y;
 };

@@ -14,8 +14,8 @@ struct InputEvent {
   enum class Kind { ButtonDown, ButtonUp, KeyDown, KeyUp, Wheel };
   enum Button { kLeft = 0, kRight = 1, kMiddle = 2, kSide = 3 };
   Kind kind = Kind::KeyDown;
-  int button = kLeft;  // buttons only
-  uint32_t vk = 0;     // keys only: the virtual-key code the hook reports
+  int button = kLeft;    // buttons only
+  uint32_t vk = 0;       // keys only: the virtual-key code the hook reports
   int32_t x = 0, y = 0;  // buttons: the cursor, in the same coordinates as SetCursorPos
   uint32_t timeMs = 0;   // event time in milliseconds (any origin; differences count)
 };
@@ -23,16 +23,16 @@ struct InputEvent {
 struct RecordingOptions {
   std::string startHotkey = "CTRL+F5";  // header texts, as a script writes them
   std::string stopHotkey = "CTRL+F6";
-  std::string sectionName;            // the package name (see SectionNameOfFile)
-  uint32_t minPauseMs = 50;           // shorter pauses are merged into the next delay
-  uint32_t leadInMs = 500;            // first statement: lets the start hotkey's keys be released
-  std::string note;                   // the section's skipped first line, after "//"
+  std::string sectionName;   // the package name (see SectionNameOfFile)
+  uint32_t minPauseMs = 50;  // shorter pauses are merged into the next delay
+  uint32_t leadInMs = 500;   // first statement: lets the start hotkey's keys be released
+  std::string note;          // the section's skipped first line, after "//"
 };
 
 struct RecordedPackage {
-  std::string text;                   // code page 936, every line ended by CR LF
-  std::vector<std::string> leftOut;   // what the runner cannot repeat, one entry per kind (code page 936)
-  int statements = 0;                 // statement lines between the lead-in and the end line
+  std::string text;                  // code page 936, every line ended by CR LF
+  std::vector<std::string> leftOut;  // what the runner cannot repeat, one entry per kind (code page 936)
+  int statements = 0;                // statement lines between the lead-in and the end line
 };
 
 // The runner's key name of a virtual-key code, or "" when it has none. The
