@@ -799,7 +799,11 @@ scenario_spy_shows_and_copies() {
 }
 spy_shows_and_copies() {
   start_target "$WORK/spy-target.log" || return
-  timeout -s TERM 300 wine "$SPY" >/dev/null 2>&1 &
+  mkdir -p "$WORK/spy-recordings"
+  rm -f "$WORK/spy-recordings/"*
+  # ASCII names: this Wine cannot make a file whose name is Chinese (no
+  # generated Unix locale to hold it), so the default 录制1.txt is not used.
+  timeout -s TERM 300 wine "$SPY" --dir "$(winpath "$WORK/spy-recordings")" --name take >/dev/null 2>&1 &
   local spy_pid=$!
   W "$PROBE" wait TambloSpy 10000 || { fail "the spy did not open"; kill "$spy_pid"; return; }
   focus_target || return
@@ -840,6 +844,33 @@ spy_shows_and_copies() {
   line=$(W "$PROBE" clipboard | tr -d '\r')
   check_eq "Ctrl+Alt+R twice copied" "范围(H250I180J620K420)" "$(printf '%s' "$line" | utf8)"
   check_line_clean "the rectangle" "$line"
+  # A recording started from the spy: the keys of Ctrl+Alt+E are released
+  # after it starts and are not recorded; it is saved as take1.txt.
+  home_cursor 350 300
+  xdotool key ctrl+alt+e
+  W "$PROBE" wait TambloRecorder 5000 || fail "Ctrl+Alt+E started no recording"
+  sleep 0.3
+  xdotool click 1
+  sleep 0.4
+  xdotool key k
+  sleep 0.3
+  xdotool key ctrl+F11
+  local saved="$WORK/spy-recordings/take1.txt" report
+  for _ in $(seq 1 30); do [ -s "$saved" ] && break; sleep 0.1; done
+  if [ -s "$saved" ]; then
+    local body pause
+    body=$(sed -n '5,$p' "$saved" | tr -d '\r')
+    check_eq "the spy's recording" "鼠标移至[X350Y300]|单击鼠标左键|键盘[K]单击|结束" "$(grep -v '^延时' <<<"$body" | paste -sd'|')"
+    pause=$(sed -n 's/^延时\[\([0-9]*\)\]毫秒$/\1/p' <<<"$body")
+    [ -n "$pause" ] && [ "$pause" -ge 350 ] && [ "$pause" -le 700 ] && echo "    ok: the pause before K: $pause ms" ||
+      fail "the pause before K: '$pause' (xdotool waited 0.4 s)"
+    report=$("$TOOL" check --quiet "$saved" 2>&1)
+    [[ $report == *"0 个错误，0 个警告"* ]] && echo "    ok: it checks clean" || fail "the spy's recording: $report"
+    [[ $(spy_line 6) == "已保存 "*"take1.txt"* ]] && echo "    ok: the spy says where: $(spy_line 6)" ||
+      fail "the spy's status: $(spy_line 6)"
+  else
+    fail "the spy saved no recording"
+  fi
   # The picture for the README: the cursor on the border of the two fields.
   home_cursor 499 300
   sleep 0.6

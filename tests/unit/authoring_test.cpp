@@ -245,7 +245,6 @@ TEST(Recording, LeftOutAndDropped) {
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
             (std::vector<std::string>{
                 "延时[500]毫秒",
-                "延时[300]毫秒",
                 "键盘[Q]按下",
                 "// 未录下（运行器没有对应的语句或键名）：鼠标中键：2 次",
                 "// 未录下（运行器没有对应的语句或键名）：鼠标侧键：1 次",
@@ -257,6 +256,7 @@ TEST(Recording, LeftOutAndDropped) {
                 "结束",
             }));
   EXPECT_EQ(p.leftOut.size(), 5u);
+  // The dropped and left-out events before Q make no pause: the playback starts with Q.
   EXPECT_EQ(Complaints(p.text), std::vector<std::string>{});
 }
 

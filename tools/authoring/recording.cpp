@@ -162,6 +162,7 @@ RecordedPackage BuildRecordedPackage(const std::vector<InputEvent>& events, cons
   };
   std::set<uint32_t> keysDown;
   std::set<int> buttonsDown;
+  // Times from the first event; the first kept step moves the origin to itself below.
   const uint32_t origin = events.empty() ? 0 : events.front().timeMs;
   for (const InputEvent& e : events) {
     const uint32_t at = e.timeMs - origin;
@@ -193,6 +194,12 @@ RecordedPackage BuildRecordedPackage(const std::vector<InputEvent>& events, cons
         break;
       }
     }
+  }
+  // The playback starts with the first step, not with events dropped before it
+  // (the releases of the hotkey that started the recording).
+  if (!steps.empty()) {
+    const uint32_t first = steps.front().at;
+    for (Step& st : steps) st.at -= first;
   }
   // A press followed at once by its own release (same place for a button) is a click.
   std::vector<Step> merged;

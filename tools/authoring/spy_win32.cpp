@@ -5,10 +5,11 @@
 // relative to that window. Hotkeys copy ready statement lines (made by
 // statement_lines.cpp) to the clipboard, and one starts a recording.
 //
-//   tamblo-spy.exe [--dir FOLDER] [--gbk] [--until HOTKEY]
+//   tamblo-spy.exe [--dir FOLDER] [--name NAME] [--gbk] [--until HOTKEY]
 //
-// Recordings are saved in FOLDER (default: the current folder) as 录制1.txt,
-// 录制2.txt, ... (UTF-8, or code page 936 with --gbk).
+// Recordings are saved in FOLDER (default: the current folder) as NAME1.txt,
+// NAME2.txt, ... (NAME default 录制; UTF-8, or code page 936 with --gbk),
+// each package named after its file; CTRL+F11 (or --until) ends one.
 #include <windows.h>
 
 #include <cstdio>
@@ -75,6 +76,7 @@ struct Spy {
   POINT corner{};
   bool recording = false;
   std::string folder = ".";
+  std::string name = "录制";
   bool gbk = false;
   std::string until = "CTRL+F11";
   Hotkey stop;
@@ -195,10 +197,10 @@ void RegisterHotkeys(bool on) {
   if (on && !spy.refused.empty()) SetLabel(kStatus, "热键被其他程序占用：" + spy.refused);
 }
 
-// The first 录制N.txt that does not exist in the folder.
+// The first NAMEn.txt that does not exist in the folder.
 std::string NextRecordingPath() {
   for (int n = 1;; ++n) {
-    const std::string path = spy.folder + "\\录制" + std::to_string(n) + ".txt";
+    const std::string path = spy.folder + "\\" + spy.name + std::to_string(n) + ".txt";
     if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return path;
   }
 }
@@ -312,12 +314,15 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     const std::string a = __argv[i];
     if (a == "--dir" && i + 1 < __argc) {
       spy.folder = __argv[++i];
+    } else if (a == "--name" && i + 1 < __argc) {
+      spy.name = __argv[++i];
     } else if (a == "--gbk") {
       spy.gbk = true;
     } else if (a == "--until" && i + 1 < __argc) {
       spy.until = __argv[++i];
     } else {
-      MessageBoxA(nullptr, "用法：tamblo-spy.exe [--dir 文件夹] [--gbk] [--until 热键]", "Tamblo 取点器", MB_OK);
+      MessageBoxA(nullptr, "用法：tamblo-spy.exe [--dir 文件夹] [--name 文件名] [--gbk] [--until 热键]",
+                  "Tamblo 取点器", MB_OK);
       return 2;
     }
   }
