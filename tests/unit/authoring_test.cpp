@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <map>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "authoring/recording.h"
 #include "authoring/statement_lines.h"
@@ -384,6 +389,55 @@ TEST_F(RecordingPlayback, RepeatsTheEvents) {
     EXPECT_LE(std::abs(playedAt - recordedAt), 5 + static_cast<int64_t>(options.minPauseMs))
         << "played at " << playedAt << " ms, recorded at " << recordedAt << " ms";
   }
+}
+
+// `tamblo record` refuses bad options before it records anything, and never
+// overwrites a file unless told to. (Natively there is no desktop to record:
+// it says so and writes nothing.)
+TEST(RecordCommand, OptionsAndOutput) {
+  char dirTemplate[] = "/tmp/tamblo-record-XXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  const std::string dir = dirTemplate;
+  auto tool = [&](const std::string& args, std::string& out) {
+    FILE* p = popen(("cd '" + dir + "' && '" TAMBLO_TOOL_PATH "' record " + args + " 2>&1").c_str(), "r");
+    out.clear();
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    return WEXITSTATUS(pclose(p));
+  };
+  { std::ofstream(dir + "/kept.txt") << "mine"; }
+  struct Case {
+    const char8_t* args;  // UTF-8, as a terminal passes them
+    int status;
+    const char8_t* says;  // the tool prints UTF-8
+  } cases[] = {
+      {u8"--help", 0, u8"usage: tamblo record -o FILE"},
+      {u8"", 2, u8"-o FILE is missing"},
+      {u8"-o a.txt --until ctrl+F11", 2, u8"is no hotkey"},
+      {u8"-o a.txt --until CTRL+SHIFT+F11", 2, u8"is no hotkey"},
+      {u8"-o a.txt --start ALT+P", 2, u8"紧急停止"},
+      {u8"-o a.txt --stop 自启动", 2, u8"不是热键"},
+      {u8"-o a.txt --min-pause 5", 2, u8"from 10 to 60000"},
+      {u8"-o a.txt --min-pause 5x", 2, u8"from 10 to 60000"},
+      {u8"-o ' a.txt'", 2, u8"gives no section name"},
+      {u8"-o a.txt extra", 2, u8"unexpected argument"},
+      {u8"-o kept.txt", 1, u8"exists; use --force"},
+      {u8"-o a.txt --start 自启动 --stop 无 --gbk", 1, u8"needs the Windows desktop"},
+      {u8"-o kept.txt --force", 1, u8"needs the Windows desktop"},
+  };
+  for (const Case& c : cases) {
+    const std::string args = reinterpret_cast<const char*>(c.args), says = reinterpret_cast<const char*>(c.says);
+    SCOPED_TRACE(args);
+    std::string out;
+    EXPECT_EQ(tool(args, out), c.status) << out;
+    EXPECT_NE(out.find(says), std::string::npos) << out;
+  }
+  EXPECT_NE(access((dir + "/a.txt").c_str(), F_OK), 0);
+  std::ifstream kept(dir + "/kept.txt");
+  std::stringstream text;
+  text << kept.rdbuf();
+  EXPECT_EQ(text.str(), "mine");
+  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 }  // namespace
