@@ -859,9 +859,9 @@ spy_shows_and_copies() {
   for _ in $(seq 1 30); do [ -s "$saved" ] && break; sleep 0.1; done
   if [ -s "$saved" ]; then
     local body pause
-    body=$(sed -n '5,$p' "$saved" | tr -d '\r')
+    body=$(sed -n '4,$p' "$saved" | tr -d '\r')
     check_eq "the spy's recording" "鼠标移至[X350Y300]|单击鼠标左键|键盘[K]单击|结束" "$(grep -v '^延时' <<<"$body" | paste -sd'|')"
-    pause=$(sed -n 's/^延时\[\([0-9]*\)\]毫秒$/\1/p' <<<"$body")
+    pause=$(grep '^延时' <<<"$body" | tail -1 | sed -n 's/^延时\[\([0-9]*\)\]毫秒$/\1/p')
     [ -n "$pause" ] && [ "$pause" -ge 350 ] && [ "$pause" -le 700 ] && echo "    ok: the pause before K: $pause ms" ||
       fail "the pause before K: '$pause' (xdotool waited 0.4 s)"
     report=$("$TOOL" check --quiet "$saved" 2>&1)

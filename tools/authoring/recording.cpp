@@ -220,25 +220,31 @@ RecordedPackage BuildRecordedPackage(const std::vector<InputEvent>& events, cons
 
   std::string body;
   auto line = [&](const std::string& text) { body += text + "\r\n"; };
-  line("延时[" + std::to_string(options.leadInMs) + "]毫秒");
   uint64_t scheduled = 0;  // ms of delays written so far, measured from the first event
   bool cursorKnown = false;
   int32_t cursorX = 0, cursorY = 0;
-  for (const Step& s : merged) {
-    if (s.at >= scheduled + options.minPauseMs) {
+  for (size_t i = 0; i < merged.size(); ++i) {
+    const Step& s = merged[i];
+    // The cursor goes to a button's point before the pause that leads up to
+    // the button, not just before the button: where it was in between was
+    // not recorded, and a button sent right after a cursor move can land at
+    // the old point (seen under Wine's virtual desktop, about one run in two).
+    if (s.button && (!cursorKnown || cursorX != s.x || cursorY != s.y)) {
+      line("鼠标移至[X" + std::to_string(s.x) + "Y" + std::to_string(s.y) + "]");
+      ++out.statements;
+      cursorKnown = true;
+      cursorX = s.x;
+      cursorY = s.y;
+    }
+    if (i == 0) {
+      line("延时[" + std::to_string(options.leadInMs) + "]毫秒");
+    } else if (s.at >= scheduled + options.minPauseMs) {
       const uint64_t pause = (s.at - scheduled + 5) / 10 * 10;
       line("延时[" + std::to_string(pause) + "]毫秒");
       scheduled += pause;
       ++out.statements;
     }
     if (s.button) {
-      if (!cursorKnown || cursorX != s.x || cursorY != s.y) {
-        line("鼠标移至[X" + std::to_string(s.x) + "Y" + std::to_string(s.y) + "]");
-        ++out.statements;
-        cursorKnown = true;
-        cursorX = s.x;
-        cursorY = s.y;
-      }
       line(ButtonStatement(s.code, s.what));
     } else {
       static const char* const kKeyWords[] = {"按下", "弹起", "单击"};
@@ -246,6 +252,7 @@ RecordedPackage BuildRecordedPackage(const std::vector<InputEvent>& events, cons
     }
     ++out.statements;
   }
+  if (merged.empty()) line("延时[" + std::to_string(options.leadInMs) + "]毫秒");
   for (const auto& [what, count] : leftOut) {
     out.leftOut.push_back(what + "：" + std::to_string(count) + " 次");
     line("// 未录下（运行器没有对应的语句或键名）：" + out.leftOut.back());

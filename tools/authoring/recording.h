@@ -54,8 +54,9 @@ std::string SectionNameOfFile(std::string_view path);
 // skips, the lead-in delay, the statements, a comment listing what was left
 // out, and the end line.
 //  - A button press or release is preceded by 鼠标移至 when the cursor is
-//    elsewhere than at the last one; a press and its release at the same
-//    point with no pause worth a delay between them become one 单击 line.
+//    elsewhere than at the last one, written before the delay that leads up
+//    to the button; a press and its release at the same point with no pause
+//    worth a delay between them become one 单击 line.
 //  - Key presses and releases become 键盘[name]按下/弹起, or 单击 the same way.
 //    A release whose press was not recorded (the keys of the hotkey that
 //    started the recording) is dropped, as is a button release likewise.
