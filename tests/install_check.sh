@@ -11,7 +11,8 @@ status=0
 fail() { echo "FAIL: $*"; status=1; }
 rm -rf "$prefix"
 cmake --install "$build" --prefix "$prefix" >/dev/null || { echo "FAIL: cmake --install"; exit 1; }
-for f in bin/tamblo share/tamblo/tamblo.exe share/tamblo/tamblo-cli.exe share/tamblo/examples/demo.txt; do
+for f in bin/tamblo share/tamblo/tamblo.exe share/tamblo/tamblo-cli.exe share/tamblo/tamblo-spy.exe \
+  share/tamblo/examples/demo.txt; do
   [ -f "$prefix/$f" ] && echo "ok: installed $f" || fail "$f was not installed"
 done
 tool=$prefix/bin/tamblo runner=$prefix/share/tamblo/tamblo.exe

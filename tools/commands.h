@@ -9,5 +9,6 @@ int PackCommand(int argc, char** argv);
 int CheckCommand(int argc, char** argv);
 int InfoCommand(int argc, char** argv);
 int UnpackCommand(int argc, char** argv);
+int RecordCommand(int argc, char** argv);  // tools/authoring/record_command.cpp
 
 }  // namespace tamblo

@@ -13,6 +13,12 @@
 //   probe idle               keeps a hidden window and its message loop alive (the
 //                            Wine desktop, and with it the cursor, stays between tests)
 //   probe mem EXE            "private working-set" bytes of the process running EXE
+//   probe texts CLASS        the text of each child of the first window of CLASS, one per line
+//   probe target LOG         a window of known colours at a known place (title
+//                            "Tamblo 测试目标", class TambloTarget) that appends
+//                            every button and key it receives to LOG:
+//                            "MS mouse L|R down|up X Y" (screen point) or
+//                            "MS key VK down|up", MS from its start
 #include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
@@ -183,7 +189,109 @@ int Idle() {
   return 0;
 }
 
+BOOL CALLBACK PrintChildText(HWND child, LPARAM) {
+  char text[1024] = {};
+  GetWindowTextA(child, text, sizeof text);
+  printf("%s\n", text);
+  return TRUE;
+}
+
+int Texts(const char* cls) {
+  HWND w = FindWindowA(cls, nullptr);
+  if (!w) return 1;
+  EnumChildWindows(w, PrintChildText, 0);
+  return 0;
+}
+
+// The target: two colour fields (left 2A5F7B, right F08010 as colour texts)
+// in a window whose frame is at (200, 150), 600 x 400.
+FILE* targetLog = nullptr;
+LARGE_INTEGER targetStart, targetFrequency;
+
+void LogEvent(const char* what) {
+  LARGE_INTEGER now;
+  QueryPerformanceCounter(&now);
+  const long long ms = (now.QuadPart - targetStart.QuadPart) * 1000 / targetFrequency.QuadPart;
+  fprintf(targetLog, "%lld %s\n", ms, what);
+  fflush(targetLog);
+}
+
+LRESULT CALLBACK TargetProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  char line[64];
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP: {
+      POINT p = {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+      ClientToScreen(w, &p);
+      const bool down = message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN;
+      const bool left = message == WM_LBUTTONDOWN || message == WM_LBUTTONUP;
+      snprintf(line, sizeof line, "mouse %s %s %ld %ld", left ? "L" : "R", down ? "down" : "up", p.x, p.y);
+      LogEvent(line);
+      if (down)
+        SetCapture(w);
+      else
+        ReleaseCapture();
+      return 0;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      snprintf(line, sizeof line, "key %u %s", static_cast<unsigned>(wParam),
+               message == WM_KEYDOWN || message == WM_SYSKEYDOWN ? "down" : "up");
+      LogEvent(line);
+      return 0;  // Alt and F10 would open the system menu and take the next keys
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_KEYMENU) return 0;
+      break;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(w, &ps);
+      RECT r;
+      GetClientRect(w, &r);
+      RECT left = r, right = r;
+      left.right = right.left = r.right / 2;
+      HBRUSH a = CreateSolidBrush(RGB(0x7B, 0x5F, 0x2A)), b = CreateSolidBrush(RGB(0x10, 0x80, 0xF0));
+      FillRect(dc, &left, a);
+      FillRect(dc, &right, b);
+      DeleteObject(a);
+      DeleteObject(b);
+      EndPaint(w, &ps);
+      return 0;
+    }
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+  }
+  return DefWindowProcA(w, message, wParam, lParam);
+}
+
+int Target(const char* log) {
+  targetLog = fopen(log, "a");
+  if (!targetLog) return 1;
+  QueryPerformanceFrequency(&targetFrequency);
+  QueryPerformanceCounter(&targetStart);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = TargetProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.lpszClassName = "TambloTarget";
+  RegisterClassA(&wc);
+  HWND w = CreateWindowExA(0, "TambloTarget", "Tamblo 测试目标", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 200, 150, 600, 400,
+                           nullptr, nullptr, wc.hInstance, nullptr);
+  if (!w) return 1;
+  SetForegroundWindow(w);
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc >= 3 && !strcmp(argv[1], "texts")) return Texts(argv[2]);
+  if (argc >= 3 && !strcmp(argv[1], "target")) return Target(argv[2]);
   if (argc >= 2 && !strcmp(argv[1], "idle")) return Idle();
   if (argc >= 3 && !strcmp(argv[1], "mem")) return Memory(argv[2]);
   if (argc >= 3 && !strcmp(argv[1], "close")) return Close(argv[2]);

@@ -6,12 +6,13 @@
 #
 # Optional: --win32-test EXE (the real layer's test), --cli EXE (tamblo-cli.exe),
 # --installed PREFIX (a `cmake --install` prefix whose tool packs with the
-# runner it finds), --bench EXE (the colour benchmark, then latency and memory).
+# runner it finds), --bench EXE (the colour benchmark, then latency and memory),
+# --spy EXE (tamblo-spy.exe; with --cli also the recorder's scenario).
 #
 # A failing scenario leaves a screenshot in DIR. Exit status 1 when any fails.
 set -u
 
-RUNNER="" PROBE="" TOOL="" OUT="" WIN32_TEST="" BENCH="" CLI="" INSTALLED=""
+RUNNER="" PROBE="" TOOL="" OUT="" WIN32_TEST="" BENCH="" CLI="" INSTALLED="" SPY=""
 ONLY=()
 while [ $# -gt 0 ]; do
   case "$1" in
@@ -23,6 +24,7 @@ while [ $# -gt 0 ]; do
     --bench) BENCH=$(realpath "$2"); shift 2 ;;
     --cli) CLI=$(realpath "$2"); shift 2 ;;
     --installed) INSTALLED=$(realpath "$2"); shift 2 ;;
+    --spy) SPY=$(realpath "$2"); shift 2 ;;
     -*) echo "run_e2e.sh: unknown option $1" >&2; exit 2 ;;
     *) ONLY+=("$1"); shift ;;
   esac
@@ -752,6 +754,222 @@ scenario_win32_layer() {
   [ "$rc" == 0 ] || fail "win32 layer test exited with $rc"
 }
 
+# ---- the authoring tools ----
+
+# The probe's target window: frame at (200, 150), 600 x 400; its left field
+# has the colour text 2A5F7B, its right field F08010. It logs what it receives.
+TARGET_PID=""
+start_target() {  # log file
+  : >"$1"
+  timeout -s TERM 300 wine "$PROBE" target "$(winpath "$1")" >/dev/null 2>&1 &
+  TARGET_PID=$!
+  W "$PROBE" wait TambloTarget 10000 || { fail "the target window did not open"; return 1; }
+  sleep 0.3
+}
+stop_target() {
+  W "$PROBE" close TambloTarget
+  [ -n "$TARGET_PID" ] && { wait "$TARGET_PID" 2>/dev/null; TARGET_PID=""; }
+}
+focus_target() {
+  for _ in $(seq 1 10); do W "$PROBE" focus TambloTarget && return 0; sleep 0.3; done
+  fail "the target window did not become the foreground window"
+  return 1
+}
+
+# Checks a statement line (code page 936) inside a complete script (written
+# as UTF-8, which the tool converts): no error, no warning.
+check_line_clean() {  # what line
+  printf '[CTRL+F5]<CTRL+F6>\r\n检查\r\n// 首行\r\n%s\r\n结束\r\n' "$(printf '%s' "$2" | utf8)" >"$WORK/line.txt"
+  local report
+  report=$("$TOOL" check --quiet "$WORK/line.txt" 2>&1)
+  if [ $? == 0 ] && [[ $report == *"0 个错误，0 个警告"* ]]; then
+    echo "    ok: $1 checks clean"
+  else
+    fail "$1 does not check clean: $report"
+  fi
+}
+
+spy_texts() { W "$PROBE" texts TambloSpy | utf8 | tr -d '\r'; }
+spy_line() { spy_texts | sed -n "${1}p"; }  # 1 point, 2 colour, 3 title, 4 class, 5 relative, 6 status
+
+scenario_spy_shows_and_copies() {
+  spy_shows_and_copies
+  W "$PROBE" close TambloSpy
+  stop_target
+}
+spy_shows_and_copies() {
+  start_target "$WORK/spy-target.log" || return
+  mkdir -p "$WORK/spy-recordings"
+  rm -f "$WORK/spy-recordings/"*
+  # ASCII names: this Wine cannot make a file whose name is Chinese (no
+  # generated Unix locale to hold it), so the default 录制1.txt is not used.
+  timeout -s TERM 300 wine "$SPY" --dir "$(winpath "$WORK/spy-recordings")" --name take >/dev/null 2>&1 &
+  local spy_pid=$!
+  W "$PROBE" wait TambloSpy 10000 || { fail "the spy did not open"; kill "$spy_pid"; return; }
+  focus_target || return
+  local x y colour relx rely shot rgb
+  for point in "300 250 2A5F7B" "640 300 F08010"; do
+    read -r x y colour <<<"$point"
+    home_cursor "$x" "$y"
+    sleep 0.3
+    # The colour the test painted, as the screen has it.
+    rgb=$(import -window root png:- | convert - -crop "1x1+$x+$y" txt:- | awk '/^0,0:/ { print $3; exit }')
+    check_eq "screen pixel at ($x,$y), as colour text" "$colour" "${rgb:5:2}${rgb:3:2}${rgb:1:2}"
+    relx=$((x - 200)) rely=$((y - 150))
+    check_eq "spy: position" "屏幕坐标：X$x Y$y" "$(wait_for "spy_line 1" "屏幕坐标：X$x Y$y" 2)"
+    check_eq "spy: colour" "颜色：$colour（蓝绿红）" "$(spy_line 2)"
+    check_eq "spy: title" "窗口：Tamblo 测试目标" "$(spy_line 3)"
+    check_eq "spy: class" "类名：TambloTarget" "$(spy_line 4)"
+    check_eq "spy: relative to the window" "窗口内：X$relx Y$rely" "$(spy_line 5)"
+    local key expected line
+    for pair in "m|鼠标移至[X${x}Y${y}]" "c|当<符合条件>点坐标(X${x}Y${y}){$colour}停止脚本运行" \
+      "w|标题窗口[Tamblo 测试目标]显示" "l|定位窗口[Tamblo 测试目标]"$'\n'"鼠标偏移[X${relx}Y${rely}]"; do
+      key=${pair%%|*} expected=${pair#*|}
+      xdotool key "ctrl+alt+$key"
+      sleep 0.5
+      # The probe prints in text mode, which makes each LF a CR LF: CRs dropped.
+      line=$(W "$PROBE" clipboard | tr -d '\r')
+      check_eq "Ctrl+Alt+${key^^} copied" "$expected" "$(printf '%s' "$line" | utf8)"
+      check_line_clean "the line of Ctrl+Alt+${key^^}" "$line"
+    done
+  done
+  # A rectangle: two presses at opposite corners.
+  home_cursor 620 420
+  xdotool key ctrl+alt+r
+  sleep 0.4
+  check_eq "spy: first corner" "矩形的第一个角：X620 Y420；到对角再按 Ctrl+Alt+R" "$(spy_line 6)"
+  home_cursor 250 180
+  xdotool key ctrl+alt+r
+  sleep 0.5
+  line=$(W "$PROBE" clipboard | tr -d '\r')
+  check_eq "Ctrl+Alt+R twice copied" "范围(H250I180J620K420)" "$(printf '%s' "$line" | utf8)"
+  check_line_clean "the rectangle" "$line"
+  # A recording started from the spy: the keys of Ctrl+Alt+E are released
+  # after it starts and are not recorded; it is saved as take1.txt.
+  home_cursor 350 300
+  xdotool key ctrl+alt+e
+  W "$PROBE" wait TambloRecorder 5000 || fail "Ctrl+Alt+E started no recording"
+  sleep 0.3
+  xdotool click 1
+  sleep 0.4
+  xdotool key k
+  sleep 0.3
+  xdotool key ctrl+F11
+  local saved="$WORK/spy-recordings/take1.txt" report
+  for _ in $(seq 1 30); do [ -s "$saved" ] && break; sleep 0.1; done
+  if [ -s "$saved" ]; then
+    local body pause
+    body=$(sed -n '4,$p' "$saved" | tr -d '\r')
+    check_eq "the spy's recording" "鼠标移至[X350Y300]|单击鼠标左键|键盘[K]单击|结束" "$(grep -v '^延时' <<<"$body" | paste -sd'|')"
+    pause=$(grep '^延时' <<<"$body" | tail -1 | sed -n 's/^延时\[\([0-9]*\)\]毫秒$/\1/p')
+    [ -n "$pause" ] && [ "$pause" -ge 350 ] && [ "$pause" -le 700 ] && echo "    ok: the pause before K: $pause ms" ||
+      fail "the pause before K: '$pause' (xdotool waited 0.4 s)"
+    report=$("$TOOL" check --quiet "$saved" 2>&1)
+    [[ $report == *"0 个错误，0 个警告"* ]] && echo "    ok: it checks clean" || fail "the spy's recording: $report"
+    [[ $(spy_line 6) == "已保存 "*"take1.txt"* ]] && echo "    ok: the spy says where: $(spy_line 6)" ||
+      fail "the spy's status: $(spy_line 6)"
+  else
+    fail "the spy saved no recording"
+  fi
+  # The picture for the README: the cursor on the border of the two fields.
+  home_cursor 499 300
+  sleep 0.6
+  import -window root "$OUT/spy-screen.png"
+  convert "$OUT/spy-screen.png" -crop 560x420+330+190 "$OUT/spy.png"
+  echo "    screenshot: $OUT/spy.png"
+  xdotool key ctrl+alt+x
+  for _ in $(seq 1 40); do kill -0 "$spy_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$spy_pid" 2>/dev/null && { fail "Ctrl+Alt+X did not close the spy"; kill "$spy_pid"; }
+}
+
+# The target's log as "what" lines (times dropped) and as times, from line $2 on.
+log_events() { tail -n "+$2" "$1" | tr -d '\r' | cut -d' ' -f2-; }
+log_times() { tail -n "+$2" "$1" | tr -d '\r' | cut -d' ' -f1; }
+
+scenario_record_and_play_back() {
+  record_and_play_back
+  stop_target
+}
+record_and_play_back() {
+  # An ASCII file name: Wine passes a command line in the Unix locale, which
+  # is seldom generated here (a Chinese name arrives garbled).
+  local log="$WORK/record-target.log" rec="$WORK/clicks.txt"
+  rm -f "$rec"
+  start_target "$log" || return
+  focus_target || return
+  local before
+  timeout -s TERM 60 wine "$CLI" record -o "$(winpath "$rec")" >"$WORK/record.out" 2>&1 &
+  local rec_pid=$!
+  W "$PROBE" wait TambloRecorder 15000 || { fail "the recorder did not start: $(cat "$WORK/record.out")"; return; }
+  before=$(($(wc -l <"$log") + 1))
+  # Clicks, a held right button, keys with and without Shift, pauses; a
+  # middle click and F13, which have no statement or key name.
+  home_cursor 300 250
+  xdotool click 1; sleep 0.5
+  home_cursor 600 400
+  xdotool mousedown 3; sleep 0.4; xdotool mouseup 3; sleep 0.3
+  xdotool key a; sleep 0.25
+  xdotool key shift+b; sleep 0.2
+  xdotool click 2; sleep 0.2
+  xdotool key Return; sleep 0.2
+  xdotool key F13; sleep 0.6
+  xdotool key ctrl+F11
+  for _ in $(seq 1 50); do kill -0 "$rec_pid" 2>/dev/null || break; sleep 0.1; done
+  wait "$rec_pid"
+  check_eq "the recorder's exit status" "0" "$?"
+  sed 's/^/    recorder: /' "$WORK/record.out"
+  [ -s "$rec" ] || { fail "no recording was written"; return; }
+  echo "    the recording:"
+  sed 's/^/      /' "$rec"
+  check_eq "the section is named after the file" "clicks" "$(sed -n 2p "$rec" | tr -d '\r')"
+  grep -q '鼠标中键' "$rec" && grep -q 'F13' "$rec" && echo "    ok: the middle button and F13 are listed as left out" ||
+    fail "the middle button and F13 are not listed as left out"
+  local report
+  report=$("$TOOL" check --quiet "$rec" 2>&1)
+  [[ $report == *"0 个错误，0 个警告"* ]] && echo "    ok: the recording checks clean" || fail "the recording: $report"
+  # What the target received while recording, up to the stop hotkey (its Ctrl).
+  local recorded recorded_times n
+  recorded=$(log_events "$log" "$before" | grep -v '^key 124 ')
+  n=$(echo "$recorded" | grep -n '^key 17 down' | tail -1 | cut -d: -f1)
+  [ -n "$n" ] || { fail "the target did not see the stop hotkey's Ctrl"; return; }
+  recorded=$(echo "$recorded" | head -n $((n - 1)))
+  recorded_times=$(tail -n "+$before" "$log" | tr -d '\r' | grep -v ' key 124 ' | head -n $((n - 1)) | cut -d' ' -f1)
+  # Played back by the runner.
+  local exe
+  exe="$WORK/recorded.exe"
+  "$TOOL" pack "$RUNNER" "$rec" -o "$exe" 2>>"$WORK/pack.log" || { fail "cannot pack the recording"; return; }
+  start_runner "$exe"
+  focus_target || return
+  home_cursor 900 800
+  sleep 0.3
+  before=$(($(wc -l <"$log") + 1))
+  xdotool key ctrl+F5
+  # The start hotkey's own keys come first; then the played events.
+  local played played_times skip want
+  want=$(echo "$recorded" | wc -l)
+  for _ in $(seq 1 100); do
+    [ "$(log_events "$log" "$before" | grep -c -v -E '^key (17|116) ')" -ge "$want" ] && break
+    sleep 0.1
+  done
+  sleep 0.5
+  skip=$(log_events "$log" "$before" | grep -n -v -E '^key (17|116) ' | head -1 | cut -d: -f1)
+  played=$(log_events "$log" $((before + skip - 1)))
+  played_times=$(log_times "$log" $((before + skip - 1)))
+  echo "    the target received while recording, and from the playback:"
+  paste -d'|' <(echo "$recorded") <(echo "$played") | sed 's/|/   |   /; s/^/      /'
+  check_eq "played back: the same buttons, points, keys and order" "$recorded" "$played"
+  # Each event's time from the first one, recording against playback.
+  local worst
+  worst=$(paste <(echo "$recorded_times") <(echo "$played_times") |
+    awk 'NR == 1 { a0 = $1; b0 = $2 } { d = ($2 - b0) - ($1 - a0); if (d < 0) d = -d; if (d > w) w = d } END { print w + 0 }')
+  if [ "$worst" -le 60 ]; then
+    echo "    ok: every played event within $worst ms of its recorded time (rounding 5 ms, merging under 50 ms)"
+  else
+    fail "a played event was $worst ms off its recorded time"
+  fi
+  stop_target
+}
+
 echo "e2e: scenarios"
 scenarios=(auto_start_once ctrl_f5_starts_ctrl_f6_stops alt_p_stops nested_run cursor_statements
   type_text_into_notepad keyboard_into_notepad conversion_error_is_silent plain_runner_tray_and_quit
@@ -761,6 +979,8 @@ scenarios=(auto_start_once ctrl_f5_starts_ctrl_f6_stops alt_p_stops nested_run c
 [ -n "$WIN32_TEST" ] && scenarios+=(win32_layer)
 [ -n "$CLI" ] && scenarios+=(windows_cli)
 [ -n "$INSTALLED" ] && scenarios+=(installed_tool_packs)
+[ -n "$SPY" ] && scenarios+=(spy_shows_and_copies)
+[ -n "$CLI" ] && scenarios+=(record_and_play_back)
 for s in "${scenarios[@]}"; do
   run_scenario "$s"
 done

@@ -1,0 +1,444 @@
+// The authoring tools' portable part: the spy's statement lines and the
+// recorder's packages. Every line and package is checked with the lint and
+// run on the simulated desktop, so what an author copies or records is what
+// the runner does.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "authoring/recording.h"
+#include "authoring/statement_lines.h"
+#include "check.h"
+#include "script/key_names.h"
+#include "sim_fixture.h"
+
+namespace tamblo {
+namespace {
+
+// Errors and warnings of the lint for a package text (code page 936).
+std::vector<std::string> Complaints(const std::string& text) {
+  ScriptPackage pkg;
+  pkg.SetText(BuildPackageTrailer(text));
+  std::vector<std::string> out;
+  for (const Finding& f : CheckPackage(pkg)) {
+    if (f.level != Level::Info) out.push_back(f.code + "@" + std::to_string(f.line + 1) + " " + f.message);
+  }
+  return out;
+}
+
+std::string ScriptAround(const std::string& lines) {
+  return "[CTRL+F5]<CTRL+F6>\r\n主\r\n// 首行\r\n" + lines + "\r\n结束\r\n";
+}
+
+TEST(StatementLines, ExactTextAndCleanCheck) {
+  struct Case {
+    const char* what;
+    StatementLine line;
+    const char* expected;
+  } cases[] = {
+      {"move", MoveToLine(812, 455), "鼠标移至[X812Y455]"},
+      {"move, negative (a screen left of the main one)", MoveToLine(-1280, 5), "鼠标移至[X-1280Y5]"},
+      {"colour: blue first", PointColourLine(640, 300, 0x2A5F7B), "当<符合条件>点坐标(X640Y300){2A5F7B}停止脚本运行"},
+      {"colour: pure red, padded", PointColourLine(0, 0, 0x0000FF), "当<符合条件>点坐标(X0Y0){0000FF}停止脚本运行"},
+      {"window", WindowLine("(未命名) - 记事本"), "标题窗口[(未命名) - 记事本]显示"},
+      {"window title with brackets", WindowLine("a]b[c"), "标题窗口[a]b[c]显示"},
+      {"window title with only a caret", WindowLine("x^y"), "标题窗口[x^y]显示"},
+      {"window and relative point", WindowPointLines("记事本", 15, 40), "定位窗口[记事本]\r\n鼠标偏移[X15Y40]"},
+      {"rectangle, corners in order", RangeLine(100, 200, 300, 400), "范围(H100I200J300K400)"},
+      {"rectangle, corners the other way", RangeLine(300, 400, 100, 200), "范围(H100I200J300K400)"},
+      {"rectangle of one point", RangeLine(7, 8, 7, 8), "范围(H7I8J7K8)"},
+      {"rectangle partly beyond 1999", RangeLine(1900, 10, 2500, 20), "范围(H1900I10J2500K20)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.line.ok) << c.line.text;
+    EXPECT_EQ(c.line.text, c.expected);
+    EXPECT_EQ(Complaints(ScriptAround(c.line.text)), std::vector<std::string>{});
+  }
+}
+
+TEST(StatementLines, RefusedWhereTheRunnerWouldReadSomethingElse) {
+  struct Case {
+    const char* what;
+    StatementLine line;
+  } cases[] = {
+      {"unreadable pixel", PointColourLine(5000, 5, 0xFFFFFFFF)},
+      {"empty title", WindowLine("")},
+      {"blank title", WindowLine("  ")},
+      {"title with ^ and ■ (read as a label)", WindowLine("a^b■")},
+      {"title with a line break", WindowLine("a\nb")},
+      {"relative point, empty title", WindowPointLines("", 1, 2)},
+      {"rectangle right of 1999", RangeLine(2000, 0, 2100, 10)},
+      {"rectangle above 0", RangeLine(0, -50, 10, -1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(c.line.ok);
+    EXPECT_FALSE(c.line.text.empty());  // the reason the spy shows
+  }
+}
+
+class StatementLinesRun : public SimRunTest {};
+
+// The lines do on the simulated desktop what the spy promises.
+TEST_F(StatementLinesRun, LinesDoWhatTheySay) {
+  desk.FillScreen({600, 280, 700, 320}, 0x2A5F7B);
+  const WindowHandle w = desk.AddWindow("(未命名) - 记事本", {100, 50, 500, 400});
+  ASSERT_TRUE(Run({"首", MoveToLine(812, 455).text, "结束"}));
+  EXPECT_EQ(desk.CallsTo("SetCursorPos").back(), "SetCursorPos(812, 455)");
+
+  // The colour condition holds on the painted pixel: the run stops before the mark.
+  ASSERT_TRUE(Run({"首", PointColourLine(640, 300, 0x2A5F7B).text, Mark(1), "结束"}));
+  ASSERT_TRUE(Run({"首", PointColourLine(640, 300, 0x2A5F7C).text, Mark(2), "结束"}));
+  EXPECT_EQ(RunMarks(), (std::vector<int>{812, 2}));
+
+  desk.ClearLog();
+  ASSERT_TRUE(Run({"首", "标题窗口[(未命名) - 记事本]隐藏", WindowLine("(未命名) - 记事本").text, "结束"}));
+  EXPECT_TRUE(desk.Window(w)->visible);
+
+  desk.ClearLog();
+  const std::string pair = WindowPointLines("(未命名) - 记事本", 15, 40).text;
+  ASSERT_TRUE(Run({"首", pair.substr(0, pair.find("\r\n")), pair.substr(pair.find("\r\n") + 2), "结束"}));
+  EXPECT_EQ(desk.CallsTo("SetCursorPos").back(), "SetCursorPos(115, 90)");
+
+  for (int i = 0; i < 20; ++i) {
+    desk.ClearLog();
+    ASSERT_TRUE(Run({"首", RangeLine(300, 400, 310, 405).text, "结束"}));
+    int x = -1, y = -1;
+    sscanf(desk.CallsTo("SetCursorPos").back().c_str(), "SetCursorPos(%d, %d)", &x, &y);
+    EXPECT_TRUE(x >= 300 && x <= 310 && y >= 400 && y <= 405) << x << "," << y;
+  }
+}
+
+TEST(KeyNames, EveryNameReadsBackAsItsCode) {
+  // The hook's left and right Shift, Ctrl and Alt are the runner's SHIFT, CONTROL and MENU.
+  const std::map<uint32_t, int32_t> sided = {{0xA0, 16}, {0xA1, 16}, {0xA2, 17}, {0xA3, 17}, {0xA4, 18}, {0xA5, 18}};
+  for (uint32_t vk = 0; vk < 256; ++vk) {
+    const std::string name = KeyNameOfVk(vk);
+    if (name.empty()) continue;
+    SCOPED_TRACE(name);
+    EXPECT_EQ(KeyNameToVk(name), sided.count(vk) ? sided.at(vk) : static_cast<int32_t>(vk));
+  }
+  struct Case {
+    uint32_t vk;
+    const char* name;
+  } cases[] = {
+      {'A', "A"},     {'7', "7"},      {0x60, "0s"},      {13, "RETURN"},    {0x70, "F1"},
+      {0x7B, "F12"},  {0xA0, "SHIFT"}, {0xA1, "SHIFT"},   {0xA2, "CONTROL"}, {0xA3, "CONTROL"},
+      {0xA4, "MENU"}, {0xA5, "MENU"},  {109, "SUBTRACT"}, {0xBA, ";"},       {0xDC, "\\"},
+      {0x26, "UPK"},  {0x7C, ""},      {44, ""},          {145, ""},         {0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.vk);
+    EXPECT_EQ(KeyNameOfVk(c.vk), c.name);
+  }
+  // Every code the runner can send from a name has a name here.
+  for (const char* name :
+       {"TAB", "CAPITAL", "SPACE", "LWIN",  "RWIN",    "APPS", "BACK", "ESCAPE", "DELETE", "INSERT", "HOME",
+        "END", "NEXT",    "PRIOR", "PAUSE", "NumLock", "`",    "'",    "9s",     "加s",    ".s"}) {
+    SCOPED_TRACE(name);
+    const std::string back = KeyNameOfVk(static_cast<uint32_t>(KeyNameToVk(name)));
+    EXPECT_EQ(KeyNameToVk(back), KeyNameToVk(name));
+  }
+}
+
+// ---- the recorder ----
+
+using Kind = InputEvent::Kind;
+
+InputEvent Button(Kind kind, int button, int32_t x, int32_t y, uint32_t at) {
+  InputEvent e;
+  e.kind = kind;
+  e.button = button;
+  e.x = x;
+  e.y = y;
+  e.timeMs = at;
+  return e;
+}
+InputEvent Key(Kind kind, uint32_t vk, uint32_t at) {
+  InputEvent e;
+  e.kind = kind;
+  e.vk = vk;
+  e.timeMs = at;
+  return e;
+}
+
+RecordingOptions Options() {
+  RecordingOptions o;
+  o.sectionName = "录制";
+  o.note = "测试";
+  return o;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    out.push_back(text.substr(start, end - start));
+  EXPECT_EQ(start, text.size()) << "the text ends with CR LF";
+  return out;
+}
+
+TEST(Recording, PackageLayout) {
+  const std::vector<InputEvent> events = {
+      Button(Kind::ButtonDown, InputEvent::kLeft, 200, 150, 10000),
+      Button(Kind::ButtonUp, InputEvent::kLeft, 200, 150, 10020),  // at once: one click
+      Key(Kind::KeyDown, 'A', 10734),                              // 734 ms later: 730
+      Key(Kind::KeyUp, 'A', 10760),
+      Key(Kind::KeyDown, 0xA0, 11000),  // left Shift
+      Key(Kind::KeyDown, 'B', 11030),   // 30 ms: merged into the next delay
+      Key(Kind::KeyUp, 'B', 11100),     // 70 ms after B: not one click
+      Key(Kind::KeyUp, 0xA1, 11120),    // right Shift: the same SHIFT
+      Button(Kind::ButtonDown, InputEvent::kRight, 400, 300, 12000),
+      Button(Kind::ButtonUp, InputEvent::kRight, 410, 300, 12400),  // released elsewhere
+  };
+  const RecordedPackage p = BuildRecordedPackage(events, Options());
+  EXPECT_EQ(Lines(p.text), (std::vector<std::string>{
+                               "[CTRL+F5]<CTRL+F6>",
+                               "录制",
+                               "// 测试",
+                               "鼠标移至[X200Y150]",
+                               "延时[500]毫秒",
+                               "单击鼠标左键",
+                               "延时[730]毫秒",
+                               "键盘[A]单击",
+                               "延时[270]毫秒",
+                               "键盘[SHIFT]按下",
+                               "键盘[B]按下",
+                               "延时[100]毫秒",
+                               "键盘[B]弹起",
+                               "键盘[SHIFT]弹起",
+                               "鼠标移至[X400Y300]",
+                               "延时[900]毫秒",
+                               "按下鼠标右键",
+                               "鼠标移至[X410Y300]",
+                               "延时[400]毫秒",
+                               "弹起鼠标右键",
+                               "结束",
+                           }));
+  EXPECT_TRUE(p.leftOut.empty());
+  EXPECT_EQ(Complaints(p.text), std::vector<std::string>{});
+}
+
+TEST(Recording, LeftOutAndDropped) {
+  const std::vector<InputEvent> events = {
+      Key(Kind::KeyUp, 0xA2, 0),  // the Ctrl of the hotkey that started the recording
+      Key(Kind::KeyUp, 'R', 5),
+      Button(Kind::ButtonUp, InputEvent::kLeft, 1, 1, 8),  // a button held before the start
+      Button(Kind::ButtonDown, InputEvent::kMiddle, 5, 5, 100),
+      Button(Kind::ButtonUp, InputEvent::kMiddle, 5, 5, 150),
+      Button(Kind::ButtonDown, InputEvent::kSide, 5, 5, 160),
+      Key(Kind::KeyDown, 124, 200),  // F13: no key name
+      Key(Kind::KeyUp, 124, 210),
+      Key(Kind::KeyDown, 44, 220),  // PrintScreen
+      [] {
+        InputEvent w;
+        w.kind = Kind::Wheel;
+        w.timeMs = 230;
+        return w;
+      }(),
+      Key(Kind::KeyDown, 'Q', 300),  // still down at the end
+  };
+  const RecordedPackage p = BuildRecordedPackage(events, Options());
+  const std::vector<std::string> lines = Lines(p.text);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 3, lines.end()),
+            (std::vector<std::string>{
+                "延时[500]毫秒",
+                "键盘[Q]按下",
+                "// 未录下（运行器没有对应的语句或键名）：鼠标中键：2 次",
+                "// 未录下（运行器没有对应的语句或键名）：鼠标侧键：1 次",
+                "// 未录下（运行器没有对应的语句或键名）：按键 F13（虚拟键码 124）：2 次",
+                "// 未录下（运行器没有对应的语句或键名）：按键 PrintScreen（虚拟键码 44）：1 次",
+                "// 未录下（运行器没有对应的语句或键名）：鼠标滚轮：1 次",
+                "// 录制结束时仍按着的键：在这里松开",
+                "键盘[Q]弹起",
+                "结束",
+            }));
+  EXPECT_EQ(p.leftOut.size(), 5u);
+  // The dropped and left-out events before Q make no pause: the playback starts with Q.
+  EXPECT_EQ(Complaints(p.text), std::vector<std::string>{});
+}
+
+TEST(Recording, EmptyRecordingStillChecksClean) {
+  const RecordedPackage p = BuildRecordedPackage({}, Options());
+  EXPECT_EQ(Lines(p.text),
+            (std::vector<std::string>{"[CTRL+F5]<CTRL+F6>", "录制", "// 测试", "延时[500]毫秒", "结束"}));
+  EXPECT_EQ(Complaints(p.text), std::vector<std::string>{});
+}
+
+TEST(Recording, StopHotkeyIsNotRecorded) {
+  Hotkey stop;
+  ASSERT_TRUE(ParseHotkey("CTRL+F11", stop));
+  EXPECT_EQ(stop.modifiers, 2u);
+  EXPECT_EQ(stop.vk, 122u);
+  RecordingSession session(stop);
+  EXPECT_TRUE(session.Add(Key(Kind::KeyDown, 0xA2, 0)));  // Ctrl+C, recorded
+  EXPECT_TRUE(session.Add(Key(Kind::KeyDown, 'C', 10)));
+  EXPECT_TRUE(session.Add(Key(Kind::KeyUp, 'C', 20)));
+  EXPECT_TRUE(session.Add(Key(Kind::KeyUp, 0xA2, 30)));
+  EXPECT_TRUE(session.Add(Key(Kind::KeyDown, 122, 40)));  // F11 alone is no stop
+  EXPECT_TRUE(session.Add(Key(Kind::KeyUp, 122, 50)));
+  EXPECT_TRUE(session.Add(Key(Kind::KeyDown, 0xA0, 60)));  // Shift+Ctrl+F11 is no stop either
+  EXPECT_TRUE(session.Add(Key(Kind::KeyDown, 0xA3, 70)));
+  EXPECT_TRUE(session.Add(Key(Kind::KeyDown, 122, 80)));
+  EXPECT_TRUE(session.Add(Key(Kind::KeyUp, 122, 90)));
+  EXPECT_TRUE(session.Add(Key(Kind::KeyUp, 0xA0, 100)));
+  EXPECT_EQ(session.Events().size(), 11u);
+  EXPECT_FALSE(session.Add(Key(Kind::KeyDown, 122, 110)));  // right Ctrl still down: the stop
+  EXPECT_TRUE(session.Stopped());
+  EXPECT_FALSE(session.Add(Key(Kind::KeyUp, 122, 120)));
+  // The stop came after a Shift release: nothing before it belongs to the hotkey.
+  EXPECT_EQ(session.Events().size(), 11u);
+
+  RecordingSession plain(stop);
+  EXPECT_TRUE(plain.Add(Key(Kind::KeyDown, 'X', 0)));
+  EXPECT_TRUE(plain.Add(Key(Kind::KeyUp, 'X', 5)));
+  EXPECT_TRUE(plain.Add(Key(Kind::KeyDown, 0xA2, 10)));
+  EXPECT_FALSE(plain.Add(Key(Kind::KeyDown, 122, 20)));
+  ASSERT_EQ(plain.Events().size(), 2u);  // the Ctrl of the stop hotkey is gone
+  EXPECT_EQ(plain.Events().back().vk, static_cast<uint32_t>('X'));
+}
+
+TEST(Recording, HotkeysAndNames) {
+  struct Case {
+    const char* text;
+    bool start;
+    bool ok;
+  } cases[] = {
+      {"CTRL+F5", true, true}, {"F10", false, true},     {"SHIFT+A", true, true},  {"无", false, true},
+      {"自启动", true, true},  {"自启动", false, false}, {"ctrl+F5", true, false}, {"CTRL+SHIFT+F5", true, false},
+      {"ALT+P", true, false},  {"CTRL+", true, false},   {"", false, false},       {"anykey", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(HotkeyProblem(c.text, c.start).empty(), c.ok);
+  }
+  EXPECT_EQ(SectionNameOfFile("C:\\录制\\点击测试.txt"), "点击测试");
+  EXPECT_EQ(SectionNameOfFile("/tmp/a.b.txt"), "a.b");
+  EXPECT_EQ(SectionNameOfFile("plain"), "plain");
+  EXPECT_EQ(SectionNameOfFile("dir/ x.txt"), "");
+  EXPECT_EQ(SectionNameOfFile("结束.txt"), "");
+  EXPECT_EQ(SectionNameOfFile("dir/"), "");
+  // 乗 (81 5C) ends in a backslash byte that is no separator.
+  EXPECT_EQ(SectionNameOfFile("d\\\x81\x5C.txt"), "\x81\x5C");
+}
+
+class RecordingPlayback : public SimRunTest {};
+
+// A recording played on the simulated desktop sends the same buttons at the
+// same points and the same keys in the same order, each within the rounding
+// (5 ms) plus the merge threshold of its recorded time.
+TEST_F(RecordingPlayback, RepeatsTheEvents) {
+  const std::vector<InputEvent> events = {
+      Button(Kind::ButtonDown, InputEvent::kLeft, 200, 150, 1000),
+      Button(Kind::ButtonUp, InputEvent::kLeft, 200, 150, 1003),
+      Key(Kind::KeyDown, 0xA0, 1488),
+      Key(Kind::KeyDown, 'K', 1523),
+      Key(Kind::KeyUp, 'K', 1601),
+      Key(Kind::KeyUp, 0xA0, 1617),
+      Button(Kind::ButtonDown, InputEvent::kRight, 640, 480, 2904),
+      Button(Kind::ButtonUp, InputEvent::kRight, 640, 480, 3311),
+      Key(Kind::KeyDown, 13, 5007),
+      Key(Kind::KeyUp, 13, 5012),
+  };
+  RecordingOptions options = Options();
+  const RecordedPackage recorded = BuildRecordedPackage(events, options);
+  pkg.SetText(BuildPackageTrailer(recorded.text));
+  const std::optional<ScriptSection> main = pkg.ExtractSection(pkg.PackageName());
+  ASSERT_TRUE(main);
+  desk.ClearLog();
+  ASSERT_TRUE(RunList(*main));
+
+  struct Played {
+    std::string what;
+    uint64_t at;
+  };
+  std::vector<Played> played;
+  int32_t cx = -1, cy = -1;
+  for (const SimCall& call : desk.Log()) {
+    unsigned a = 0, b = 0, c = 0;
+    if (call.name == "SetCursorPos") {
+      sscanf(call.args.c_str(), "%d, %d", &cx, &cy);
+    } else if (call.name == "mouse_event") {
+      sscanf(call.args.c_str(), "%u", &a);
+      played.push_back({"mouse " + std::to_string(a) + " " + std::to_string(cx) + "," + std::to_string(cy), call.time});
+    } else if (call.name == "keybd_event") {
+      sscanf(call.args.c_str(), "%u, %u, %u", &a, &b, &c);
+      played.push_back({"key " + std::to_string(a) + (c ? " up" : " down"), call.time});
+    }
+  }
+  const std::vector<std::pair<std::string, uint32_t>> expected = {
+      {"mouse 2 200,150", 1000}, {"mouse 4 200,150", 1003}, {"key 16 down", 1488},     {"key 75 down", 1523},
+      {"key 75 up", 1601},       {"key 16 up", 1617},       {"mouse 8 640,480", 2904}, {"mouse 16 640,480", 3311},
+      {"key 13 down", 5007},     {"key 13 up", 5012},
+  };
+  ASSERT_EQ(played.size(), expected.size());
+  // Times from the first event; the lead-in comes before it.
+  const uint64_t origin = played[0].at;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(expected[i].first);
+    EXPECT_EQ(played[i].what, expected[i].first);
+    const int64_t recordedAt = expected[i].second - 1000;
+    const int64_t playedAt = static_cast<int64_t>(played[i].at - origin);
+    EXPECT_LE(std::abs(playedAt - recordedAt), 5 + static_cast<int64_t>(options.minPauseMs))
+        << "played at " << playedAt << " ms, recorded at " << recordedAt << " ms";
+  }
+}
+
+// `tamblo record` refuses bad options before it records anything, and never
+// overwrites a file unless told to. (Natively there is no desktop to record:
+// it says so and writes nothing.)
+TEST(RecordCommand, OptionsAndOutput) {
+  char dirTemplate[] = "/tmp/tamblo-record-XXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  const std::string dir = dirTemplate;
+  auto tool = [&](const std::string& args, std::string& out) {
+    FILE* p = popen(("cd '" + dir + "' && '" TAMBLO_TOOL_PATH "' record " + args + " 2>&1").c_str(), "r");
+    out.clear();
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+    return WEXITSTATUS(pclose(p));
+  };
+  { std::ofstream(dir + "/kept.txt") << "mine"; }
+  struct Case {
+    const char8_t* args;  // UTF-8, as a terminal passes them
+    int status;
+    const char8_t* says;  // the tool prints UTF-8
+  } cases[] = {
+      {u8"--help", 0, u8"usage: tamblo record -o FILE"},
+      {u8"", 2, u8"-o FILE is missing"},
+      {u8"-o a.txt --until ctrl+F11", 2, u8"is no hotkey"},
+      {u8"-o a.txt --until CTRL+SHIFT+F11", 2, u8"is no hotkey"},
+      {u8"-o a.txt --start ALT+P", 2, u8"紧急停止"},
+      {u8"-o a.txt --stop 自启动", 2, u8"不是热键"},
+      {u8"-o a.txt --min-pause 5", 2, u8"from 10 to 60000"},
+      {u8"-o a.txt --min-pause 5x", 2, u8"from 10 to 60000"},
+      {u8"-o ' a.txt'", 2, u8"gives no section name"},
+      {u8"-o a.txt extra", 2, u8"unexpected argument"},
+      {u8"-o kept.txt", 1, u8"exists; use --force"},
+      {u8"-o a.txt --start 自启动 --stop 无 --gbk", 1, u8"needs the Windows desktop"},
+      {u8"-o kept.txt --force", 1, u8"needs the Windows desktop"},
+  };
+  for (const Case& c : cases) {
+    const std::string args = reinterpret_cast<const char*>(c.args), says = reinterpret_cast<const char*>(c.says);
+    SCOPED_TRACE(args);
+    std::string out;
+    EXPECT_EQ(tool(args, out), c.status) << out;
+    EXPECT_NE(out.find(says), std::string::npos) << out;
+  }
+  EXPECT_NE(access((dir + "/a.txt").c_str(), F_OK), 0);
+  std::ifstream kept(dir + "/kept.txt");
+  std::stringstream text;
+  text << kept.rdbuf();
+  EXPECT_EQ(text.str(), "mine");
+  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+}  // namespace
+}  // namespace tamblo

@@ -1,0 +1,274 @@
+#include "recording.h"
+
+#include <cstdio>
+#include <set>
+
+#include "script/key_names.h"
+#include "script/statement_text.h"
+
+namespace tamblo {
+
+namespace {
+
+// Every name of the runner's key table, in the order of that table, so that
+// the first name of a code is the one a recording writes.
+const char* const kCandidateNames[] = {
+    "TAB",    "CONTROL",  "SHIFT",  "CAPITAL", "SPACE",  "MENU",   "LWIN", "RWIN", "APPS", "UPK",   "LEFT",  "RIGHT",
+    "DOWN",   "BACK",     "RETURN", "ESCAPE",  "DELETE", "INSERT", "HOME", "END",  "NEXT", "PRIOR", "PAUSE", "SUBTRACT",
+    "DIVIDE", "MULTIPLY", "ADD",    "DECIMAL", "`",      "-",      "=",    "\\",   "[",    "]",     ";",     "'",
+    ",",      ".",        "/",      "NumLock", "F1",     "F2",     "F3",   "F4",   "F5",   "F6",    "F7",    "F8",
+    "F9",     "F10",      "F11",    "F12",     "0s",     "1s",     "2s",   "3s",   "4s",   "5s",    "6s",    "7s",
+    "8s",     "9s",       "0",      "1",       "2",      "3",      "4",    "5",    "6",    "7",     "8",     "9",
+};
+
+uint32_t NormalisedVk(uint32_t vk) {
+  switch (vk) {
+    case 0xA0:
+    case 0xA1: return 16;  // VK_LSHIFT, VK_RSHIFT
+    case 0xA2:
+    case 0xA3: return 17;  // VK_LCONTROL, VK_RCONTROL
+    case 0xA4:
+    case 0xA5: return 18;  // VK_LMENU, VK_RMENU
+    default: return vk;
+  }
+}
+
+uint32_t ModifierFlagOfVk(uint32_t vk) {
+  switch (NormalisedVk(vk)) {
+    case 16: return 4;
+    case 17: return 2;
+    case 18: return 1;
+    default: return 0;
+  }
+}
+
+std::string UnnamedKeyText(uint32_t vk) {
+  char buffer[64];
+  if (vk >= 124 && vk <= 135) {
+    snprintf(buffer, sizeof buffer, "按键 F%u（虚拟键码 %u）", vk - 111, vk);
+  } else if (vk == 44) {
+    snprintf(buffer, sizeof buffer, "按键 PrintScreen（虚拟键码 44）");
+  } else if (vk == 145) {
+    snprintf(buffer, sizeof buffer, "按键 ScrollLock（虚拟键码 145）");
+  } else {
+    snprintf(buffer, sizeof buffer, "按键（虚拟键码 %u）", vk);
+  }
+  return buffer;
+}
+
+const char* const kButtonNames[] = {"鼠标左键", "鼠标右键", "鼠标中键", "鼠标侧键"};
+
+// One statement (or click) at a moment of the recording.
+struct Step {
+  uint32_t at;  // ms since the first event
+  bool button;
+  int code;  // button index or virtual-key code
+  enum { kDown, kUp, kClick } what;
+  int32_t x, y;
+};
+
+std::string ButtonStatement(int button, int what) {
+  static const char* const kWords[] = {"按下", "弹起", "单击"};
+  return std::string(kWords[what]) + kButtonNames[button];
+}
+
+}  // namespace
+
+std::string KeyNameOfVk(uint32_t vk) {
+  vk = NormalisedVk(vk);
+  if (vk >= 'A' && vk <= 'Z') return std::string(1, static_cast<char>(vk));
+  for (const char* name : kCandidateNames) {
+    if (KeyNameToVk(name) == static_cast<int32_t>(vk)) return name;
+  }
+  return "";
+}
+
+bool ParseHotkey(std::string_view text, Hotkey& out) {
+  const size_t plus = text.find('+');
+  Hotkey h;
+  std::string_view key = text;
+  if (plus != std::string_view::npos) {
+    const int32_t flag = ModifierNameToFlag(text.substr(0, plus));
+    if (flag == kNoModifierFlag) return false;
+    h.modifiers = static_cast<uint32_t>(flag);
+    key = text.substr(plus + 1);
+  }
+  const int32_t vk = KeyNameToVk(key);
+  if (vk == kNoKeyCode || vk == 0) return false;  // 0 is "anykey", which no hotkey is
+  h.vk = static_cast<uint32_t>(vk);
+  out = h;
+  return true;
+}
+
+std::string HotkeyProblem(std::string_view text, bool start) {
+  if (text == "无" || (start && text == "自启动")) return "";
+  Hotkey h;
+  if (!ParseHotkey(text, h))
+    return "“" + std::string(text) + "”不是热键（写成 CTRL+F5、SHIFT+F2、ALT+F12 或 F10；修饰键只能有一个）";
+  if (h.modifiers == 1 && h.vk == 'P') return "ALT+P 是运行器的紧急停止热键";
+  if (text.find_first_of("[]<>") != std::string_view::npos) return "热键里不能有方括号或尖括号";
+  return "";
+}
+
+std::string SectionNameOfFile(std::string_view path) {
+  size_t start = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    const auto c = static_cast<unsigned char>(path[i]);
+    if (c >= 0x81 && c <= 0xFE && i + 1 < path.size()) {
+      ++i;  // a two-byte character: its second byte is no separator
+      continue;
+    }
+    if (c == '/' || c == '\\' || c == ':') start = i + 1;
+  }
+  std::string_view name = path.substr(start);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  if (name.empty() || Trimmed(name) != name || name == "结束") return "";
+  if (name.find_first_of("\r\n") != std::string_view::npos) return "";
+  return std::string(name);
+}
+
+bool RecordingSession::Add(const InputEvent& event) {
+  if (stopped_) return false;
+  if (event.kind == InputEvent::Kind::KeyDown || event.kind == InputEvent::Kind::KeyUp) {
+    const uint32_t flag = ModifierFlagOfVk(event.vk);
+    const bool down = event.kind == InputEvent::Kind::KeyDown;
+    if (down && flag == 0 && NormalisedVk(event.vk) == stop_.vk && held_ == stop_.modifiers) {
+      stopped_ = true;
+      // The presses of the hotkey's modifiers just before it belong to it.
+      while (!events_.empty() && events_.back().kind == InputEvent::Kind::KeyDown &&
+             (ModifierFlagOfVk(events_.back().vk) & stop_.modifiers) != 0)
+        events_.pop_back();
+      return false;
+    }
+    if (flag != 0) held_ = down ? (held_ | flag) : (held_ & ~flag);
+  }
+  events_.push_back(event);
+  return true;
+}
+
+RecordedPackage BuildRecordedPackage(const std::vector<InputEvent>& events, const RecordingOptions& options) {
+  RecordedPackage out;
+  std::vector<Step> steps;
+  std::vector<std::pair<std::string, int>> leftOut;  // description and count, in the order first seen
+  auto leaveOut = [&](const std::string& what) {
+    for (auto& [w, n] : leftOut) {
+      if (w == what) {
+        ++n;
+        return;
+      }
+    }
+    leftOut.emplace_back(what, 1);
+  };
+  std::set<uint32_t> keysDown;
+  std::set<int> buttonsDown;
+  // Times from the first event; the first kept step moves the origin to itself below.
+  const uint32_t origin = events.empty() ? 0 : events.front().timeMs;
+  for (const InputEvent& e : events) {
+    const uint32_t at = e.timeMs - origin;
+    switch (e.kind) {
+      case InputEvent::Kind::Wheel: leaveOut("鼠标滚轮"); break;
+      case InputEvent::Kind::ButtonDown:
+      case InputEvent::Kind::ButtonUp: {
+        if (e.button != InputEvent::kLeft && e.button != InputEvent::kRight) {
+          leaveOut(kButtonNames[e.button == InputEvent::kMiddle ? 2 : 3]);
+          break;
+        }
+        const bool down = e.kind == InputEvent::Kind::ButtonDown;
+        if (!down && !buttonsDown.erase(e.button)) break;  // pressed before the recording began
+        if (down) buttonsDown.insert(e.button);
+        steps.push_back({at, true, e.button, down ? Step::kDown : Step::kUp, e.x, e.y});
+        break;
+      }
+      case InputEvent::Kind::KeyDown:
+      case InputEvent::Kind::KeyUp: {
+        const uint32_t vk = NormalisedVk(e.vk);
+        if (KeyNameOfVk(vk).empty()) {
+          leaveOut(UnnamedKeyText(vk));
+          break;
+        }
+        const bool down = e.kind == InputEvent::Kind::KeyDown;
+        if (!down && !keysDown.erase(vk)) break;
+        if (down) keysDown.insert(vk);
+        steps.push_back({at, false, static_cast<int>(vk), down ? Step::kDown : Step::kUp, 0, 0});
+        break;
+      }
+    }
+  }
+  // The playback starts with the first step, not with events dropped before it
+  // (the releases of the hotkey that started the recording).
+  if (!steps.empty()) {
+    const uint32_t first = steps.front().at;
+    for (Step& st : steps) st.at -= first;
+  }
+  // A press followed at once by its own release (same place for a button) is a click.
+  std::vector<Step> merged;
+  for (size_t i = 0; i < steps.size(); ++i) {
+    const Step& s = steps[i];
+    if (s.what == Step::kDown && i + 1 < steps.size()) {
+      const Step& n = steps[i + 1];
+      if (n.what == Step::kUp && n.button == s.button && n.code == s.code && n.x == s.x && n.y == s.y &&
+          n.at - s.at < options.minPauseMs) {
+        merged.push_back(s);
+        merged.back().what = Step::kClick;
+        ++i;
+        continue;
+      }
+    }
+    merged.push_back(s);
+  }
+
+  std::string body;
+  auto line = [&](const std::string& text) { body += text + "\r\n"; };
+  uint64_t scheduled = 0;  // ms of delays written so far, measured from the first event
+  bool cursorKnown = false;
+  int32_t cursorX = 0, cursorY = 0;
+  for (size_t i = 0; i < merged.size(); ++i) {
+    const Step& s = merged[i];
+    // The cursor goes to a button's point before the pause that leads up to
+    // the button, not just before the button: where it was in between was
+    // not recorded, and a button sent right after a cursor move can land at
+    // the old point (seen under Wine's virtual desktop, about one run in two).
+    if (s.button && (!cursorKnown || cursorX != s.x || cursorY != s.y)) {
+      line("鼠标移至[X" + std::to_string(s.x) + "Y" + std::to_string(s.y) + "]");
+      ++out.statements;
+      cursorKnown = true;
+      cursorX = s.x;
+      cursorY = s.y;
+    }
+    if (i == 0) {
+      line("延时[" + std::to_string(options.leadInMs) + "]毫秒");
+    } else if (s.at >= scheduled + options.minPauseMs) {
+      const uint64_t pause = (s.at - scheduled + 5) / 10 * 10;
+      line("延时[" + std::to_string(pause) + "]毫秒");
+      scheduled += pause;
+      ++out.statements;
+    }
+    if (s.button) {
+      line(ButtonStatement(s.code, s.what));
+    } else {
+      static const char* const kKeyWords[] = {"按下", "弹起", "单击"};
+      line("键盘[" + KeyNameOfVk(static_cast<uint32_t>(s.code)) + "]" + kKeyWords[s.what]);
+    }
+    ++out.statements;
+  }
+  if (merged.empty()) line("延时[" + std::to_string(options.leadInMs) + "]毫秒");
+  for (const auto& [what, count] : leftOut) {
+    out.leftOut.push_back(what + "：" + std::to_string(count) + " 次");
+    line("// 未录下（运行器没有对应的语句或键名）：" + out.leftOut.back());
+  }
+  // Keys and buttons still down when the recording stopped: released here,
+  // since the runner never releases them by itself and the user's desktop
+  // would be left with them pressed after every playback.
+  if (!keysDown.empty() || !buttonsDown.empty()) {
+    line("// 录制结束时仍按着的键：在这里松开");
+    for (uint32_t vk : keysDown) line("键盘[" + KeyNameOfVk(vk) + "]弹起");
+    for (int b : buttonsDown) line(ButtonStatement(b, Step::kUp));
+  }
+  const std::string note = options.note.empty() ? "由 Tamblo 录制" : options.note;
+  out.text = "[" + options.startHotkey + "]<" + options.stopHotkey + ">\r\n" + options.sectionName + "\r\n// " + note +
+             "\r\n" + body + "结束\r\n";
+  return out;
+}
+
+}  // namespace tamblo
