@@ -411,19 +411,19 @@ TEST(RecordCommand, OptionsAndOutput) {
     int status;
     const char8_t* says;  // the tool prints UTF-8
   } cases[] = {
-      {u8"--help", 0, u8"usage: tamblo record -o FILE"},
-      {u8"", 2, u8"-o FILE is missing"},
-      {u8"-o a.txt --until ctrl+F11", 2, u8"is no hotkey"},
-      {u8"-o a.txt --until CTRL+SHIFT+F11", 2, u8"is no hotkey"},
+      {u8"--help", 0, u8"用法：tamblo record -o FILE"},
+      {u8"", 2, u8"缺少 -o FILE"},
+      {u8"-o a.txt --until ctrl+F11", 2, u8"不是热键（写成"},
+      {u8"-o a.txt --until CTRL+SHIFT+F11", 2, u8"不是热键（写成"},
       {u8"-o a.txt --start ALT+P", 2, u8"紧急停止"},
       {u8"-o a.txt --stop 自启动", 2, u8"不是热键"},
-      {u8"-o a.txt --min-pause 5", 2, u8"from 10 to 60000"},
-      {u8"-o a.txt --min-pause 5x", 2, u8"from 10 to 60000"},
-      {u8"-o ' a.txt'", 2, u8"gives no section name"},
-      {u8"-o a.txt extra", 2, u8"unexpected argument"},
-      {u8"-o kept.txt", 1, u8"exists; use --force"},
-      {u8"-o a.txt --start 自启动 --stop 无 --gbk", 1, u8"needs the Windows desktop"},
-      {u8"-o kept.txt --force", 1, u8"needs the Windows desktop"},
+      {u8"-o a.txt --min-pause 5", 2, u8"10 到 60000 之间"},
+      {u8"-o a.txt --min-pause 5x", 2, u8"10 到 60000 之间"},
+      {u8"-o ' a.txt'", 2, u8"文件名给不出段名"},
+      {u8"-o a.txt extra", 2, u8"多余的参数"},
+      {u8"-o kept.txt", 1, u8"已经存在；要覆盖它请加 --force"},
+      {u8"-o a.txt --start 自启动 --stop 无 --gbk", 1, u8"录制要在 Windows 桌面上进行"},
+      {u8"-o kept.txt --force", 1, u8"录制要在 Windows 桌面上进行"},
   };
   for (const Case& c : cases) {
     const std::string args = reinterpret_cast<const char*>(c.args), says = reinterpret_cast<const char*>(c.says);

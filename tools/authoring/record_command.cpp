@@ -8,31 +8,30 @@
 #include "tools/commands.h"
 #include "tools/encoding.h"
 #include "tools/script_source.h"
+#include "tools/terminal.h"
 #include "tools/tool_platform.h"
 
 namespace tamblo {
 
 namespace {
 
-const char kRecordHelp[] =
-    "usage: tamblo record -o FILE [options]\n"
-    "\n"
-    "Records mouse button presses and releases (with the cursor's position),\n"
-    "key presses and releases, and the pauses between them, until the stop\n"
-    "hotkey (not recorded), and writes FILE: a complete package whose main\n"
-    "section is named after FILE. Pack it with tamblo pack and run it to repeat\n"
-    "the recording. Middle and side buttons, the wheel and keys that have no key\n"
-    "name in scripts are left out and listed at the end of the section.\n"
-    "Records the Windows desktop: run it as tamblo-cli.exe on Windows.\n"
-    "\n"
-    "  -o FILE           the package to write (it must not exist, unless --force)\n"
-    "  --until HOTKEY    the hotkey that ends the recording (default CTRL+F11)\n"
-    "  --start HOTKEY    the package's start hotkey (default CTRL+F5; also 自启动, 无)\n"
-    "  --stop HOTKEY     the package's stop hotkey (default CTRL+F6; also 无)\n"
-    "  --min-pause MS    pauses shorter than MS are merged into the next delay\n"
-    "                    (default 50, at least 10); delays are rounded to 10 ms\n"
-    "  --gbk             write code page 936 (default UTF-8)\n"
-    "  --force           overwrite FILE\n";
+const char8_t kRecordHelp[] =
+    u8"用法：tamblo record -o FILE [选项]\n"
+    u8"\n"
+    u8"录下鼠标按键的按下和弹起（连同光标的位置）、键盘按键的按下和弹起，以及\n"
+    u8"它们之间的停顿，直到按下结束热键（它本身不录），然后写出 FILE：一个完整的\n"
+    u8"脚本包，主段以 FILE 的文件名命名。用 tamblo pack 打包后运行，就会重复录下的\n"
+    u8"操作。鼠标中键、侧键、滚轮和脚本里没有键名的按键不录，列在段的末尾。\n"
+    u8"录的是 Windows 桌面：在 Windows 上以 tamblo-cli.exe 运行。\n"
+    u8"\n"
+    u8"  -o FILE           要写的脚本包（不能已经存在，除非给了 --force）\n"
+    u8"  --until HOTKEY    结束录制的热键（默认 CTRL+F11）\n"
+    u8"  --start HOTKEY    脚本包的启动热键（默认 CTRL+F5；也可以是 自启动、无）\n"
+    u8"  --stop HOTKEY     脚本包的停止热键（默认 CTRL+F6；也可以是 无）\n"
+    u8"  --min-pause MS    短于 MS 毫秒的停顿并入下一个延时（默认 50，至少 10）；\n"
+    u8"                    延时取整到 10 毫秒\n"
+    u8"  --gbk             写成代码页 936（默认 UTF-8）\n"
+    u8"  --force           覆盖已有的 FILE\n";
 
 bool FileExists(const std::string& path) {
   if (FILE* f = fopen(path.c_str(), "rb")) {
@@ -48,7 +47,7 @@ RecordedPackage SaveRecording(const std::string& path, const std::vector<InputEv
                               bool gbk, bool replace) {
   options.sectionName = SectionNameOfFile(path);
   if (options.sectionName.empty())
-    throw ToolError(path + ": the file name gives no section name (it is empty, has blanks around it, or is 结束)");
+    throw ToolError(path + U8(u8"：文件名给不出段名（它是空的、前后有空白，或者是“结束”）"));
   if (options.note.empty()) {
     char when[32];
     const time_t now = time(nullptr);
@@ -70,31 +69,29 @@ int RecordCommand(int argc, char** argv) {
     const std::string a = argv[i];
     auto value = [&](std::string& into) {
       if (i + 1 >= argc) {
-        fprintf(stderr, "tamblo record: %s needs a value\n", a.c_str());
         return false;
       }
       into = argv[++i];
       return true;
     };
+    auto needsValue = [&] { return UsageError("record", a + U8(u8" 后面要跟一个值"), kRecordHelp); };
     if (a == "--help" || a == "-h") {
-      fputs(kRecordHelp, stdout);
-      return 0;
+      return PrintHelp(kRecordHelp);
     } else if (a == "-o" || a == "--output") {
-      if (!value(out)) return 2;
+      if (!value(out)) return needsValue();
     } else if (a == "--until") {
-      if (!value(until)) return 2;
+      if (!value(until)) return needsValue();
     } else if (a == "--start") {
-      if (!value(options.startHotkey)) return 2;
+      if (!value(options.startHotkey)) return needsValue();
     } else if (a == "--stop") {
-      if (!value(options.stopHotkey)) return 2;
+      if (!value(options.stopHotkey)) return needsValue();
     } else if (a == "--min-pause") {
       std::string ms;
-      if (!value(ms)) return 2;
+      if (!value(ms)) return needsValue();
       char* end = nullptr;
       const long v = strtol(ms.c_str(), &end, 10);
       if (ms.empty() || *end != '\0' || v < 10 || v > 60000) {
-        fprintf(stderr, "tamblo record: --min-pause takes milliseconds from 10 to 60000, not %s\n", ms.c_str());
-        return 2;
+        return UsageError("record", U8(u8"--min-pause 是 10 到 60000 之间的毫秒数，不是 ") + ms);
       }
       options.minPauseMs = static_cast<uint32_t>(v);
     } else if (a == "--gbk") {
@@ -102,13 +99,11 @@ int RecordCommand(int argc, char** argv) {
     } else if (a == "--force") {
       force = true;
     } else {
-      fprintf(stderr, "tamblo record: unexpected argument %s\n%s", a.c_str(), kRecordHelp);
-      return 2;
+      return UsageError("record", U8(u8"多余的参数：") + a, kRecordHelp);
     }
   }
   if (out.empty()) {
-    fprintf(stderr, "tamblo record: -o FILE is missing\n%s", kRecordHelp);
-    return 2;
+    return UsageError("record", U8(u8"缺少 -o FILE"), kRecordHelp);
   }
 #ifndef _WIN32
   // Arguments arrive as UTF-8 here; scripts are code page 936.
@@ -120,28 +115,24 @@ int RecordCommand(int argc, char** argv) {
 #endif
   Hotkey stop;
   if (!ParseHotkey(until, stop)) {
-    fprintf(stderr, "tamblo record: --until %s is no hotkey (write it as CTRL+F11, SHIFT+F2, ALT+F12 or F9)\n",
-            until.c_str());
-    return 2;
+    return UsageError("record",
+                      U8(u8"--until ") + until + U8(u8" 不是热键（写成 CTRL+F11、SHIFT+F2、ALT+F12 或 F9 这样）"));
   }
   for (auto [text, start] : {std::pair{&options.startHotkey, true}, std::pair{&options.stopHotkey, false}}) {
     const std::string problem = HotkeyProblem(*text, start);
     if (!problem.empty()) {
-      fprintf(stderr, "tamblo record: %s %s\n", start ? "--start:" : "--stop:", GbkToUtf8(problem).c_str());
-      return 2;
+      return UsageError("record", std::string(start ? "--start：" : "--stop：") + GbkToUtf8(problem));
     }
   }
   if (SectionNameOfFile(out).empty()) {
-    fprintf(stderr, "tamblo record: %s: the file name gives no section name\n", out.c_str());
-    return 2;
+    return UsageError("record", out + U8(u8"：文件名给不出段名"));
   }
   if (!force && FileExists(out)) {
-    fprintf(stderr, "tamblo record: %s exists; use --force to overwrite it\n", out.c_str());
-    return 1;
+    return Failure("record", ToolError(out + U8(u8"：已经存在；要覆盖它请加 --force")));
   }
   try {
     const std::vector<InputEvent> events = RecordDesktop(stop, [&] {
-      fprintf(stderr, "tamblo record: recording; press %s to stop\n", until.c_str());
+      Say(stderr, U8(u8"tamblo record：正在录制；按 ") + until + U8(u8" 结束\n"));
       fflush(stderr);
     });
     const RecordedPackage recorded = SaveRecording(out, events, options, gbk, force);
@@ -150,13 +141,12 @@ int RecordCommand(int argc, char** argv) {
 #else
     const std::string& shownPath = out;
 #endif
-    fprintf(stderr, "tamblo record: wrote %s (%d statements from %zu events)\n", shownPath.c_str(), recorded.statements,
-            events.size());
+    Say(stderr, U8(u8"tamblo record：已写出 ") + shownPath + U8(u8"（") + std::to_string(events.size()) +
+                    U8(u8" 个事件，") + std::to_string(recorded.statements) + U8(u8" 行语句）\n"));
     for (const std::string& left : recorded.leftOut)
-      fprintf(stderr, "tamblo record: left out: %s\n", GbkToUtf8(left).c_str());
+      Say(stderr, U8(u8"tamblo record：未录下：") + GbkToUtf8(left) + "\n");
   } catch (const ToolError& e) {
-    fprintf(stderr, "tamblo record: %s\n", e.what());
-    return 1;
+    return Failure("record", e);
   }
   return 0;
 }

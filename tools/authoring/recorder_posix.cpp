@@ -6,7 +6,7 @@
 namespace tamblo {
 
 std::vector<InputEvent> RecordDesktop(Hotkey, const std::function<void()>&) {
-  throw ToolError("recording needs the Windows desktop: run tamblo-cli.exe record (or tamblo-spy.exe) on Windows");
+  throw ToolError(U8(u8"录制要在 Windows 桌面上进行：请在 Windows 上运行 tamblo-cli.exe record（或 tamblo-spy.exe）"));
 }
 
 }  // namespace tamblo

@@ -70,7 +70,7 @@ LRESULT CALLBACK MouseHook(int code, WPARAM message, LPARAM data) {
 }  // namespace
 
 std::vector<InputEvent> RecordDesktop(Hotkey stop, const std::function<void()>& ready) {
-  if (session) throw ToolError("a recording is already running");
+  if (session) throw ToolError(U8(u8"已经有一个录制在进行"));
   RecordingSession s(stop);
   session = &s;
   recordingThread = GetCurrentThreadId();
@@ -93,7 +93,7 @@ std::vector<InputEvent> RecordDesktop(Hotkey stop, const std::function<void()>& 
   };
   if (!keyboard || !mouse) {
     finish();
-    throw ToolError("the system refused the keyboard or mouse hook (error " + std::to_string(GetLastError()) + ")");
+    throw ToolError(U8(u8"系统拒绝了键盘或鼠标钩子（错误 ") + std::to_string(GetLastError()) + U8(u8"）"));
   }
   try {
     ready();

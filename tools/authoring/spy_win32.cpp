@@ -20,6 +20,7 @@
 #include "recording.h"
 #include "statement_lines.h"
 #include "actions/screen_colour.h"
+#include "tools/encoding.h"
 #include "tools/script_source.h"
 
 namespace tamblo {
@@ -218,7 +219,11 @@ void Record() {
     if (!recorded.leftOut.empty()) status += "；未录下 " + std::to_string(recorded.leftOut.size()) + " 种";
     SetLabel(kStatus, status);
   } catch (const ToolError& e) {
-    SetLabel(kStatus, std::string("录制失败：") + e.what());
+    // The tools' messages are UTF-8; the spy's labels are code page 936.
+    std::string message;
+    size_t bad;
+    if (!Utf8ToGbk(e.what(), message, bad)) message = e.what();
+    SetLabel(kStatus, std::string("录制失败：") + message);
   }
   spy.recording = false;
   RegisterHotkeys(true);
