@@ -14,13 +14,12 @@ namespace {
 // so every text compared with it or printed beside it is a u8 literal.
 std::string_view U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-const char kHelpHelp[] =
-    "usage: tamblo help [KEYWORD]\n"
-    "\n"
-    "Without KEYWORD, lists the statements with a one-line summary each, and the\n"
-    "other entries of the reference (the header, sections, labels, key names, the\n"
-    "codes of tamblo check). With KEYWORD (a statement keyword, a topic, a finding\n"
-    "code such as T020, or a whole statement line), prints that entry.\n";
+const char8_t kHelpHelp[] =
+    u8"用法：tamblo help [KEYWORD]\n"
+    u8"\n"
+    u8"不带 KEYWORD 时列出全部语句（每条一行简介）和参考里的其他条目（文件头、段、\n"
+    u8"标签、键名、tamblo check 的各个代码）。带 KEYWORD（语句关键字、一个话题、\n"
+    u8"T020 这样的检查代码，或者一整行语句）时显示那一个条目。\n";
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
@@ -224,7 +223,7 @@ std::string RenderReferenceEntry(const ReferenceEntry& entry) {
 
 int HelpCommand(int argc, char** argv) {
   if (argc >= 1 && (!strcmp(argv[0], "--help") || !strcmp(argv[0], "-h"))) {
-    fputs(kHelpHelp, stdout);
+    fputs(reinterpret_cast<const char*>(kHelpHelp), stdout);
     return 0;
   }
   const Reference ref = ParseReference(ReferenceText());
@@ -272,8 +271,9 @@ int HelpCommand(int argc, char** argv) {
   if (!IsValidUtf8(query)) query = GbkToUtf8(query);
   const ReferenceEntry* entry = FindReferenceEntry(ref, query);
   if (!entry) {
-    fprintf(stderr, "tamblo help: no entry \"%s\"; tamblo help lists the statements and the other entries\n",
-            query.c_str());
+    const std::string message = std::string(U8(u8"tamblo help：参考里没有“")) + query +
+                                std::string(U8(u8"”这一条；tamblo help 列出全部语句和其他条目\n"));
+    fputs(message.c_str(), stderr);
     return 2;
   }
   PrintUtf8(RenderReferenceEntry(*entry));

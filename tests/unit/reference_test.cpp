@@ -392,7 +392,7 @@ TEST_F(ReferenceTest, HelpFindsAnEntryByALineOrACode) {
   const Result missing = Tool({"help", GbkToUtf8("没有这个语句")});
   EXPECT_EQ(missing.status, 2);
   EXPECT_TRUE(missing.out.empty());
-  EXPECT_NE(missing.err.find("no entry"), std::string::npos);
+  EXPECT_NE(missing.err.find(reinterpret_cast<const char*>(u8"参考里没有")), std::string::npos);
   // The command usage stays where it was.
   for (const char* flag : {"--help", "-h"}) {
     const Result usage = Tool({flag});
@@ -403,7 +403,8 @@ TEST_F(ReferenceTest, HelpFindsAnEntryByALineOrACode) {
   }
   const Result helpHelp = Tool({"help", "--help"});
   EXPECT_EQ(helpHelp.status, 0);
-  EXPECT_EQ(helpHelp.out.compare(0, 19, "usage: tamblo help "), 0) << helpHelp.out;
+  const std::string helpHead = reinterpret_cast<const char*>(u8"用法：tamblo help ");
+  EXPECT_EQ(helpHelp.out.compare(0, helpHead.size(), helpHead), 0) << helpHelp.out;
 }
 
 }  // namespace
