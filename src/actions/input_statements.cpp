@@ -27,6 +27,15 @@ void KeyDown(Platform& platform, uint8_t vk) { platform.keybd_event(vk, ScanCode
 
 void KeyUp(Platform& platform, uint8_t vk) { platform.keybd_event(vk, ScanCode(platform, vk), win::kKeyEventKeyUp, 0); }
 
+void ReleaseHeldInput(RunContext& ctx) {
+  for (int vk = 0; vk < 256; ++vk) {
+    if (ctx.held.keys[static_cast<size_t>(vk)]) KeyUp(ctx.platform, static_cast<uint8_t>(vk));
+  }
+  if (ctx.held.left) SendMouse(ctx.platform, win::kMouseLeftUp);
+  if (ctx.held.right) SendMouse(ctx.platform, win::kMouseRightUp);
+  ctx.held = HeldInput{};
+}
+
 void LocateWindow(RunContext& ctx, Text title) {
   WindowHandle h = ctx.platform.FindWindowA(title);
   if (ctx.platform.FindWindowA(title) == 0) {
@@ -87,6 +96,17 @@ void LocateWindowStatement(RunContext& ctx, Text line) {
 
 void MouseButtonStatement(RunContext& ctx, MouseAction action) {
   Platform& p = ctx.platform;
+  // Every action but a press ends with the button up.
+  if (action == MouseAction::LeftDown) {
+    ctx.held.left = true;
+  } else if (action == MouseAction::RightDown) {
+    ctx.held.right = true;
+  } else if (action == MouseAction::LeftUp || action == MouseAction::LeftClick ||
+             action == MouseAction::LeftDoubleClick) {
+    ctx.held.left = false;
+  } else {
+    ctx.held.right = false;
+  }
   switch (action) {
     case MouseAction::LeftClick:
       SendMouse(p, win::kMouseLeftDown);
@@ -126,10 +146,13 @@ void KeyboardStatement(RunContext& ctx, Text line) {
   if (action == "单击") {
     KeyDown(ctx.platform, vk);
     KeyUp(ctx.platform, vk);
+    ctx.held.keys.reset(vk);
   } else if (action == "按下") {
     KeyDown(ctx.platform, vk);
+    ctx.held.keys.set(vk);
   } else if (action == "弹起") {
     KeyUp(ctx.platform, vk);
+    ctx.held.keys.reset(vk);
   }
 }
 
@@ -162,6 +185,9 @@ void TypeTextStatement(RunContext& ctx, Text line) {
   KeyUp(p, 'V');
   p.Sleep(100);
   KeyUp(p, win::kVkControl);
+  // The paste lets go of Ctrl, and of V, even when a statement held them.
+  ctx.held.keys.reset(win::kVkControl);
+  ctx.held.keys.reset('V');
 }
 
 void RangeStatement(RunContext& ctx, Text line) {

@@ -11,6 +11,11 @@ namespace tamblo {
 void KeyDown(Platform& platform, uint8_t vk);  // keybd_event(vk, scan, 0, 0)
 void KeyUp(Platform& platform, uint8_t vk);    // keybd_event(vk, scan, KEYEVENTF_KEYUP, 0)
 
+// Releases what ctx.held lists (keys in ascending code, then the left and
+// the right button) and empties it. Only the emergency stop calls it: every
+// other end of a run leaves the keys and buttons as the script left them.
+void ReleaseHeldInput(RunContext& ctx);
+
 // Records the top-left corner of the window titled exactly `title` in
 // LocatedLeft/LocatedTop, or 10000 in both when there is none.
 void LocateWindow(RunContext& ctx, Text title);

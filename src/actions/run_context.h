@@ -2,6 +2,7 @@
 // fields (in the host's declaration order), the package and the desktop.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <string>
 
@@ -48,6 +49,15 @@ struct PseudoRandom {
   }
 };
 
+// Keys and mouse buttons that statements pressed and no statement has
+// released since, by virtual-key code: what the emergency stop lets go of,
+// so that Alt+P never leaves Ctrl or a button held on the desktop.
+struct HeldInput {
+  std::bitset<256> keys;
+  bool left = false;
+  bool right = false;
+};
+
 struct RunContext {
   RunContext(Platform& p, const ScriptPackage& pkg, HostFields& f) : platform(p), package(pkg), fields(f) {}
   Platform& platform;
@@ -57,6 +67,7 @@ struct RunContext {
   PseudoRandom random;
   FoundColor found;         // the point of the last successful colour search
   bool trayVisible = true;  // TI_ex.Visible
+  HeldInput held;
   // The first error of the last failed run, for the tools (the runner itself
   // shows nothing): its message, the list's package origin and the position.
   struct RunErrorReport {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "actions/input_statements.h"
 #include "interp/triggers.h"
 #include "script/key_names.h"
 #include "script/statement_text.h"
@@ -97,7 +98,10 @@ void TF_ex::WMHotKey(int32_t id) {
   try {
     if (id == fields_.StartHotkeyId) RunMainSection();
     if (id == fields_.StopHotkeyId) StopSteps();
-    if (id == kEmergencyHotkeyId) StopSteps();
+    if (id == kEmergencyHotkeyId) {
+      StopSteps();
+      ReleaseHeldInput(ctx_);
+    }
   } catch (const std::exception&) {
     // A run that ended through its error path; it has cleaned up already.
   }

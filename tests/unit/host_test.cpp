@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "sim_fixture.h"
@@ -167,6 +168,63 @@ TEST_F(HostTest, AltPStopsARunAndOtherwiseOnlyResetsTheIcon) {
   desk.RunMessageLoop(3000);
   EXPECT_EQ(RunMarks(), Marks({1}));
   EXPECT_FALSE(F().Running);
+}
+
+// The emergency stop lets go of the keys and buttons the runner pressed and
+// has not released; every other end of a run leaves them held, as the
+// script left them.
+TEST(HostHeldInput, OnlyTheEmergencyStopReleasesThem) {
+  enum Event { kNone, kAltP, kStopHotkey, kQuit };
+  struct Case {
+    const char* name;
+    const char* delay;  // the line that waits after the presses
+    Event event;
+    uint64_t at;
+    bool released;
+  } cases[] = {
+      {"Alt+P during the run", "延时[10]秒", kAltP, 2000, true},
+      {"Alt+P after the run has ended", "延时[1]秒", kAltP, 5000, true},
+      {"the stop hotkey", "延时[10]秒", kStopHotkey, 2000, false},
+      {"the end of the run", "延时[1]秒", kNone, 0, false},
+      {"the error path", "延时[x]秒", kNone, 0, false},
+      {"quitting from the tray menu", "延时[10]秒", kQuit, 2000, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimDesktop desk;
+    TempFile file(PackagedRunner({"[CTRL+F5]<CTRL+F6>", "demo", "skip", "键盘[CONTROL]按下", "键盘[A]按下",
+                                  "键盘[A]弹起", "按下鼠标左键", "按下鼠标右键", "弹起鼠标右键", c.delay, "结束"}));
+    desk.SetExecutablePath(file.Path());
+    TF_ex host(desk);
+    ASSERT_TRUE(host.Create());
+    desk.ScheduleKeys(500, win::kModControl, 116);
+    if (c.event == kAltP) desk.ScheduleKeys(c.at, win::kModAlt, 'P');
+    if (c.event == kStopHotkey) desk.ScheduleKeys(c.at, win::kModControl, 117);
+    if (c.event == kQuit) desk.ScheduleMenuItem(c.at, kMenuItemQuit);
+    desk.RunMessageLoop(8000);
+    EXPECT_EQ(desk.KeyDownState(0x11), !c.released);
+    EXPECT_EQ(desk.LeftButtonDown(), !c.released);
+    EXPECT_FALSE(desk.KeyDownState('A'));
+    EXPECT_FALSE(desk.RightButtonDown());
+    // What the stop sent: Ctrl up (with its scan code) and the left button up, once each.
+    const std::vector<std::string> keys = desk.CallsTo("keybd_event");
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "keybd_event(17, 29, 2, 0)"), c.released ? 1 : 0);
+    const std::vector<std::string> buttons = desk.CallsTo("mouse_event");
+    EXPECT_EQ(std::count(buttons.begin(), buttons.end(), "mouse_event(4, 0, 0, 0, 0)"), c.released ? 1 : 0);
+    EXPECT_EQ(std::count(buttons.begin(), buttons.end(), "mouse_event(16, 0, 0, 0, 0)"), 1);
+  }
+}
+
+// A second Alt+P has nothing left to release.
+TEST_F(HostTest, AltPReleasesHeldInputOnce) {
+  ASSERT_TRUE(Start({"[CTRL+F5]<无>", "demo", "skip", "键盘[SHIFT]按下", "延时[10]秒", "结束"}));
+  desk.ScheduleKeys(500, win::kModControl, 116);
+  desk.ScheduleKeys(1000, win::kModAlt, 'P');
+  desk.ScheduleKeys(2000, win::kModAlt, 'P');
+  desk.RunMessageLoop(3000);
+  EXPECT_EQ(desk.CallsTo("keybd_event"),
+            std::vector<std::string>({"keybd_event(16, 42, 0, 0)", "keybd_event(16, 42, 2, 0)"}));
+  EXPECT_FALSE(desk.KeyDownState(0x10));
 }
 
 TEST_F(HostTest, AutomaticStartRunsOnceAfter100Ms) {
