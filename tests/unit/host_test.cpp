@@ -227,6 +227,24 @@ TEST_F(HostTest, AltPReleasesHeldInputOnce) {
   EXPECT_FALSE(desk.KeyDownState(0x10));
 }
 
+// The runner is in the process list like any other program: ending its
+// own process ends the program at once, inside the statement.
+TEST_F(HostTest, EndingItsOwnProcessEndsTheProgram) {
+  desk.SetOwnExeFile("Demo.exe");
+  ASSERT_TRUE(Start({"[CTRL+F5]<无>", "demo", "skip", "当<符合条件>存在进程(demo.EXE)跳到语句[4]", Mark(9), Mark(1),
+                     "结束进程[DEMO.exe]", Mark(2), "结束"}));
+  desk.ScheduleKeys(500, win::kModControl, 116);
+  desk.ScheduleKeys(2000, win::kModControl, 116);
+  desk.RunMessageLoop(5000);
+  EXPECT_EQ(RunMarks(), Marks({1}));
+  EXPECT_TRUE(desk.ProgramEnded());
+  EXPECT_TRUE(desk.Terminated());
+  EXPECT_EQ(desk.Now(), 500u);  // the message loop ended with the process
+  EXPECT_TRUE(desk.HotKeys().empty());
+  EXPECT_TRUE(desk.TrayState().removed);
+  EXPECT_EQ(desk.OpenHandles(), 0u);
+}
+
 TEST_F(HostTest, AutomaticStartRunsOnceAfter100Ms) {
   ASSERT_TRUE(Start({"[自启动]<ALT+F12>", "demo", Mark(0), Mark(1), "结束"}));
   desk.RunMessageLoop(10000);

@@ -72,22 +72,16 @@ TEST(ProcessMatching, KillEveryMatchAndReportTheLast) {
   EXPECT_FALSE(KillProcessByName(desk, "other.exe"));
 }
 
-TEST(WindowTitles, SubstringAndTheLimit) {
+// The rest of the title condition's rules are contract cases.
+TEST(WindowTitles, HiddenWindowsAndDoubleByteTitlesCount) {
   SimDesktop desk;
   desk.AddWindow("(未命名) - 记事本", {0, 0, 10, 10});
   WindowHandle hidden = desk.AddWindow("隐藏的窗口", {0, 0, 10, 10});
   desk.Window(hidden)->visible = false;
-  desk.AddWindow(std::string(250, 'a') + "NEEDLE", {0, 0, 10, 10});
   const WindowHandle host = SimDesktop::kHostWindow;
-  EXPECT_TRUE(WindowTitleExists(desk, host, "记事本"));
   EXPECT_TRUE(WindowTitleExists(desk, host, "命名)"));
-  EXPECT_TRUE(WindowTitleExists(desk, host, "隐藏"));  // hidden windows count
-  EXPECT_TRUE(WindowTitleExists(desk, host, "F_ex"));  // so do the runner's own
-  EXPECT_FALSE(WindowTitleExists(desk, host, ""));
+  EXPECT_TRUE(WindowTitleExists(desk, host, "隐藏"));
   EXPECT_FALSE(WindowTitleExists(desk, host, "写字板"));
-  // Only the first 254 bytes of a title take part.
-  EXPECT_TRUE(WindowTitleExists(desk, host, "aaaaNEED"));
-  EXPECT_FALSE(WindowTitleExists(desk, host, "NEEDLE"));
 }
 
 class WindowStatementTest : public SimRunTest {};

@@ -1,10 +1,11 @@
-// Tests of the real Win32 layer, run under Wine: screen colours against a
-// window this test paints, windows this test creates, and a notepad
-// process found and terminated. Prints one line per check; the exit code is
+// Tests of the real Win32 layer, run under Wine: the platform contracts
+// (files, windows, processes, tray), screen colours against a window this
+// test paints, shortcuts, privileges and the runner's library helpers. Prints one line per check; the exit code is
 // the number of failed checks.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include <shobjidl.h>
 
 #include "actions/screen_colour.h"
+#include "contract.h"
 #include "sysops/files.h"
 #include "sysops/power.h"
 #include "platform/win32/lean_runtime.h"
@@ -103,47 +105,6 @@ void ScreenColourChecks(tamblo::Win32Platform& platform) {
   DestroyWindow(w);
 }
 
-LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-void WindowChecks(tamblo::Win32Platform& platform) {
-  HWND w = MakeWindow("测试窗口 tamblo", PlainProc, 100, 100);
-  Pump(200);
-  tamblo::HideWindowByTitle(platform, "测试窗口 tamblo");
-  Check(!IsWindowVisible(w), "HideWindowByTitle hides the window");
-  tamblo::ShowWindowByTitle(platform, "测试窗口 tamblo");
-  Check(IsWindowVisible(w) != 0, "ShowWindowByTitle shows it again");
-  tamblo::HideWindowByTitle(platform, "测试窗口");
-  Check(IsWindowVisible(w) != 0, "a partial title is no exact title");
-  Check(tamblo::WindowTitleExists(platform, platform.HostWindow(), "窗口 tam"), "WindowTitleExists finds a part");
-  Check(!tamblo::WindowTitleExists(platform, platform.HostWindow(), ""), "never for an empty text");
-  Check(tamblo::WindowTitleExists(platform, platform.HostWindow(), "F_ex"), "the runner's own hidden window counts");
-  tamblo::MinimizeWindowByTitle(platform, "测试窗口 tamblo");
-  Pump(300);
-  Check(IsIconic(w) != 0, "MinimizeWindowByTitle minimizes it");
-  DestroyWindow(w);
-}
-
-void ProcessChecks(tamblo::Win32Platform& platform) {
-  STARTUPINFOA si = {};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi = {};
-  char command[] = "notepad.exe";
-  if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-    Check(false, "notepad starts");
-    return;
-  }
-  WaitForInputIdle(pi.hProcess, 10000);
-  Check(tamblo::ProcessExists(platform, "NOTEPAD.EXE"), "ProcessExists finds notepad, in any case");
-  Check(!tamblo::ProcessExists(platform, "notepad"), "not without its extension");
-  Check(tamblo::KillProcessByName(platform, "notepad.exe"), "KillProcessByName terminates it");
-  Check(WaitForSingleObject(pi.hProcess, 10000) == WAIT_OBJECT_0, "the process has ended");
-  Check(!tamblo::ProcessExists(platform, "notepad.exe"), "and is gone from the list");
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-}
-
 bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 void Touch(const std::string& path) {
@@ -151,26 +112,162 @@ void Touch(const std::string& path) {
   if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
 }
 
-void FileChecks(tamblo::Win32Platform& platform) {
+std::string TempFolder() {
   char temp[MAX_PATH];
   GetTempPathA(MAX_PATH, temp);
-  const std::string dir = std::string(temp) + "tamblo-files-test";
-  CreateDirectoryA(dir.c_str(), nullptr);
-  const std::string plain = dir + "\\plain.txt";
-  Touch(plain);
-  Touch(dir + "\\a.log");
-  Touch(dir + "\\b.log");
-  Touch(dir + "\\keep.txt");
-  Check(tamblo::DeleteFiles(platform, plain, "", tamblo::kMustBeFile, tamblo::kFileDelete) && !Exists(plain),
-        "DeleteFiles deletes a plain file (to the trash)");
-  Check(!tamblo::DeleteFiles(platform, dir + "\\*.log", "", tamblo::kMustBeFile, tamblo::kFileDelete) &&
-            !Exists(dir + "\\a.log") && !Exists(dir + "\\b.log") && Exists(dir + "\\keep.txt"),
-        "a wildcard deletes every match and reports false");
-  Check(!tamblo::DeleteFiles(platform, dir, "", tamblo::kMustBeFile, tamblo::kFileDelete) && Exists(dir),
-        "a directory path without a wildcard deletes nothing");
+  return temp;
+}
 
-  // A shortcut made here, resolved by ResolveShortcut.
+std::string OwnPath() {
+  char path[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  return std::string(path, n);
+}
+
+LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// The contracts' set-up on the real desktop: files in a folder of the temp
+// directory, windows of this program, notepad, and a copy of this program
+// that ends itself.
+class Win32Desk : public tamblo::contract::Desk {
+ public:
+  explicit Win32Desk(tamblo::Win32Platform& platform) : platform_(platform) {
+    root_ = TempFolder() + "Tamblo-Contract-" + std::to_string(GetCurrentProcessId()) + "\\";
+    CreateDirectoryA(root_.c_str(), nullptr);
+  }
+  ~Win32Desk() override {
+    SetCurrentDirectoryA(TempFolder().c_str());
+    if (notepad_.hProcess) {
+      TerminateProcess(notepad_.hProcess, 0);
+      CloseHandle(notepad_.hProcess);
+      CloseHandle(notepad_.hThread);
+    }
+  }
+
+  tamblo::Platform& Desktop() override { return platform_; }
+  bool Simulated() const override { return false; }
+
+  std::string FreshFolder() override {
+    const std::string folder = root_ + "Case" + std::to_string(++folders_) + "\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+  }
+  void MakeFile(const std::string& path) override { Touch(path); }
+  void MakeDirectory(const std::string& path) override { CreateDirectoryA(path.c_str(), nullptr); }
+  bool PathExists(const std::string& path) override { return Exists(path); }
+  bool SetWorkingDirectory(const std::string& folder) override {
+    if (!SetCurrentDirectoryA(folder.c_str())) return false;
+    char now[MAX_PATH];
+    const DWORD n = GetCurrentDirectoryA(MAX_PATH, now);
+    std::string want = folder;
+    if (want.size() > 3 && want.back() == '\\') want.pop_back();
+    return n > 0 && _stricmp(now, want.c_str()) == 0;
+  }
+
+  tamblo::WindowHandle MakeWindow(const std::string& title) override {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = PlainProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TambloContract";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(0, wc.lpszClassName, title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 150, 150, 200, 120,
+                             nullptr, nullptr, wc.hInstance, nullptr);
+    Pump(50);
+    return reinterpret_cast<tamblo::WindowHandle>(w);
+  }
+  void DestroyWindow(tamblo::WindowHandle window) override { ::DestroyWindow(reinterpret_cast<HWND>(window)); }
+  bool WindowExists(tamblo::WindowHandle window) override { return IsWindow(reinterpret_cast<HWND>(window)) != 0; }
+  bool WindowVisible(tamblo::WindowHandle window) override {
+    return IsWindowVisible(reinterpret_cast<HWND>(window)) != 0;
+  }
+
+  bool StartNotepad() override {
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    char command[] = "notepad.exe";
+    if (!CreateProcessA(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &notepad_)) return false;
+    WaitForInputIdle(notepad_.hProcess, 10000);
+    return true;
+  }
+  bool NotepadRunning() override {
+    return notepad_.hProcess && WaitForSingleObject(notepad_.hProcess, 10000) == WAIT_TIMEOUT;
+  }
+  bool StartGuardedProcess(const std::string&) override { return false; }
+  std::string OwnExeFile() override {
+    const std::string path = OwnPath();
+    return path.substr(path.find_last_of("\\:") + 1);
+  }
+  bool KillingItselfEndsTheProgram() override {
+    // A copy under a name of its own, so that the kill finds it alone.
+    const std::string copy = root_ + "Tamblo-Contract-Self.exe", marks = root_ + "self";
+    if (!CopyFileA(OwnPath().c_str(), copy.c_str(), FALSE)) return false;
+    std::string command = "\"" + copy + "\" kill-self \"" + marks + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    DWORD code = 1;
+    const bool ended =
+        WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0 && GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    printf("  (the copy ended: %s, exit code %lu, found itself: %s, ran on after the kill: %s)\n", ended ? "yes" : "no",
+           static_cast<unsigned long>(code), Exists(marks + ".found") ? "yes" : "no",
+           Exists(marks + ".after") ? "yes" : "no");
+    return ended && code == 0 && Exists(marks + ".found") && !Exists(marks + ".after");
+  }
+
+  std::string ShowTrayHint(const std::string& hint) override {
+    if (!trayAdded_) trayAdded_ = platform_.TrayCreate();
+    platform_.TraySetHint(hint);
+    return platform_.ShownTrayHint();
+  }
+
+ private:
+  tamblo::Win32Platform& platform_;
+  std::string root_;
+  int folders_ = 0;
+  PROCESS_INFORMATION notepad_ = {};
+  bool trayAdded_ = false;
+};
+
+class PrintReport : public tamblo::contract::Report {
+ public:
+  void Check(bool ok, const std::string& what) override { ::Check(ok, ("contract " + what).c_str()); }
+  void Skip(const std::string& what, const char* reason) override {
+    printf("simulated side only: contract %s (%s)\n", what.c_str(), reason);
+  }
+};
+
+void ContractChecks(tamblo::Win32Platform& platform) {
+  Win32Desk desk(platform);
+  PrintReport report;
+  tamblo::contract::RunFilesContract(desk, report);
+  SetCurrentDirectoryA(TempFolder().c_str());
+  tamblo::contract::RunWindowsContract(desk, report);
+  tamblo::contract::RunProcessesContract(desk, report);
+  tamblo::contract::RunTrayContract(desk, report);
+  platform.TrayRemove();
+}
+
+// The copy that KillingItselfEndsTheProgram starts: it looks itself up,
+// kills its own executable's name, and leaves a mark of what ran.
+int KillSelf(const std::string& marks) {
+  tamblo::Win32Platform platform(GetModuleHandleA(nullptr));
+  if (tamblo::ProcessExists(platform, "TAMBLO-CONTRACT-SELF.EXE")) Touch(marks + ".found");
+  tamblo::KillProcessByName(platform, "tamblo-contract-self.exe");
+  Touch(marks + ".after");
+  return 3;
+}
+
+// A shortcut made here, resolved by ResolveShortcut.
+void ShortcutChecks(tamblo::Win32Platform& platform) {
+  const std::string dir = TempFolder() + "tamblo-files-test";
+  CreateDirectoryA(dir.c_str(), nullptr);
   const std::string target = dir + "\\keep.txt";
+  Touch(target);
   const std::string link = dir + "\\keep.lnk";
   IShellLinkA* shellLink = nullptr;
   bool saved = false;
@@ -245,7 +342,8 @@ void LeanRuntimeChecks() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "kill-self") == 0) return KillSelf(argv[2]);
   CoInitialize(nullptr);
   tamblo::Win32Platform platform(GetModuleHandleA(nullptr));
   if (!platform.CreateHostWindow()) {
@@ -253,9 +351,8 @@ int main() {
     return 1;
   }
   ScreenColourChecks(platform);
-  WindowChecks(platform);
-  ProcessChecks(platform);
-  FileChecks(platform);
+  ContractChecks(platform);
+  ShortcutChecks(platform);
   PrivilegeChecks(platform);
   LeanRuntimeChecks();
   printf("%d failed\n", g_failed);

@@ -10,6 +10,25 @@ namespace {
 std::string Num(long long v) { return std::to_string(v); }
 std::string Quoted(ByteText t) { return "\"" + std::string(t) + "\""; }
 
+bool IsLeadByte(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x81 && b <= 0xFE;
+}
+
+// Position just after the last backslash that is not the second byte of a
+// double-byte character; 0 when there is none.
+size_t AfterLastBackslash(std::string_view path) {
+  size_t after = 0;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (IsLeadByte(path[i]) && i + 1 < path.size()) {
+      ++i;
+    } else if (path[i] == '\\') {
+      after = i + 1;
+    }
+  }
+  return after;
+}
+
 std::string AsciiUpperCopy(ByteText t) {
   std::string out(t);
   for (char& c : out) {
@@ -50,6 +69,18 @@ uint32_t ScanCodeOf(uint32_t vk) {
 }
 
 }  // namespace
+
+std::string FoldCase(std::string_view text) {
+  std::string out(text);
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (IsLeadByte(out[i]) && i + 1 < out.size()) {
+      ++i;
+    } else if (out[i] >= 'a' && out[i] <= 'z') {
+      out[i] = static_cast<char>(out[i] - 'a' + 'A');
+    }
+  }
+  return out;
+}
 
 SimDesktop::SimDesktop() {
   screen_.assign(static_cast<size_t>(screenWidth_) * static_cast<size_t>(screenHeight_), 0);
@@ -220,12 +251,38 @@ void SimDesktop::PumpUntil(uint64_t until) {
 }
 
 void SimDesktop::RunMessageLoop(uint64_t until) {
-  while (!terminated_) {
-    while (!terminated_ && DeliverOne()) {
+  try {
+    while (!terminated_) {
+      while (!terminated_ && DeliverOne()) {
+      }
+      if (terminated_ || now_ >= until) return;
+      now_ = std::min(until, std::max(now_, NextDue()));
     }
-    if (terminated_ || now_ >= until) return;
-    now_ = std::min(until, std::max(now_, NextDue()));
+  } catch (const SimProgramEnded&) {
+    // The program terminated its own process; nothing of it runs any more.
   }
+}
+
+void SimDesktop::EndProgram() {
+  programEnded_ = true;
+  terminated_ = true;
+  handles_.clear();
+  snapshots_.clear();
+  processHandles_.clear();
+  dcs_.clear();
+  hooks_.clear();
+  comObjects_.clear();
+  openMixers_.clear();
+  hotKeys_.clear();
+  timers_.clear();
+  schedule_.clear();
+  clipboardOpen_ = false;
+  openSplashes_ = 0;
+  dialogShowing_ = false;
+  tray_.removed = true;
+  tray_.visible = false;
+  RemoveWindow(kHostWindow);
+  throw SimProgramEnded();
 }
 
 // ---- clock ----
@@ -364,6 +421,14 @@ int SimDesktop::MessageBoxA(WindowHandle owner, ByteText text, ByteText caption,
 
 // ---- input ----
 
+std::vector<uint8_t> SimDesktop::KeysDown() const {
+  std::vector<uint8_t> out;
+  for (size_t vk = 0; vk < keysDown_.size(); ++vk) {
+    if (keysDown_[vk]) out.push_back(static_cast<uint8_t>(vk));
+  }
+  return out;
+}
+
 void SimDesktop::TypeKey(uint8_t vk) {
   SimWindow* target = Window(focus_);
   if (!target || !target->acceptsText) return;
@@ -463,8 +528,9 @@ SimWindow* SimDesktop::Window(WindowHandle handle) {
 
 WindowHandle SimDesktop::FindWindowA(ByteText title) {
   WindowHandle found = 0;
+  const std::string folded = FoldCase(title);
   for (const SimWindow& w : windows_) {
-    if (w.title == title) {
+    if (FoldCase(w.title) == folded) {
       found = w.handle;
       break;
     }
@@ -523,8 +589,9 @@ WindowHandle SimDesktop::GetWindow(WindowHandle window, uint32_t command) {
 
 WindowHandle SimDesktop::FindWindowExA(ByteText title) {
   WindowHandle found = 0;
+  const std::string folded = FoldCase(title);
   for (const SimWindow& w : windows_) {
-    if (w.title == title) {
+    if (FoldCase(w.title) == folded) {
       found = w.handle;
       break;
     }
@@ -585,6 +652,7 @@ HandleValue SimDesktop::CreateToolhelp32Snapshot(uint32_t flags, uint32_t proces
   if (failSnapshots_ || flags != win::kTh32csSnapProcess) return 0;
   HandleValue h = NewHandle();
   Snapshot& snap = snapshots_[h];
+  snap.entries.push_back({own_.pid, own_.exeFile.substr(0, 259)});
   for (const SimProcess& p : processes_) snap.entries.push_back({p.pid, p.exeFile.substr(0, 259)});
   return h;
 }
@@ -605,6 +673,11 @@ bool SimDesktop::Process32Next(HandleValue snapshot, ProcessEntry& entry) {
 
 HandleValue SimDesktop::OpenProcess(uint32_t access, bool inherit, uint32_t processId) {
   if (logging_) Record("OpenProcess", Args(Num(access), inherit ? "TRUE" : "FALSE", Num(processId)));
+  if (processId == own_.pid) {
+    HandleValue h = NewHandle();
+    processHandles_[h] = processId;
+    return h;
+  }
   for (const SimProcess& p : processes_) {
     if (p.pid == processId && p.canOpen) {
       HandleValue h = NewHandle();
@@ -619,6 +692,7 @@ bool SimDesktop::TerminateProcess(HandleValue process, uint32_t exitCode) {
   if (logging_) Record("TerminateProcess", Args(Num(static_cast<long long>(process)), Num(exitCode)));
   auto it = processHandles_.find(process);
   if (it == processHandles_.end()) return false;
+  if (it->second == own_.pid) EndProgram();  // TerminateProcess of itself never returns
   for (size_t i = 0; i < processes_.size(); ++i) {
     if (processes_[i].pid != it->second) continue;
     if (!processes_[i].canTerminate) return false;
@@ -770,9 +844,31 @@ void SimDesktop::GetLocalTime(LocalTime& time) {
 
 // ---- files and beep ----
 
+void SimDesktop::SetCurrentDirectory(std::string directory) {
+  if (directory.empty() || directory.back() != '\\') directory.push_back('\\');
+  currentDirectory_ = FullPath(directory);
+}
+
+std::string SimDesktop::FullPath(std::string_view path) const {
+  if (path.empty()) return std::string();
+  const bool hasDrive = path.size() >= 2 && path[1] == ':' && !IsLeadByte(path[0]);
+  if (hasDrive && path.size() >= 3 && path[2] == '\\') return std::string(path);         // C:\x
+  if (path.size() >= 2 && path[0] == '\\' && path[1] == '\\') return std::string(path);  // \\server\share
+  if (path[0] == '\\') return currentDirectory_.substr(0, 2) + std::string(path);        // \x: the drive's root
+  if (hasDrive) {
+    // D:x: against the working directory when it is on D:, else D:'s root.
+    const std::string rest(path.substr(2));
+    if (FoldCase(path.substr(0, 1)) == FoldCase(std::string_view(currentDirectory_).substr(0, 1)))
+      return currentDirectory_ + rest;
+    return std::string(path.substr(0, 2)) + "\\" + rest;
+  }
+  if (path.size() >= 2 && path[0] == '.' && path[1] == '\\') path.remove_prefix(2);
+  return currentDirectory_ + std::string(path);
+}
+
 uint32_t SimDesktop::GetFileAttributesA(ByteText path) {
   if (logging_) Record("GetFileAttributesA", Quoted(path));
-  auto it = files_.find(std::string(path));
+  auto it = files_.find(FullPath(path));
   return it == files_.end() ? win::kInvalidFileAttributes : it->second;
 }
 
@@ -883,13 +979,13 @@ void SimDesktop::RunInformationDialog(const InformationDialogContents& contents)
 
 namespace {
 
+// Both texts case-folded already.
 bool GlobMatch(std::string_view pattern, std::string_view name) {
   if (pattern.empty()) return name.empty();
   if (pattern[0] == '*')
     return GlobMatch(pattern.substr(1), name) || (!name.empty() && GlobMatch(pattern, name.substr(1)));
   if (name.empty()) return false;
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  if (pattern[0] != '?' && lower(pattern[0]) != lower(name[0])) return false;
+  if (pattern[0] != '?' && pattern[0] != name[0]) return false;
   return GlobMatch(pattern.substr(1), name.substr(1));
 }
 
@@ -898,6 +994,7 @@ bool GlobMatch(std::string_view pattern, std::string_view name) {
 int SimDesktop::SHFileOperationA(FileOperationRequest& request) {
   const std::string from = request.from.substr(0, request.from.find('\0'));
   const std::string to = request.to.substr(0, request.to.find('\0'));
+  const std::string fullFrom = FullPath(from), fullTo = FullPath(to);
   if (logging_)
     Record(
         "SHFileOperationA",
@@ -905,20 +1002,23 @@ int SimDesktop::SHFileOperationA(FileOperationRequest& request) {
              Num(request.fFlags), request.hasProgressTitle ? Quoted(request.lpszProgressTitle) : std::string("NULL")));
   if (shellFailure_ != 0) return shellFailure_;
   if (request.wFunc == 3) {  // FO_DELETE
-    const size_t slash = from.find_last_of('\\');
-    const std::string dir = slash == std::string::npos ? "" : from.substr(0, slash + 1);
-    const std::string pattern = from.substr(dir.size());
+    const std::string folded = FoldCase(fullFrom);
+    const size_t dirLength = AfterLastBackslash(folded);
+    const std::string_view dir = std::string_view(folded).substr(0, dirLength);
+    const std::string_view pattern = std::string_view(folded).substr(dirLength);
     std::vector<std::string> doomed;
     for (const auto& [path, attributes] : files_) {
-      if (path.size() <= dir.size() || path.compare(0, dir.size(), dir) != 0) continue;
-      const std::string rest = path.substr(dir.size());
-      if (rest.find('\\') == std::string::npos && GlobMatch(pattern, rest)) doomed.push_back(path);
+      const std::string candidate = FoldCase(path);
+      if (candidate.size() <= dir.size() || candidate.compare(0, dir.size(), dir) != 0) continue;
+      const std::string_view rest = std::string_view(candidate).substr(dir.size());
+      if (AfterLastBackslash(rest) == 0 && GlobMatch(pattern, rest)) doomed.push_back(path);
     }
     if (doomed.empty()) return 2;
     for (const std::string& path : doomed) {
       // A directory goes with its contents.
+      const std::string inside = FoldCase(path) + "\\";
       for (auto it = files_.begin(); it != files_.end();) {
-        if (it->first == path || it->first.compare(0, path.size() + 1, path + "\\") == 0) {
+        if (it->first == path || FoldCase(it->first).compare(0, inside.size(), inside) == 0) {
           trash_.push_back(it->first);
           it = files_.erase(it);
         } else {
@@ -929,10 +1029,11 @@ int SimDesktop::SHFileOperationA(FileOperationRequest& request) {
     return 0;
   }
   if (request.wFunc == 4) {  // FO_RENAME
-    auto it = files_.find(from);
+    auto it = files_.find(fullFrom);
     if (it == files_.end()) return 2;
-    files_[to] = it->second;
-    files_.erase(from);
+    const uint32_t attributes = it->second;
+    files_.erase(it);
+    files_[fullTo] = attributes;
     return 0;
   }
   return request.wFunc == 0 ? 0x78 : 0;
@@ -948,12 +1049,12 @@ intptr_t SimDesktop::ShellExecuteA(WindowHandle window, ByteText operation, Byte
     Record("ShellExecuteA",
            Args(Num(static_cast<long long>(window)), Quoted(operation), Quoted(file), Num(showCommand)));
   shellOpens_.push_back({window, std::string(operation), std::string(file), showCommand});
-  return files_.count(std::string(file)) ? 42 : 2;
+  return files_.count(FullPath(file)) ? 42 : 2;
 }
 
 void SimDesktop::AddShortcut(const std::string& path, const std::string& target, bool resolvable) {
-  shortcuts_[path] = {target, resolvable};
-  files_[path] = 0x20;
+  shortcuts_[FullPath(path)] = {target, resolvable};
+  files_[FullPath(path)] = 0x20;
 }
 
 int32_t SimDesktop::CoCreateShellLink(HandleValue& shellLink) {
@@ -982,8 +1083,8 @@ int32_t SimDesktop::PersistFileLoad(HandleValue persistFile, const std::u16strin
   for (char16_t c : path) narrow.push_back(static_cast<char>(c));
   if (logging_) Record("IPersistFile::Load", Args(Quoted(narrow), Num(mode)));
   auto it = comObjects_.find(persistFile);
-  if (it == comObjects_.end() || !shortcuts_.count(narrow)) return static_cast<int32_t>(0x80070002u);
-  comObjects_[it->second.link].loadedPath = narrow;
+  if (it == comObjects_.end() || !shortcuts_.count(FullPath(narrow))) return static_cast<int32_t>(0x80070002u);
+  comObjects_[it->second.link].loadedPath = FullPath(narrow);
   return 0;
 }
 

@@ -9,12 +9,28 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/information_dialog_contents.h"
 #include "platform/platform.h"
 
 namespace tamblo {
+
+// Windows compares file names and window titles without regard to the case
+// of letters: both sides are compared with their ASCII letters upper-cased,
+// except the second byte of a double-byte character, which belongs to
+// another character (its byte 0x61 is no "a").
+std::string FoldCase(std::string_view text);
+struct FoldedLess {
+  bool operator()(const std::string& a, const std::string& b) const { return FoldCase(a) < FoldCase(b); }
+};
+
+// Thrown by TerminateProcess of the program's own process: the program ends
+// at once, and no handler of the program sees it (it is no std::exception),
+// just as no code of a process runs after it has terminated itself.
+// RunMessageLoop catches it.
+struct SimProgramEnded {};
 
 struct SimCall {
   uint64_t time;       // virtual milliseconds since the simulation began
@@ -85,7 +101,13 @@ class SimDesktop : public Platform {
   void VanishAfterLookups(WindowHandle handle, int lookups) { vanishing_[handle] = lookups; }
 
   uint32_t AddProcess(const std::string& exeFile, bool canOpen = true, bool canTerminate = true);
+  // The processes of other programs.
   const std::vector<SimProcess>& Processes() const { return processes_; }
+  // The program's own process, the first entry of every snapshot (default
+  // "tamblo.exe"). Terminating it ends the program: see SimProgramEnded.
+  void SetOwnExeFile(std::string exeFile) { own_.exeFile = std::move(exeFile); }
+  const SimProcess& OwnProcess() const { return own_; }
+  bool ProgramEnded() const { return programEnded_; }
   void FailSnapshots(bool fail) { failSnapshots_ = fail; }
 
   // The screen: pixels are COLORREF values 0x00BBGGRR, black at first.
@@ -102,13 +124,22 @@ class SimDesktop : public Platform {
   void SetLocalStart(int year, int month, int day, int hour, int minute, int second);
   void SetTimeSeparator(std::string separator) { timeSeparator_ = std::move(separator); }
 
-  void AddFile(const std::string& path, uint32_t attributes = 0x20) { files_[path] = attributes; }
+  // A file (or, with attribute 0x10, a directory); a relative path is made
+  // absolute against the working directory.
+  void AddFile(const std::string& path, uint32_t attributes = 0x20) { files_[FullPath(path)] = attributes; }
+  // The working directory, against which relative paths and bare wildcards
+  // resolve: for the runner, the folder it was started in (default C:\).
+  void SetCurrentDirectory(std::string directory);
+  const std::string& CurrentDirectory() const { return currentDirectory_; }
+  // The absolute form Windows gives a path: against the working directory,
+  // or against the root of its drive ("\\x" and "D:x").
+  std::string FullPath(std::string_view path) const;
 
   // The shell: present drives (bit 0 = A:), what the file operation did.
   void SetLogicalDrives(uint32_t drives) { drives_ = drives; }
   void FailShellOperations(int code) { shellFailure_ = code; }
   const std::vector<std::string>& Trash() const { return trash_; }
-  bool FileExistsInModel(const std::string& path) const { return files_.count(path) != 0; }
+  bool FileExistsInModel(const std::string& path) const { return files_.count(FullPath(path)) != 0; }
   struct ShellOpen {
     WindowHandle window;
     std::string operation, file;
@@ -166,6 +197,7 @@ class SimDesktop : public Platform {
   size_t OpenHandles() const { return handles_.size(); }
   size_t OpenDCs() const { return dcs_.size(); }
   SimWindow* Window(WindowHandle handle);
+  const std::vector<SimWindow>& Windows() const { return windows_; }  // in z-order
   void SetFocus(WindowHandle handle) { focus_ = handle; }
 
   // Milliseconds each message box stays open (pumping) before it is closed.
@@ -219,6 +251,8 @@ class SimDesktop : public Platform {
   const std::vector<MessageBoxRecord>& MessageBoxes() const { return messageBoxes_; }
   int TrimCount() const { return trims_; }
   bool KeyDownState(uint8_t vk) const { return keysDown_[vk]; }
+  // The virtual-key codes of the keys still down, in ascending order.
+  std::vector<uint8_t> KeysDown() const;
   bool LeftButtonDown() const { return leftDown_; }
   bool RightButtonDown() const { return rightDown_; }
   struct Click {
@@ -361,6 +395,9 @@ class SimDesktop : public Platform {
   [[gnu::noinline]] void ProcessMessagesSlow();
   void DeliverHotKey(uint32_t modifiers, uint32_t vk);
   void TypeKey(uint8_t vk);
+  // The process has ended: the system closes its handles, hooks, hotkeys,
+  // timers, windows and tray icon.
+  [[noreturn]] void EndProgram();
 
   uint64_t now_ = 0;
   uint32_t tickBase_ = 0;
@@ -410,6 +447,8 @@ class SimDesktop : public Platform {
   void DeliverKeyToHooks(uint32_t vk, bool down);
 
   std::vector<SimProcess> processes_;
+  SimProcess own_{996, "tamblo.exe"};
+  bool programEnded_ = false;
   uint32_t nextPid_ = 1000;
   bool failSnapshots_ = false;
   HandleValue nextHandle_ = 0x100;
@@ -423,7 +462,8 @@ class SimDesktop : public Platform {
   bool refuseHooks_ = false;
   int64_t localStartSeconds_ = 0;  // seconds since 1970-01-01 of the local clock at time 0
   std::string timeSeparator_ = ":";
-  std::map<std::string, uint32_t> files_;
+  std::map<std::string, uint32_t, FoldedLess> files_;  // by absolute path
+  std::string currentDirectory_ = "C:\\";
 
   uint32_t drives_ = 1u << 2;  // C:
   int shellFailure_ = 0;
@@ -433,7 +473,7 @@ class SimDesktop : public Platform {
     std::string target;
     bool resolvable;
   };
-  std::map<std::string, Shortcut> shortcuts_;
+  std::map<std::string, Shortcut, FoldedLess> shortcuts_;
   struct ComObjectState {
     bool persistFile = false;
     HandleValue link = 0;    // the shell link a persist-file interface belongs to

@@ -244,7 +244,9 @@ bool Win32Platform::TrayNotify(unsigned long message) {
   size_t n = hint_.size() < sizeof data.szTip - 1 ? hint_.size() : sizeof data.szTip - 1;
   memcpy(data.szTip, hint_.data(), n);
   data.szTip[n] = '\0';
-  return Shell_NotifyIconA(message, &data) != FALSE;
+  if (!Shell_NotifyIconA(message, &data)) return false;
+  if (message != NIM_DELETE) shownHint_.assign(data.szTip, n);
+  return true;
 }
 
 bool Win32Platform::TrayCreate() {

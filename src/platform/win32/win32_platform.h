@@ -130,6 +130,10 @@ class Win32Platform : public Platform {
   // A modal loop of our own: pumps until `done` is set or the application ends.
   void RunModalLoop(const bool& done);
 
+  // The hint as the notification area last accepted it (the szTip of the
+  // last NIM_ADD or NIM_MODIFY that Shell_NotifyIconA took).
+  const std::string& ShownTrayHint() const { return shownHint_; }
+
  private:
   enum class Icon { Application, Frame1, Frame2 };
   bool TrayNotify(unsigned long message);
@@ -141,6 +145,7 @@ class Win32Platform : public Platform {
   void* window_ = nullptr;
   void* icons_[3] = {nullptr, nullptr, nullptr};
   std::string hint_;
+  std::string shownHint_;
   Icon icon_ = Icon::Application;
   bool trayAdded_ = false;
   bool trayVisible_ = true;

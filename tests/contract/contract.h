@@ -1,0 +1,70 @@
+// One contract per platform service: a table of cases (set-up, call,
+// expected result and effect) run against the simulated desktop by the unit
+// tests and against the Win32 layer under Wine by win32_layer_test, so that
+// the model cannot drift from Windows. A case that Wine cannot show names
+// the reason and runs on the simulated side only; a case the model leaves to
+// the lint names that reason and runs on the real side only.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace tamblo::contract {
+
+// What a side provides besides its platform: set-up and inspection in its
+// own terms (the model's state, or real files, windows and processes).
+class Desk {
+ public:
+  virtual ~Desk() = default;
+  virtual Platform& Desktop() = 0;
+  virtual bool Simulated() const = 0;
+
+  // A fresh, empty folder: an absolute path ending in a backslash, with
+  // upper-case ASCII letters in it.
+  virtual std::string FreshFolder() = 0;
+  virtual void MakeFile(const std::string& path) = 0;
+  virtual void MakeDirectory(const std::string& path) = 0;
+  virtual bool PathExists(const std::string& path) = 0;
+  // False when the working directory could not be set to `folder`.
+  virtual bool SetWorkingDirectory(const std::string& folder) = 0;
+
+  // A visible top-level window of this program; 0 when it cannot be made.
+  virtual WindowHandle MakeWindow(const std::string& title) = 0;
+  virtual void DestroyWindow(WindowHandle window) = 0;
+  virtual bool WindowExists(WindowHandle window) = 0;
+  virtual bool WindowVisible(WindowHandle window) = 0;
+
+  // Another program's process, notepad.exe; false when it cannot start.
+  virtual bool StartNotepad() = 0;
+  virtual bool NotepadRunning() = 0;
+  // A process that refuses PROCESS_TERMINATE (only a model can make one).
+  virtual bool StartGuardedProcess(const std::string& exeFile) = 0;
+  // The file name of this program's executable, as a snapshot lists it.
+  virtual std::string OwnExeFile() = 0;
+  // In a program made for it: ProcessExists of its own executable's name,
+  // then KillProcessByName of it. True when it found itself, ended inside
+  // the call, and nothing after the call ran.
+  virtual bool KillingItselfEndsTheProgram() = 0;
+
+  // Sets the tray icon's hint (the icon is added first when needed) and
+  // returns what the notification area then holds of it.
+  virtual std::string ShowTrayHint(const std::string& hint) = 0;
+};
+
+class Report {
+ public:
+  virtual ~Report() = default;
+  // One expectation of a case; `what` names the contract, the case and
+  // what was seen.
+  virtual void Check(bool ok, const std::string& what) = 0;
+  // A case this side cannot show, and why.
+  virtual void Skip(const std::string& what, const char* reason) = 0;
+};
+
+void RunFilesContract(Desk& desk, Report& report);
+void RunWindowsContract(Desk& desk, Report& report);
+void RunProcessesContract(Desk& desk, Report& report);
+void RunTrayContract(Desk& desk, Report& report);
+
+}  // namespace tamblo::contract

@@ -1,0 +1,104 @@
+// The platform contracts against the simulated desktop: the same case
+// tables that win32_layer_test runs against the Win32 layer under Wine.
+#include <gtest/gtest.h>
+
+#include "contract.h"
+#include "platform/sim/sim_desktop.h"
+#include "sysops/windows_processes.h"
+
+namespace tamblo::contract {
+namespace {
+
+class SimDesk : public Desk {
+ public:
+  SimDesktop sim;
+
+  Platform& Desktop() override { return sim; }
+  bool Simulated() const override { return true; }
+
+  std::string FreshFolder() override { return "C:\\Contract\\Case" + std::to_string(++folders_) + "\\"; }
+  void MakeFile(const std::string& path) override { sim.AddFile(path); }
+  void MakeDirectory(const std::string& path) override { sim.AddFile(path, 0x10); }
+  bool PathExists(const std::string& path) override { return sim.FileExistsInModel(path); }
+  bool SetWorkingDirectory(const std::string& folder) override {
+    sim.SetCurrentDirectory(folder);
+    return sim.CurrentDirectory() == folder;
+  }
+
+  WindowHandle MakeWindow(const std::string& title) override { return sim.AddWindow(title, {10, 20, 110, 80}); }
+  void DestroyWindow(WindowHandle window) override { sim.RemoveWindow(window); }
+  bool WindowExists(WindowHandle window) override { return sim.Window(window) != nullptr; }
+  bool WindowVisible(WindowHandle window) override { return sim.Window(window) && sim.Window(window)->visible; }
+
+  bool StartNotepad() override {
+    notepad_ = sim.AddProcess("notepad.exe");
+    return true;
+  }
+  bool NotepadRunning() override {
+    for (const SimProcess& p : sim.Processes()) {
+      if (p.pid == notepad_) return true;
+    }
+    return false;
+  }
+  bool StartGuardedProcess(const std::string& exeFile) override {
+    sim.AddProcess(exeFile, false);
+    return true;
+  }
+  std::string OwnExeFile() override { return sim.OwnProcess().exeFile; }
+  bool KillingItselfEndsTheProgram() override {
+    SimDesktop program;
+    program.SetOwnExeFile("Tamblo-Contract-Self.exe");
+    bool after = false, found = false;
+    try {
+      found = ProcessExists(program, "tamblo-contract-self.EXE");
+      KillProcessByName(program, "TAMBLO-CONTRACT-SELF.EXE");
+      after = true;
+    } catch (const SimProgramEnded&) {
+    }
+    return found && !after && program.ProgramEnded() && program.Terminated() && program.OpenHandles() == 0;
+  }
+
+  std::string ShowTrayHint(const std::string& hint) override {
+    if (!sim.TrayState().created) sim.TrayCreate();
+    sim.TraySetHint(hint);
+    return sim.TrayShownHint();
+  }
+
+ private:
+  int folders_ = 0;
+  uint32_t notepad_ = 0;
+};
+
+class GTestReport : public Report {
+ public:
+  void Check(bool ok, const std::string& what) override { EXPECT_TRUE(ok) << what; }
+  void Skip(const std::string&, const char*) override { ++skipped; }
+  int skipped = 0;
+};
+
+TEST(Contract, Files) {
+  SimDesk desk;
+  GTestReport report;
+  RunFilesContract(desk, report);
+}
+
+TEST(Contract, Windows) {
+  SimDesk desk;
+  GTestReport report;
+  RunWindowsContract(desk, report);
+}
+
+TEST(Contract, Processes) {
+  SimDesk desk;
+  GTestReport report;
+  RunProcessesContract(desk, report);
+}
+
+TEST(Contract, Tray) {
+  SimDesk desk;
+  GTestReport report;
+  RunTrayContract(desk, report);
+}
+
+}  // namespace
+}  // namespace tamblo::contract
