@@ -43,8 +43,14 @@ void LocateWindow(RunContext& ctx, Text title) {
     ctx.fields.LocatedTop = 10000;
     return;
   }
+  // The window can close between the lookups and this call; then it is
+  // not found, rather than found at (0, 0).
   ScreenRect rect;
-  ctx.platform.GetWindowRect(h, rect);
+  if (!ctx.platform.GetWindowRect(h, rect)) {
+    ctx.fields.LocatedLeft = 10000;
+    ctx.fields.LocatedTop = 10000;
+    return;
+  }
   ctx.fields.LocatedLeft = rect.left;
   ctx.fields.LocatedTop = rect.top;
 }

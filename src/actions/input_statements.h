@@ -16,8 +16,9 @@ void KeyUp(Platform& platform, uint8_t vk);    // keybd_event(vk, scan, KEYEVENT
 // other end of a run leaves the keys and buttons as the script left them.
 void ReleaseHeldInput(RunContext& ctx);
 
-// Records the top-left corner of the window titled exactly `title` in
-// LocatedLeft/LocatedTop, or 10000 in both when there is none.
+// Records the top-left corner of the window titled `title` (FindWindowA:
+// the whole title, letters in any case) in LocatedLeft/LocatedTop, or 10000
+// in both when there is none or its rectangle cannot be read.
 void LocateWindow(RunContext& ctx, Text title);
 
 // One bound of "H x1 I y1 J x2 K y2": kind 0 smaller x, 1 smaller y, 2 larger

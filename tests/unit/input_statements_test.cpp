@@ -109,6 +109,17 @@ TEST_F(InputTest, LocateWindow) {
   Calls_t far = Calls("定位窗口[far]");
   EXPECT_EQ(far.size(), 3u);
   EXPECT_EQ(fields.LocatedTop, 20);
+  // The title is looked up as Windows does, without regard to the case of letters.
+  desk.AddWindow("Untitled - Notepad", {60, 70, 200, 200});
+  EXPECT_EQ(Calls("定位窗口[UNTITLED - NOTEPAD]").back(), "SetCursorPos(60, 70)");
+  // Gone after both lookups, before its rectangle was read: not found, no move to (0, 0).
+  const WindowHandle vanishing = desk.AddWindow("vanishing", {300, 310, 400, 400});
+  desk.VanishAfterLookups(vanishing, 2);
+  EXPECT_EQ(Calls("定位窗口[vanishing]"), Calls_t({"FindWindowA(NULL, \"vanishing\") -> " + std::to_string(vanishing),
+                                                   "FindWindowA(NULL, \"vanishing\") -> " + std::to_string(vanishing),
+                                                   "GetWindowRect(" + std::to_string(vanishing) + ")"}));
+  EXPECT_EQ(fields.LocatedLeft, 10000);
+  EXPECT_EQ(fields.LocatedTop, 10000);
 }
 
 TEST_F(InputTest, RangeBound) {
