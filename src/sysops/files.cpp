@@ -74,6 +74,7 @@ bool DeleteFiles(Platform& platform, std::string_view source, std::string_view d
   try {
     if (source.size() > kFileOpBufferBytes - 2 || destination.size() > kFileOpBufferBytes - 2) return false;
     FileOperationRequest request;
+    bool expandedDrives = false;
     request.hwnd = platform.HostWindow();
     request.from = Buffer(source);
     request.to = Buffer(destination);
@@ -89,6 +90,7 @@ bool DeleteFiles(Platform& platform, std::string_view source, std::string_view d
         request.hasProgressTitle = true;
         request.lpszProgressTitle = "正在删除数据文件...";
         if (source.substr(0, 2) == "?:") {
+          expandedDrives = true;
           // Drive expansion: the file on every present drive, in letter order.
           const uint32_t drives = platform.GetLogicalDrives();
           for (int drive = 0; drive < 26; ++drive) {
@@ -118,10 +120,12 @@ bool DeleteFiles(Platform& platform, std::string_view source, std::string_view d
         break;
       default: return false;
     }
-    // A pattern is expanded by the shell. After a drive expansion this call
-    // repeats the last candidate (or the unchanged "?:" text with no
-    // operation code); it is kept, since the shell then finds nothing more.
-    if (source.find_first_of("*?") != std::string_view::npos) {
+    // A pattern is expanded by the shell. After a drive expansion the "?"
+    // of "?:" would make this call too, with the last candidate again (a
+    // second deletion of a file already gone, for which the shell shows an
+    // error box that holds the run) or with the "?:" text and operation 0:
+    // it adds nothing, so it is not made.
+    if (!expandedDrives && source.find_first_of("*?") != std::string_view::npos) {
       request.fAnyOperationsAborted = false;
       platform.SHFileOperationA(request);
     }

@@ -51,14 +51,15 @@ TEST_F(FilesTest, DriveExpansionInLetterOrder) {
   desk.AddFile("C:\\x.txt");
   desk.AddFile("E:\\x.txt");
   EXPECT_FALSE(DeleteFiles(desk, "?:\\x.txt", "", kMustBeFile, kFileDelete));
-  // C and E, then the wildcard call repeats the last candidate.
-  EXPECT_EQ(ShellCalls(), std::vector<std::string>({Call(3, "C:\\x.txt"), Call(3, "E:\\x.txt"), Call(3, "E:\\x.txt")}));
+  // C and E, and no further call: the "?" of "?:" is no wildcard.
+  EXPECT_EQ(ShellCalls(), std::vector<std::string>({Call(3, "C:\\x.txt"), Call(3, "E:\\x.txt")}));
   EXPECT_FALSE(desk.FileExistsInModel("C:\\x.txt"));
   EXPECT_FALSE(desk.FileExistsInModel("E:\\x.txt"));
-  // No drive holds it: the wildcard call gets the "?:" text with no operation code.
+  // No drive holds it, or a wildcard follows: no shell call at all (never one with operation 0).
   desk.ClearLog();
   DeleteFiles(desk, "?:\\y.txt", "", kMustBeFile, kFileDelete);
-  EXPECT_EQ(ShellCalls(), std::vector<std::string>({Call(0, "?:\\y.txt")}));
+  DeleteFiles(desk, "?:\\*.txt", "", kMustBeFile, kFileDelete);
+  EXPECT_TRUE(ShellCalls().empty());
 }
 
 TEST_F(FilesTest, OverLongPathsNeverReachTheShell) {
