@@ -30,7 +30,10 @@ const char8_t kSimHelp[] =
     u8"在模拟的桌面上运行 FILE（打包好的程序，或代码页 936、UTF-8 的脚本）的主段，\n"
     u8"边运行边列出它的每一次调用和虚拟时间，最后列出运行留下的桌面。真实的桌面\n"
     u8"不受影响。运行的开始和打包好的程序一样：头行写着 自启动 就自己开始，否则在\n"
-    u8"0.5 秒时按它的启动热键（没有就直接开始）。时间到了按 Alt+P 停止。\n"
+    u8"0.5 秒时按它的启动热键（没有就直接开始；启动热键注册不了时不开始，并且说明）。\n"
+    u8"时间到了像停止热键那样停止运行，脚本按着的键和鼠标键仍然按着（用 --press 给的\n"
+    u8"Alt+P 会松开它们）。模拟的程序是 C:\\NAME.exe（NAME 取自 FILE）：它的进程在进程\n"
+    u8"列表里，结束它就结束程序；相对路径相对于当前目录 C:\\。\n"
     u8"\n"
     u8"桌面：\n"
     u8"  --screen WxH                  屏幕大小（默认 1280x1024，每边 1..16384）\n"
@@ -40,6 +43,8 @@ const char8_t kSimHelp[] =
     u8"  --process NAME                一个正在运行的进程（可以重复）\n"
     u8"  --file PATH, --dir PATH       一个已有的文件或目录（可以重复）\n"
     u8"  --drives LETTERS              有哪些盘（默认 C）\n"
+    u8"  --cwd DIR                     当前目录，相对路径和只有通配符的路径相对于它\n"
+    u8"                                （默认 C:\\）\n"
     u8"  --clipboard-held              剪贴板被别的程序占着\n"
     u8"  --mixer LEVEL | --no-mixer    主音量 0..65535，或者没有混音设备\n"
     u8"  --cursor X,Y                  光标开始的位置\n"
@@ -50,7 +55,7 @@ const char8_t kSimHelp[] =
     u8"  --tray-click T                左键单击托盘图标\n"
     u8"  --box-open MS                 消息框和信息窗口开着 MS 毫秒（0..86400000）\n"
     u8"上限：\n"
-    u8"  --time SECONDS                按 Alt+P 之前的虚拟秒数（默认 60，最多 10000000）\n"
+    u8"  --time SECONDS                停止运行之前的虚拟秒数（默认 60，最多 10000000）\n"
     u8"  --wall-limit SECONDS          真实时间的上限（默认 10 秒）\n"
     u8"  --step-limit N                步数上限（默认 50000000）；一步是运行程序的一次\n"
     u8"                                消息处理：每行一次，等待时约每毫秒一次\n"
@@ -234,11 +239,23 @@ std::string Seconds(uint64_t ms) {
   return text;
 }
 
+// The name the packaged program would have: FILE's name, its extension
+// made .exe ("demo.txt" -> "demo.exe"), in code page 936.
+std::string SimulatedExeName(const std::string& file) {
+  std::string name = file.substr(file.find_last_of("/\\") + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  std::string gbk;
+  size_t badOffset;
+  if (!Utf8ToGbk(name, gbk, badOffset)) gbk = name;
+  return gbk + ".exe";
+}
+
 }  // namespace
 
 int SimCommand(int argc, char** argv) {
   std::string file;
-  uint64_t limit = 60'000;  // virtual milliseconds before Alt+P
+  uint64_t limit = 60'000;  // virtual milliseconds before the run is stopped
   uint64_t wallLimitMs = 10'000;
   long long stepLimit = 50'000'000;
   bool clock = false, json = false;
@@ -339,6 +356,15 @@ int SimCommand(int argc, char** argv) {
       if (drives == 0) return bad(U8(u8"--drives 要至少一个盘符"));
       desktop.SetLogicalDrives(drives);
       ++i;
+    } else if (a == "--cwd") {
+      std::string gbk;
+      size_t badOffset;
+      if (!Utf8ToGbk(v, gbk, badOffset)) return bad(U8(u8"--cwd：文件夹不是 UTF-8，或在代码页 936 里写不出"));
+      const bool absolute = gbk.size() >= 3 && gbk[1] == ':' && gbk[2] == '\\' &&
+                            ((gbk[0] >= 'A' && gbk[0] <= 'Z') || (gbk[0] >= 'a' && gbk[0] <= 'z'));
+      if (!absolute) return bad(U8(u8"--cwd 要一个带盘符的文件夹，例如 C:\\W，不是 ") + v);
+      desktop.SetCurrentDirectory(gbk);
+      ++i;
     } else if (a == "--mixer") {
       long long level;
       if (!ParseInt(v, 0, 65535, level)) return bad(U8(u8"--mixer 要一个 0..65535 的整数，不是 ") + v);
@@ -396,6 +422,7 @@ int SimCommand(int argc, char** argv) {
   Limit reached = Limit::None;
   desktop.ClearLog();
   desktop.SetExecutablePath(packagePath);
+  desktop.SetOwnExeFile(SimulatedExeName(file));
   desktop.SetLogClockAndPump(clock);
   desktop.SetLocalStart(start[0], start[1], start[2], start[3], start[4], start[5]);
   TF_ex host(desktop);
@@ -415,12 +442,18 @@ int SimCommand(int argc, char** argv) {
   });
   const uint64_t wallStart = MonotonicMs();
   const bool created = host.Create();
+  std::string unregisteredStart;  // the start hotkey's text when it could not be registered
   if (created) {
     const ScriptPackage& pkg = host.Memo_e();
-    if (pkg.StartHotkeyText() != "自启动") {
+    const std::string startText(pkg.StartHotkeyText());
+    if (startText != "自启动") {
       auto startKey = desktop.HotKeys().find(host.Fields().StartHotkeyId);
       if (startKey != desktop.HotKeys().end()) {
         desktop.ScheduleKeys(500, startKey->second.modifiers, startKey->second.vk);
+      } else if (startText != "无") {
+        // A hotkey that could not be registered never arrives: on Windows
+        // this program never runs.
+        unregisteredStart = startText;
       } else {
         desktop.ScheduleAction(500, [&host] {
           try {
@@ -436,7 +469,9 @@ int SimCommand(int argc, char** argv) {
       desktop.ScheduleKeyEvent(k.at + 50, k.vk, false);
     }
     for (uint64_t at : clicks) desktop.ScheduleTrayClick(at);
-    desktop.ScheduleKeys(limit, win::kModAlt, 'P');
+    // Stopped as a stop hotkey stops it, not by Alt+P, which would let go of
+    // what the script holds down.
+    desktop.ScheduleAction(limit, [&host] { host.StopSteps(); });
     // Both bounds are looked at every 1024 steps: a loop that never lets
     // virtual time pass is stopped by them, not by the virtual clock.
     const uint64_t every = static_cast<uint64_t>(std::min<long long>(stepLimit, 1024));
@@ -447,7 +482,7 @@ int SimCommand(int argc, char** argv) {
     });
     desktop.ScheduleMenuItem(limit + 1000, kMenuItemQuit);
     desktop.RunMessageLoop(limit + 2000);
-    host.FormDestroy();
+    if (!desktop.ProgramEnded()) host.FormDestroy();
   }
   desktop.FlushLog();
   const uint64_t steps = desktop.PumpCount(), stoppedAt = desktop.Now();
@@ -463,13 +498,24 @@ int SimCommand(int argc, char** argv) {
   }
   const ScreenPoint cursor = desktop.Cursor();
   std::vector<std::string> windows, processes;
-  for (WindowHandle w = desktop.GetWindow(SimDesktop::kHostWindow, win::kGwHwndFirst); w;
-       w = desktop.GetWindow(w, win::kGwHwndNext)) {
-    const SimWindow* sw = desktop.Window(w);
-    if (sw && w != SimDesktop::kHostWindow)
-      windows.push_back(GbkToUtf8(sw->title) + (sw->visible ? "" : U8(u8"（隐藏）")));
+  for (const SimWindow& sw : desktop.Windows()) {
+    if (sw.handle != SimDesktop::kHostWindow)
+      windows.push_back(GbkToUtf8(sw.title) + (sw.visible ? "" : U8(u8"（隐藏）")));
   }
   for (const SimProcess& p : desktop.Processes()) processes.push_back(GbkToUtf8(p.exeFile));
+  // Keys and buttons still down: what a script pressed and never released.
+  std::vector<std::string> keysDown, buttonsDown;
+  for (uint8_t vk : desktop.KeysDown()) {
+    const std::string_view name = VkToKeyName(vk);
+    keysDown.push_back(name.empty() ? U8(u8"键码 ") + std::to_string(vk) : GbkToUtf8(name));
+  }
+  if (desktop.LeftButtonDown()) buttonsDown.emplace_back("left");
+  if (desktop.RightButtonDown()) buttonsDown.emplace_back("right");
+  const std::string startNote =
+      unregisteredStart.empty()
+          ? std::string()
+          : U8(u8"启动热键 ") + GbkToUtf8(unregisteredStart) +
+                U8(u8" 注册不了（不是键名或修饰键名，或者已被 Alt+P 或别的程序占用），它永远不会到来，运行不会开始");
   const std::string at = Seconds(stoppedAt);
   std::string note;
   if (reached == Limit::Steps)
@@ -494,7 +540,10 @@ int SimCommand(int argc, char** argv) {
           ",\"volume\":" + std::to_string(desktop.MixerState().level) +
           ",\"inputBlocked\":" + (desktop.InputBlocked() ? "true" : "false") +
           ",\"exitRequests\":" + std::to_string(desktop.ExitRequests().size()) +
-          ",\"error\":" + (error.set ? Json(errorText) : std::string("null")) +
+          ",\"error\":" + (error.set ? Json(errorText) : std::string("null")) + ",\"keysDown\":" + list(keysDown) +
+          ",\"buttonsDown\":" + list(buttonsDown) + ",\"programEnded\":" + (desktop.ProgramEnded() ? "true" : "false") +
+          ",\"startHotkeyUnregistered\":" +
+          (unregisteredStart.empty() ? std::string("null") : Json(GbkToUtf8(unregisteredStart))) +
           ",\"limit\":" + (note.empty() ? std::string("null") : Json(note)) + ",\"steps\":" + std::to_string(steps) +
           ",\"calls\":" + std::to_string(printer.Calls()) + "}}\n";
   } else {
@@ -511,6 +560,16 @@ int SimCommand(int argc, char** argv) {
       out += U8(u8"  请求关机或重启（标志 ") + std::to_string(flags) + U8(u8"）\n");
     out += U8(u8"  ") + std::to_string(printer.Calls()) + U8(u8" 次调用，") + std::to_string(steps) +
            U8(u8" 步，虚拟时间 ") + at + U8(u8" 秒\n");
+    if (!keysDown.empty() || !buttonsDown.empty()) {
+      std::string held;
+      for (const std::string& k : keysDown) held += (held.empty() ? "" : U8(u8"、")) + k;
+      for (const std::string& b : buttonsDown)
+        held += (held.empty() ? "" : U8(u8"、")) + (b == "left" ? U8(u8"鼠标左键") : U8(u8"鼠标右键"));
+      out += U8(u8"  仍按着：") + held + "\n";
+    }
+    if (desktop.ProgramEnded())
+      out += U8(u8"程序结束了自己的进程（") + GbkToUtf8(desktop.OwnProcess().exeFile) + U8(u8"）\n");
+    if (!startNote.empty()) out += U8(u8"注意：") + startNote + "\n";
     if (error.set) out += U8(u8"运行走了出错的路：") + errorText + "\n";
     if (!note.empty()) out += U8(u8"注意：") + note + "\n";
   }

@@ -46,6 +46,19 @@ int32_t KeyNameToVk(std::string_view name) {
   return kNoKeyCode;
 }
 
+std::string_view VkToKeyName(int32_t vk) {
+  static constexpr std::string_view kFunctionKeys[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                                       "F7", "F8", "F9", "F10", "F11", "F12"};
+  static constexpr std::string_view kCharacters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  if (vk >= 112 && vk <= 123) return kFunctionKeys[vk - 112];
+  if (vk >= '0' && vk <= '9') return kCharacters.substr(static_cast<size_t>(vk - '0'), 1);
+  if (vk >= 'A' && vk <= 'Z') return kCharacters.substr(static_cast<size_t>(vk - 'A' + 10), 1);
+  for (const FixedKey& key : kFixedKeys) {
+    if (key.code == vk && vk != 0) return key.name;
+  }
+  return {};
+}
+
 int32_t ModifierNameToFlag(std::string_view name) {
   if (name == "CTRL") return 2;
   if (name == "SHIFT") return 4;

@@ -16,6 +16,9 @@ inline constexpr int32_t kNoModifierFlag = -1;
 
 // Win32 virtual-key code of a key name (exact, case-sensitive), or kNoKeyCode.
 int32_t KeyNameToVk(std::string_view name);
+// The first key name that KeyNameToVk maps to `vk` ("CONTROL", "A", "F5"),
+// or an empty text when no name gives it.
+std::string_view VkToKeyName(int32_t vk);
 // Hotkey modifier flag of "CTRL" (2), "SHIFT" (4) or "ALT" (1), or kNoModifierFlag.
 int32_t ModifierNameToFlag(std::string_view name);
 

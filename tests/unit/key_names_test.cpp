@@ -38,6 +38,24 @@ TEST(KeyNames, NoKeyNames) {
   }
 }
 
+// The names the simulated desktop's end state gives keys still down.
+TEST(KeyNames, NamesOfCodes) {
+  EXPECT_EQ(VkToKeyName(17), "CONTROL");
+  EXPECT_EQ(VkToKeyName(65), "A");
+  EXPECT_EQ(VkToKeyName(48), "0");
+  EXPECT_EQ(VkToKeyName(123), "F12");
+  EXPECT_EQ(VkToKeyName(109), "SUBTRACT");  // the first of its names
+  EXPECT_EQ(VkToKeyName(0), "");            // "anykey" is no key
+  EXPECT_EQ(VkToKeyName(0xA2), "");
+  for (int32_t vk = 1; vk < 256; ++vk) {
+    SCOPED_TRACE(vk);
+    const std::string_view name = VkToKeyName(vk);
+    if (!name.empty()) {
+      EXPECT_EQ(KeyNameToVk(name), vk);
+    }
+  }
+}
+
 TEST(KeyNames, Modifiers) {
   EXPECT_EQ(ModifierNameToFlag("CTRL"), 2);
   EXPECT_EQ(ModifierNameToFlag("SHIFT"), 4);

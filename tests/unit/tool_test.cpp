@@ -191,5 +191,50 @@ TEST_F(ToolTest, SimReportsTheErrorPathAndLeavesTheInput) {
   EXPECT_EQ(Tool("sim m.txt --press 1:nokey").status, 2);
 }
 
+// The lines a new user tries first show what Windows does with them.
+TEST_F(ToolTest, SimShowsWhatWindowsDoes) {
+  Write("demo.txt", U8(u8"[CTRL+F5]<无>\n演示\nx\n删除文件[c:\\a.txt]\n删除文件[c:\\W\\*.txt]\n删除文件[*]\n"
+                       u8"标题窗口[untitled - notepad]关闭\n键盘[CONTROL]按下\n按下鼠标左键\n"
+                       u8"当<符合条件>存在进程(DEMO.exe)跳到语句[10]\n鼠标移至[X1Y1]\n结束进程[demo.exe]\n"
+                       u8"鼠标移至[X2Y2]\n结束\n"));
+  const std::string desktop =
+      " --file 'C:\\a.txt' --file 'C:\\w\\1.txt' --file 'C:\\w\\1.log' --file 'C:\\Run\\x.dat'"
+      " --window 'Untitled - Notepad' --window Other --time 3";
+  Result r = Tool("sim demo.txt --cwd 'C:\\run'" + desktop);
+  EXPECT_EQ(r.status, 0) << r.out;
+  for (const std::string& seen :
+       {U8(u8"已删除 C:\\a.txt\n"), U8(u8"已删除 C:\\w\\1.txt\n"), U8(u8"已删除 C:\\Run\\x.dat\n"), U8(u8"窗口“Other”"),
+        U8(u8"仍按着：CONTROL、鼠标左键\n"), U8(u8"程序结束了自己的进程（demo.exe）\n")}) {
+    EXPECT_NE(r.out.find(seen), std::string::npos) << seen << "\n" << r.out;
+  }
+  EXPECT_EQ(r.out.find(U8(u8"已删除 C:\\w\\1.log")), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(U8(u8"Untitled - Notepad”")), std::string::npos) << r.out;  // closed
+  EXPECT_EQ(r.out.find("SetCursorPos"), std::string::npos) << r.out;               // the jump ran, the process ended
+  r = Tool("sim demo.txt --json" + desktop);
+  EXPECT_NE(r.out.find("\"keysDown\":[\"CONTROL\"],\"buttonsDown\":[\"left\"],\"programEnded\":true"),
+            std::string::npos)
+      << r.out;
+  // Without --cwd, "*" resolves in C:\\, where the simulated program lives,
+  // and takes the folders there with their files: C:\\Run, C:\\w and theirs.
+  EXPECT_NE(r.out.find("\"deleted\":6"), std::string::npos) << r.out;
+  EXPECT_EQ(Tool("sim demo.txt --cwd run").status, 2);
+}
+
+// A start hotkey that cannot be registered never arrives, and sim says so.
+TEST_F(ToolTest, SimNeverStartsByAnUnregisteredHotkey) {
+  for (const char* header : {"[ALT+P]<无>", "[CTRL+NOKEY]<无>", "[WIN+F5]<无>"}) {
+    SCOPED_TRACE(header);
+    Write("h.txt", std::string(header) + "\ndemo\nx\n鼠标移至[X1Y1]\n结束\n");
+    Result r = Tool("sim h.txt --time 2");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find("SetCursorPos"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(U8(u8"注册不了")), std::string::npos) << r.out;
+  }
+  Write("ok.txt", "[CTRL+F5]<无>\ndemo\nx\n鼠标移至[X1Y1]\n结束\n");
+  Result r = Tool("sim ok.txt --time 2 --json");
+  EXPECT_NE(r.out.find("\"startHotkeyUnregistered\":null"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("SetCursorPos"), std::string::npos) << r.out;
+}
+
 }  // namespace
 }  // namespace tamblo

@@ -844,6 +844,19 @@ void SimDesktop::GetLocalTime(LocalTime& time) {
 
 // ---- files and beep ----
 
+void SimDesktop::AddFile(const std::string& path, uint32_t attributes) {
+  const std::string full = FullPath(path);
+  // Every folder on the way after the drive's root: "C:\\a\\b.txt" makes "C:\\a".
+  for (size_t i = 3; i + 1 < full.size(); ++i) {
+    if (IsLeadByte(full[i])) {
+      ++i;  // its second byte may be 0x5C, which is no backslash
+    } else if (full[i] == '\\') {
+      files_.emplace(full.substr(0, i), win::kFileAttributeDirectory);
+    }
+  }
+  files_[full] = attributes;
+}
+
 void SimDesktop::SetCurrentDirectory(std::string directory) {
   if (directory.empty() || directory.back() != '\\') directory.push_back('\\');
   currentDirectory_ = FullPath(directory);

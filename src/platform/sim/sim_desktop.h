@@ -124,9 +124,9 @@ class SimDesktop : public Platform {
   void SetLocalStart(int year, int month, int day, int hour, int minute, int second);
   void SetTimeSeparator(std::string separator) { timeSeparator_ = std::move(separator); }
 
-  // A file (or, with attribute 0x10, a directory); a relative path is made
-  // absolute against the working directory.
-  void AddFile(const std::string& path, uint32_t attributes = 0x20) { files_[FullPath(path)] = attributes; }
+  // A file (or, with attribute 0x10, a directory), and the folders it lies
+  // in; a relative path is made absolute against the working directory.
+  void AddFile(const std::string& path, uint32_t attributes = 0x20);
   // The working directory, against which relative paths and bare wildcards
   // resolve: for the runner, the folder it was started in (default C:\).
   void SetCurrentDirectory(std::string directory);
