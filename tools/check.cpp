@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <set>
 
 #include "actions/display_statements.h"
@@ -11,6 +12,7 @@
 #include "script/keywords.h"
 #include "script/script_errors.h"
 #include "script/statement_text.h"
+#include "sysops/windows_processes.h"
 #include "ui/information_dialog.h"
 
 namespace tamblo {
@@ -119,10 +121,55 @@ class Checker {
 
   void CheckHeader() {
     const Text header = pkg_.Line(0);
-    if (P(header, "[") == 0 || P(header, "<") == 0)
+    const bool hasStop = P(header, "<") != 0 && P(header, ">") != 0;
+    if (P(header, "[") == 0)
       Add(0, Level::Warning, "T041", "第 1 行应为文件头 [启动热键]<停止热键>，例如 [CTRL+F5]<CTRL+F6>");
+    if (!hasStop) {
+      // Without "<" and ">" the stop text is cut from the rest of the line.
+      uint32_t mods;
+      int32_t vk;
+      const Text stop = pkg_.StopHotkeyText();
+      Add(0, Level::Warning, "T044",
+          "文件头没有 <停止热键> 部分（例如 [CTRL+F5]<CTRL+F6>，不要停止热键时写 <无>）：停止热键取的是" + Quote(stop) +
+              (RegisteredKeys(stop, false, mods, vk) ? std::string() : "，它不是热键，只有 Alt+P 能停止运行"));
+    }
     CheckHotkey(pkg_.StartHotkeyText(), true);
-    CheckHotkey(pkg_.StopHotkeyText(), false);
+    if (hasStop) CheckHotkey(pkg_.StopHotkeyText(), false);
+    CheckHotkeyClashes();
+  }
+
+  // The modifier flags and key code a header text registers, as the host
+  // splits it; false when it registers nothing that could arrive.
+  static bool RegisteredKeys(Text text, bool start, uint32_t& modifiers, int32_t& vk) {
+    const int plus = P(text, "+");
+    const Text key = plus == 0 ? text : Sub(text, plus + 1, static_cast<int>(text.size()) - plus);
+    int32_t flag = 0;
+    if (plus != 0) {
+      flag = ModifierNameToFlag(Sub(text, 1, plus - 1));
+    } else if (text == "无" || (start && text == "自启动")) {
+      return false;
+    }
+    vk = KeyNameToVk(key);
+    if (flag == kNoModifierFlag || vk == kNoKeyCode || vk == 0) return false;
+    modifiers = static_cast<uint32_t>(flag);
+    return true;
+  }
+
+  // Alt+P is registered first, then the start hotkey, then the stop hotkey:
+  // a hotkey equal to one registered before it cannot be registered.
+  void CheckHotkeyClashes() {
+    uint32_t startMods = 0, stopMods = 0;
+    int32_t startVk = 0, stopVk = 0;
+    const bool start = RegisteredKeys(pkg_.StartHotkeyText(), true, startMods, startVk);
+    const bool stop = RegisteredKeys(pkg_.StopHotkeyText(), false, stopMods, stopVk);
+    const auto isAltP = [](uint32_t mods, int32_t vk) { return mods == 1 && vk == 80; };
+    if (start && isAltP(startMods, startVk))
+      Add(0, Level::Warning, "T043", "启动热键就是紧急停止热键 Alt+P：它已被占用，无法注册，这个脚本永远不会启动");
+    if (stop && isAltP(stopMods, stopVk))
+      Add(0, Level::Warning, "T043", "停止热键就是紧急停止热键 Alt+P：它无法再注册一次（Alt+P 本来就会停止运行）");
+    if (start && stop && startMods == stopMods && startVk == stopVk && !isAltP(startMods, startVk))
+      Add(0, Level::Warning, "T043",
+          "启动热键和停止热键相同：停止热键无法注册，按下它只会再启动一次（嵌套运行），只有 Alt+P 能停止");
   }
 
   void CheckTarget(int line, int32_t target, int count, const char* what) {
@@ -178,6 +225,19 @@ class Checker {
       Add(line, Level::Error, "T055",
           std::string(what) + "的坐标" + Quote(point) + "应写成 X数Y数（大写 Y）：运行到这里会静默中止");
     }
+  }
+
+  // Windows matches a pattern against the short (8.3) names too, whose
+  // extension is cut to three characters: "*.htm" also deletes "x.html".
+  void CheckDeletePattern(int line, Text path) {
+    const Text name = FileNamePart(path);
+    if (name.find_first_of("*?") == Text::npos) return;
+    const size_t dot = name.rfind('.');
+    if (dot == Text::npos || name.size() - dot - 1 != 3) return;
+    Add(line, Level::Warning, "T061",
+        "通配符" + Quote(path) +
+            "的扩展名正好三个字符：在 Windows 上它也匹配扩展名更长的文件（通过短文件名，例如 *.htm 也匹配 "
+            "x.html），它们会一并被删除");
   }
 
   void CheckTrigger(int line, Text text, const ScriptSection& list) {
@@ -276,6 +336,7 @@ class Checker {
       if (speed != "慢" && speed != "中" && speed != "快")
         Add(line, Level::Warning, "T056", "音量速度" + Quote(speed) + "必须正好是“慢”、“中”或“快”：这一行什么也不做");
     }
+    if (PrefixTest(text, "删除文件")) CheckDeletePattern(line, SquareText(text));
     if (PrefixTest(text, "打开文件")) {
       const Text file = SquareText(text);
       if (file.size() >= 3) {
@@ -346,6 +407,7 @@ class Checker {
     if (endText != kEndLine)
       Add(s.endLine, Level::Error, "T001",
           "结束行必须正好是“结束”，前后不能有空白：它能结束段的查找，但运行时被当作普通行，随后读出段外，静默中止");
+    held_.clear();
     for (int p = 0; p + 1 < count; ++p) {
       const int line = s.firstLine + p;
       const Text text = list->Lines()[static_cast<size_t>(p)];
@@ -356,6 +418,11 @@ class Checker {
         continue;
       }
       CheckStatement(line, text, p, *list);
+      TrackPresses(line, text);
+    }
+    for (const auto& [what, line] : held_) {
+      Add(line, Level::Warning, "T045",
+          what + "按下后，在本段结束前没有弹起：运行结束、被停止热键停止或出错之后它一直按着（只有 Alt+P 会松开）");
     }
     // Nested repetitions share one counter: an outer loop around an inner one never ends.
     for (const Repeat& outer : repeats_) {
@@ -383,6 +450,41 @@ class Checker {
     if (!unsafe) Add(0, Level::Info, "T090", "安全评级：脚本语句安全");
   }
 
+  // Presses and releases in line order; what is left pressed when the
+  // section ends stays down on the desktop after the run.
+  void TrackPresses(int line, Text text) {
+    if (PrefixTest(text, "键盘") && !PrefixTest(text, "键盘鼠标锁定")) {
+      const Text name = SquareText(text);
+      if (KeyNameToVk(name) == kNoKeyCode) return;
+      const int len = static_cast<int>(text.size());
+      const int rb = R(text, ']');
+      const Text action = rb == 0 ? Text() : Sub(text, len - rb + 2, 4);
+      const std::string what = "键" + Quote(name);
+      if (action == "按下") held_[what] = line;
+      if (action == "弹起" || action == "单击") held_.erase(what);
+      return;
+    }
+    if (PrefixTest(text, "输入文字")) {
+      held_.erase("键" + Quote("CONTROL"));  // the paste lets go of Ctrl and V
+      held_.erase("键" + Quote("V"));
+    }
+    static constexpr struct {
+      Text keyword;
+      const char* button;
+      bool down;
+    } kButtons[] = {{"按下鼠标左键", "鼠标左键", true},  {"弹起鼠标左键", "鼠标左键", false},
+                    {"单击鼠标左键", "鼠标左键", false}, {"双击鼠标左键", "鼠标左键", false},
+                    {"按下鼠标右键", "鼠标右键", true},  {"弹起鼠标右键", "鼠标右键", false},
+                    {"单击鼠标右键", "鼠标右键", false}, {"双击鼠标右键", "鼠标右键", false}};
+    for (const auto& b : kButtons) {
+      if (!PrefixTest(text, b.keyword)) continue;
+      if (b.down)
+        held_[b.button] = line;
+      else
+        held_.erase(b.button);
+    }
+  }
+
   struct Repeat {
     int line;      // package line
     int position;  // in the list
@@ -392,6 +494,7 @@ class Checker {
   const ScriptPackage& pkg_;
   std::vector<Finding> findings_;
   std::vector<Repeat> repeats_;
+  std::map<std::string, int> held_;  // what is held down, and the line that pressed it
 };
 
 }  // namespace

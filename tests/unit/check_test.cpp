@@ -138,26 +138,72 @@ TEST(Check, SectionsAndStructure) {
 TEST(Check, HeaderForms) {
   struct Case {
     const char* header;
-    size_t findings;
+    std::vector<std::string> codes;
   } cases[] = {
-      {"[CTRL+F5]<CTRL+F6>", 0},
-      {"[F10]<无>", 0},
-      {"[自启动]<ALT+F12>", 0},
-      {"[无]<无>", 0},
-      {"[CTRL+SHIFT+F5]<无>", 1},
-      {"[WIN+F5]<无>", 1},
-      {"[自启动+F5]<无>", 1},
-      {"[ctrl+F5]<无>", 1},
-      {"[F5]<ESC>", 1},
-      {"[F5]<自启动>", 2},
-      {"F5", 1},
+      {"[CTRL+F5]<CTRL+F6>", {}},
+      {"[F10]<无>", {}},
+      {"[自启动]<ALT+F12>", {}},
+      {"[无]<无>", {}},
+      {"[CTRL+SHIFT+F5]<无>", {"T041@1"}},
+      {"[WIN+F5]<无>", {"T041@1"}},
+      {"[自启动+F5]<无>", {"T041@1"}},
+      {"[ctrl+F5]<无>", {"T041@1"}},
+      {"[F5]<ESC>", {"T041@1"}},
+      {"[F5]<自启动>", {"T041@1", "T041@1"}},
+      // No <...> part: the stop text is cut from the rest of the line.
+      {"[CTRL+F5]", {"T044@1"}},
+      {"[F5]<F6", {"T044@1"}},
+      {"F5", {"T041@1", "T044@1", "T043@1"}},  // start and stop are both F5
+      // Hotkeys registered after an equal one cannot be registered.
+      {"[ALT+P]<无>", {"T043@1"}},
+      {"[F5]<ALT+P>", {"T043@1"}},
+      {"[ALT+P]<ALT+P>", {"T043@1", "T043@1"}},
+      {"[F9]<F9>", {"T043@1"}},
+      {"[CTRL+F9]<CTRL+F9>", {"T043@1"}},
+      {"[CTRL+F9]<F9>", {}},
+      {"[无]<F9>", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);
-    const std::vector<std::string> codes = Codes({c.header, "主", "x", "结束"});
-    EXPECT_EQ(codes.size(), c.findings) << testing::PrintToString(codes);
-    for (const std::string& code : codes) EXPECT_EQ(code, "T041@1");
+    EXPECT_EQ(Codes({c.header, "主", "x", "结束"}), c.codes);
   }
+}
+
+// What the simulated desktop cannot show: keys left down, and wildcards
+// that also match longer extensions through short names.
+TEST(Check, HeldInputAndShortNameWildcards) {
+  struct Case {
+    std::vector<std::string> statements;  // from file line 4 on
+    std::vector<std::string> codes;
+  } cases[] = {
+      {{"键盘[CONTROL]按下", "键盘[A]单击"}, {"T045@4"}},
+      {{"键盘[CONTROL]按下", "键盘[CONTROL]弹起"}, {}},
+      {{"键盘[A]按下", "键盘[A]单击"}, {}},
+      {{"键盘[CONTROL]按下", "输入文字[x]"}, {}},  // the paste lets go of Ctrl
+      {{"键盘[SHIFT]按下", "键盘[CONTROL]按下", "键盘[SHIFT]弹起"}, {"T045@5"}},
+      {{"键盘[nokey]按下"}, {"T040@4"}},
+      {{"按下鼠标左键", "鼠标移至[X1Y1]"}, {"T045@4"}},
+      {{"按下鼠标左键", "弹起鼠标左键", "按下鼠标右键", "双击鼠标右键"}, {}},
+      {{"按下鼠标右键", "单击鼠标左键"}, {"T045@4"}},
+      {{"删除文件[C:\\w\\*.htm]"}, {"T061@4"}},
+      {{"删除文件[*.TXT]"}, {"T061@4"}},
+      {{"删除文件[C:\\w\\a?.log]"}, {"T061@4"}},
+      {{"删除文件[C:\\w\\*.html]"}, {}},
+      {{"删除文件[C:\\w\\*.js]"}, {}},
+      {{"删除文件[C:\\w\\*]"}, {}},
+      {{"删除文件[C:\\w\\a.txt]"}, {}},  // no wildcard: only that name
+      {{"删除文件[C:\\w.new\\*]"}, {}},  // the dot is the folder's
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.statements));
+    std::vector<std::string> lines = {"[CTRL+F5]<CTRL+F6>", "主", "// 首行"};
+    lines.insert(lines.end(), c.statements.begin(), c.statements.end());
+    lines.emplace_back("结束");
+    EXPECT_EQ(Codes(lines), c.codes);
+  }
+  // Each section is its own: a release in another section does not count.
+  EXPECT_EQ(Codes({"[F5]<F6>", "主", "x", "键盘[A]按下", "运行脚本[子]", "结束", "子", "s", "键盘[A]弹起", "结束"}),
+            std::vector<std::string>({"T045@4"}));
 }
 
 TEST(Check, LongLinesAndTheSafetyRating) {
