@@ -635,6 +635,62 @@ scenario_information_dialog() {
   runner_alive || fail "runner ended"
 }
 
+# Opens the information dialog with a left click on the tray icon; sets ICON.
+open_information_dialog() {
+  ICON=""
+  for _ in $(seq 1 20); do ICON=$(tray_icon_at); [ -n "$ICON" ] && break; sleep 0.2; done
+  [ -n "$ICON" ] || { fail "no tray icon"; return 1; }
+  xdotool mousemove ${ICON% *} ${ICON#* } click 1
+  W "$PROBE" wait TF_msge 5000 || { fail "the information dialog did not open"; return 1; }
+  sleep 0.6
+}
+
+# 关闭 has the keyboard focus when the dialog shows: Enter, pressed on the
+# desktop, reaches the dialog and closes it; the next click opens it again.
+scenario_information_dialog_enter_closes() {
+  local exe
+  exe=$(pack infoenter "[CTRL+F5]<CTRL+F6>
+回车关闭
+x
+鼠标移至[X100Y100]
+结束
+") || { fail "cannot pack the script"; return; }
+  start_runner "$exe"
+  open_information_dialog || return
+  import -window root "$OUT/information-dialog-focus.png"
+  echo "    screenshot: $OUT/information-dialog-focus.png"
+  xdotool key Return
+  local closed=1
+  for _ in $(seq 1 20); do W "$PROBE" wait TF_msge 0 || { closed=0; break; }; sleep 0.1; done
+  if [ "$closed" == 0 ]; then echo "    ok: Enter closed the dialog"; else fail "Enter did not close the dialog"; fi
+  runner_alive || fail "runner ended"
+  xdotool mousemove ${ICON% *} ${ICON#* } click 1
+  W "$PROBE" wait TF_msge 5000 && echo "    ok: the next click opens it again" || fail "the dialog did not open again"
+  W "$PROBE" close TF_msge
+}
+
+# 退出Tamblo from the tray menu while the dialog is open ends the program
+# from inside the dialog's modal loop.
+scenario_quit_while_information_dialog_open() {
+  local exe
+  exe=$(pack infoquit "[CTRL+F5]<CTRL+F6>
+对话框中退出
+x
+鼠标移至[X100Y100]
+结束
+") || { fail "cannot pack the script"; return; }
+  start_runner "$exe"
+  open_information_dialog || return
+  xdotool mousemove ${ICON% *} ${ICON#* } click 3
+  sleep 0.6
+  xdotool key Up Return
+  for _ in $(seq 1 40); do runner_alive || break; sleep 0.1; done
+  if runner_alive; then fail "the runner did not quit"; else echo "    ok: the program ended"; fi
+  W "$PROBE" wait TF_msge 0 && fail "the dialog is still there"
+  sleep 0.3
+  if [ -n "$(tray_icon_at)" ]; then fail "tray icon still shown"; else echo "    ok: tray icon removed"; fi
+}
+
 scenario_windows_cli() {
   # The Windows build of the tamblo command packs the same bytes as the native one.
   cp "$HERE/../../examples/demo.txt" "$WORK/cli.txt"
@@ -975,7 +1031,7 @@ scenarios=(auto_start_once ctrl_f5_starts_ctrl_f6_stops alt_p_stops nested_run c
   type_text_into_notepad keyboard_into_notepad conversion_error_is_silent plain_runner_tray_and_quit
   key_trigger time_trigger_waiting file_condition notepad_conditions title_window_and_kill_process
   colour_conditions message_box_waits splash_window delete_files open_file_and_shortcut information_dialog
-  start_hotkey_burst soak)
+  information_dialog_enter_closes quit_while_information_dialog_open start_hotkey_burst soak)
 [ -n "$WIN32_TEST" ] && scenarios+=(win32_layer)
 [ -n "$CLI" ] && scenarios+=(windows_cli)
 [ -n "$INSTALLED" ] && scenarios+=(installed_tool_packs)

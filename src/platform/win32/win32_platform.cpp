@@ -125,6 +125,16 @@ bool Win32Platform::HandleMessage(unsigned message, uintptr_t wParam, intptr_t l
       }
       return true;
     case kTrayCallback:
+      // The notification area sends these from another process. A click
+      // handled inside that send runs the information dialog's modal loop
+      // there: the shell waits for our reply all that time, and under Wine
+      // the application's loop, back in its GetMessageA, no longer sees the
+      // quit posted from inside the dialog, so 退出Tamblo leaves the program
+      // running. Posted to ourselves, the click is handled from our loop.
+      if (InSendMessage()) {
+        ::PostMessageA(Hwnd(window_), kTrayCallback, wParam, lParam);
+        return true;
+      }
       switch (static_cast<UINT>(lParam)) {
         case WM_LBUTTONDOWN: leftPressed_ = true; break;
         case WM_LBUTTONUP:
@@ -832,7 +842,7 @@ uint32_t Win32Platform::mixerClose(HandleValue mixer) { return ::mixerClose(rein
 
 // ---- modal loop ----
 
-void Win32Platform::RunModalLoop(const bool& done) {
+void Win32Platform::RunModalLoop(const bool& done, void* dialog) {
   MSG msg;
   while (!done && !terminated_) {
     BOOL got = GetMessageA(&msg, nullptr, 0, 0);
@@ -842,6 +852,7 @@ void Win32Platform::RunModalLoop(const bool& done) {
       PostQuitMessage(0);
       break;
     }
+    if (dialog && IsDialogMessageA(Hwnd(dialog), &msg)) continue;
     DispatchOne(&msg);
   }
 }

@@ -127,8 +127,10 @@ class Win32Platform : public Platform {
   uint32_t mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) override;
   uint32_t mixerClose(HandleValue mixer) override;
 
-  // A modal loop of our own: pumps until `done` is set or the application ends.
-  void RunModalLoop(const bool& done);
+  // A modal loop of our own: pumps until `done` is set or the application
+  // ends. With a dialog window, the dialog manager gets the keys first:
+  // Enter presses the focused (or default) button, Esc cancels, Tab moves.
+  void RunModalLoop(const bool& done, void* dialog = nullptr);
 
   // The hint as the notification area last accepted it (the szTip of the
   // last NIM_ADD or NIM_MODIFY that Shell_NotifyIconA took).

@@ -117,8 +117,11 @@ LRESULT CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
       EndPaint(hwnd, &ps);
       return 0;
     }
+    case DM_GETDEFID:
+      // B_1 is the default button: Enter presses it wherever the focus is.
+      return MAKELONG(kCloseId, DC_HASDEFID);
     case WM_COMMAND:
-      if (LOWORD(wParam) == kCloseId || LOWORD(wParam) == IDCANCEL) {
+      if (LOWORD(wParam) == kCloseId || LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
         if (state) state->done = true;  // B_1Click
         return 0;
       }
@@ -240,7 +243,7 @@ void Win32Platform::RunInformationDialog(const InformationDialogContents& conten
                                 reinterpret_cast<HMENU>(kAuthorId), instance, nullptr);
   ::SendMessageA(author, WM_SETFONT, reinterpret_cast<WPARAM>(state.labelFont), FALSE);
   HWND close =
-      CreateWindowExA(0, "BUTTON", contents.closeButton.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+      CreateWindowExA(0, "BUTTON", contents.closeButton.c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON,
                       state.panel2.left + 214, state.panel2.top + 3, 75, 28, dialog, reinterpret_cast<HMENU>(kCloseId),
                       instance, nullptr);
   ::SendMessageA(close, WM_SETFONT, reinterpret_cast<WPARAM>(state.labelFont), FALSE);
@@ -248,8 +251,8 @@ void Win32Platform::RunInformationDialog(const InformationDialogContents& conten
   ::ShowWindow(dialog, SW_SHOW);
   UpdateWindow(dialog);
   SetForegroundWindow(dialog);
-  SetFocus(close);  // FormShow: B_1 gets the focus
-  RunModalLoop(state.done);
+  SetFocus(close);  // FormShow: B_1 gets the focus, so Enter presses it
+  RunModalLoop(state.done, dialog);
   SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
   DestroyWindow(dialog);
   DeleteObject(state.listFont);
