@@ -47,6 +47,11 @@ class Desk {
   // the call, and nothing after the call ran.
   virtual bool KillingItselfEndsTheProgram() = 0;
 
+  // Whether the desktop holds a key or mouse button down (virtual-key code;
+  // 0x01 is the left button), as any program would see it; a side whose
+  // input arrives later waits a moment for the state `expected` first.
+  virtual bool KeyIsDown(uint8_t vk, bool expected) = 0;
+
   // Sets the tray icon's hint (the icon is added first when needed) and
   // returns what the notification area then holds of it.
   virtual std::string ShowTrayHint(const std::string& hint) = 0;
@@ -66,5 +71,6 @@ void RunFilesContract(Desk& desk, Report& report);
 void RunWindowsContract(Desk& desk, Report& report);
 void RunProcessesContract(Desk& desk, Report& report);
 void RunTrayContract(Desk& desk, Report& report);
+void RunInputContract(Desk& desk, Report& report);
 
 }  // namespace tamblo::contract

@@ -58,6 +58,8 @@ class SimDesk : public Desk {
     return found && !after && program.ProgramEnded() && program.Terminated() && program.OpenHandles() == 0;
   }
 
+  bool KeyIsDown(uint8_t vk, bool) override { return vk == 0x01 ? sim.LeftButtonDown() : sim.KeyDownState(vk); }
+
   std::string ShowTrayHint(const std::string& hint) override {
     if (!sim.TrayState().created) sim.TrayCreate();
     sim.TraySetHint(hint);
@@ -92,6 +94,12 @@ TEST(Contract, Processes) {
   SimDesk desk;
   GTestReport report;
   RunProcessesContract(desk, report);
+}
+
+TEST(Contract, Input) {
+  SimDesk desk;
+  GTestReport report;
+  RunInputContract(desk, report);
 }
 
 TEST(Contract, Tray) {

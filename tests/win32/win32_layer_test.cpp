@@ -219,6 +219,18 @@ class Win32Desk : public tamblo::contract::Desk {
     return ended && code == 0 && Exists(marks + ".found") && !Exists(marks + ".after");
   }
 
+  bool KeyIsDown(uint8_t vk, bool expected) override {
+    // Synthesized input reaches the desktop's key state through the server,
+    // a little later: wait up to half a second for the state expected.
+    bool down = false;
+    for (int i = 0; i < 25; ++i) {
+      Pump(20);
+      down = (GetAsyncKeyState(vk) & 0x8000) != 0;
+      if (down == expected) break;
+    }
+    return down;
+  }
+
   std::string ShowTrayHint(const std::string& hint) override {
     if (!trayAdded_) trayAdded_ = platform_.TrayCreate();
     platform_.TraySetHint(hint);
@@ -249,6 +261,7 @@ void ContractChecks(tamblo::Win32Platform& platform) {
   tamblo::contract::RunWindowsContract(desk, report);
   tamblo::contract::RunProcessesContract(desk, report);
   tamblo::contract::RunTrayContract(desk, report);
+  tamblo::contract::RunInputContract(desk, report);
   platform.TrayRemove();
 }
 
