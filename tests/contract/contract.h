@@ -38,8 +38,10 @@ class Desk {
   // Another program's process, notepad.exe; false when it cannot start.
   virtual bool StartNotepad() = 0;
   virtual bool NotepadRunning() = 0;
-  // A process that refuses PROCESS_TERMINATE (only a model can make one).
-  virtual bool StartGuardedProcess(const std::string& exeFile) = 0;
+  // A process only a model can make: any szExeFile text (a path, as the
+  // snapshots of old Windows gave), or one refusing PROCESS_TERMINATE.
+  // False on the real desktop.
+  virtual bool StartModelProcess(const std::string& exeFile, bool opens) = 0;
   // The file name of this program's executable, as a snapshot lists it.
   virtual std::string OwnExeFile() = 0;
   // In a program made for it: ProcessExists of its own executable's name,

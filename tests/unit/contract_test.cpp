@@ -40,8 +40,8 @@ class SimDesk : public Desk {
     }
     return false;
   }
-  bool StartGuardedProcess(const std::string& exeFile) override {
-    sim.AddProcess(exeFile, false);
+  bool StartModelProcess(const std::string& exeFile, bool opens) override {
+    sim.AddProcess(exeFile, opens);
     return true;
   }
   std::string OwnExeFile() override { return sim.OwnProcess().exeFile; }

@@ -5,41 +5,13 @@
 namespace tamblo {
 namespace {
 
-TEST(ProcessMatching, NamesAndPaths) {
-  SimDesktop desk;
-  desk.AddProcess("notepad.exe");
-  desk.AddProcess("C:\\Tools\\Tool.exe");
-  desk.AddProcess("D:tamblo.exe");
-  desk.AddProcess(
-      "\x81\x5C"
-      "abc.exe");  // 乗 (81 5C): its 5C is no backslash
-  struct Case {
-    const char* name;
-    bool exists;
-  } cases[] = {
-      {"notepad.exe", true},
-      {"NOTEPAD.EXE", true},
-      {"NotePad.Exe", true},
-      {"notepad", false},
-      {"note", false},
-      {"C:\\windows\\notepad.exe", false},
-      {"tool.exe", true},
-      {"c:\\tools\\TOOL.EXE", true},
-      {"Tools\\Tool.exe", false},
-      {"TAMBLO.EXE", true},
-      {"abc.exe", false},
-      {"\x81\x5C"
-       "ABC.EXE",
-       true},
-      {"", false},
-      {"notepad.exe ", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(ProcessExists(desk, c.name), c.exists);
-    EXPECT_EQ(desk.OpenHandles(), 0u);
-  }
+// The matching rules are contract cases; these are the text helpers.
+TEST(ProcessMatching, TextHelpers) {
   EXPECT_EQ(FileNamePart("a\\b:c"), "c");
+  EXPECT_EQ(FileNamePart("\x81\x5C"
+                         "c"),
+            "\x81\x5C"
+            "c");  // 81 5C is one character
   EXPECT_EQ(AsciiUpper("ab\x81"
                        "a"),
             "AB\x81"

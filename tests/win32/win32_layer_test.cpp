@@ -194,7 +194,7 @@ class Win32Desk : public tamblo::contract::Desk {
   bool NotepadRunning() override {
     return notepad_.hProcess && WaitForSingleObject(notepad_.hProcess, 10000) == WAIT_TIMEOUT;
   }
-  bool StartGuardedProcess(const std::string&) override { return false; }
+  bool StartModelProcess(const std::string&, bool) override { return false; }
   std::string OwnExeFile() override {
     const std::string path = OwnPath();
     return path.substr(path.find_last_of("\\:") + 1);
