@@ -257,13 +257,14 @@ TEST_F(ReferenceTest, EveryEntryHasASummaryAndAnExample) {
 
 // The findings of `tamblo check` output, as "CODE" per finding. The safety
 // rating of a package without unsafe lines stands on line 1 of every report
-// and is left out.
+// and is left out; so are the unsafe lines' ratings, unless `safety` (an
+// example marked T090): an example of another finding may delete a file.
 struct CheckOutcome {
   std::vector<std::string> codes;
   bool anyError = false;
 };
 
-CheckOutcome ParseCheck(const std::string& out) {
+CheckOutcome ParseCheck(const std::string& out, bool safety) {
   CheckOutcome r;
   // "FILE:LINE: LEVEL CODE: message"
   const std::regex finding(":([0-9]+): (\\S+) (T[0-9]{3}): ");
@@ -273,7 +274,7 @@ CheckOutcome ParseCheck(const std::string& out) {
   std::smatch m;
   while (std::getline(lines, line)) {
     if (!std::regex_search(line, m, finding)) continue;
-    if (m[3] == "T090" && m[1] == "1") continue;
+    if (m[3] == "T090" && (m[1] == "1" || !safety)) continue;
     r.codes.push_back(m[3]);
     if (m[2] == error) r.anyError = true;
   }
@@ -285,7 +286,7 @@ TEST_F(ReferenceTest, EveryExampleChecksAsItsEntrySays) {
     for (const ReferenceExample& x : e.examples) {
       SCOPED_TRACE(Trace(e, x));
       const Result r = Tool({"check", WriteExample(x)});
-      const CheckOutcome c = ParseCheck(r.out);
+      const CheckOutcome c = ParseCheck(r.out, x.finding == "T090");
       const std::vector<std::string> expected =
           x.finding.empty() ? std::vector<std::string>{} : std::vector<std::string>{x.finding};
       EXPECT_EQ(c.codes, expected) << r.out << r.err;
