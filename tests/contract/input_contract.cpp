@@ -45,6 +45,13 @@ void RunInputContract(Desk& desk, Report& report) {
     return;
   }
   p.SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  // Let the new window's activation settle first: under Wine, a window that
+  // gains the focus resets the key state to the keys physically held, and
+  // with it a SHIFT pressed a moment before.
+  for (int i = 0; i < 40; ++i) {
+    p.ProcessMessages();
+    p.Sleep(10);
+  }
   ScriptPackage package;
   HostFields fields;
   for (const InputCase& c : kCases) {
