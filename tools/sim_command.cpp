@@ -558,8 +558,6 @@ int SimCommand(int argc, char** argv) {
     if (desktop.InputBlocked()) out += U8(u8"  键盘和鼠标被锁住\n");
     for (uint32_t flags : desktop.ExitRequests())
       out += U8(u8"  请求关机或重启（标志 ") + std::to_string(flags) + U8(u8"）\n");
-    out += U8(u8"  ") + std::to_string(printer.Calls()) + U8(u8" 次调用，") + std::to_string(steps) +
-           U8(u8" 步，虚拟时间 ") + at + U8(u8" 秒\n");
     if (!keysDown.empty() || !buttonsDown.empty()) {
       std::string held;
       for (const std::string& k : keysDown) held += (held.empty() ? "" : U8(u8"、")) + k;
@@ -567,6 +565,8 @@ int SimCommand(int argc, char** argv) {
         held += (held.empty() ? "" : U8(u8"、")) + (b == "left" ? U8(u8"鼠标左键") : U8(u8"鼠标右键"));
       out += U8(u8"  仍按着：") + held + "\n";
     }
+    out += U8(u8"  ") + std::to_string(printer.Calls()) + U8(u8" 次调用，") + std::to_string(steps) +
+           U8(u8" 步，虚拟时间 ") + at + U8(u8" 秒\n");
     if (desktop.ProgramEnded())
       out += U8(u8"程序结束了自己的进程（") + GbkToUtf8(desktop.OwnProcess().exeFile) + U8(u8"）\n");
     if (!startNote.empty()) out += U8(u8"注意：") + startNote + "\n";
