@@ -164,7 +164,7 @@ uint64_t StopLatency(const std::vector<std::string>& lines) {
   if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return 0;
   close(fd);
   desk.SetExecutablePath(path);
-  TF_ex host(desk);
+  Host host(desk);
   host.Create();
   desk.ScheduleKeys(100, win::kModControl, 116);
   uint64_t ended = 0;

@@ -1,4 +1,4 @@
-// Colour search under Wine (or Windows): FindColorOnScreen over the whole
+// Colour search under Wine (or Windows): FindColourOnScreen over the whole
 // screen with no match, against one GetPixel per point (a measured sample,
 // extrapolated to the whole screen) and against a bare BitBlt plus scan.
 #include <windows.h>
@@ -37,10 +37,10 @@ int main() {
   tamblo::Win32Platform platform(GetModuleHandleA(nullptr));
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   const char* colour = "010203";  // absent from the desktop; checked below
-  tamblo::FoundColor found;
+  tamblo::FoundColour found;
   bool any = false;
   const double search =
-      MedianMs(15, [&] { any = tamblo::FindColorOnScreen(platform, 0, 0, w, h, colour, 1, found) || any; });
+      MedianMs(15, [&] { any = tamblo::FindColourOnScreen(platform, 0, 0, w, h, colour, 1, found) || any; });
 
   // Per point: a sample of columns, extrapolated.
   const int sampleColumns = 16;
@@ -78,7 +78,7 @@ int main() {
   });
 
   printf("colour search over %dx%d, no match%s\n", w, h, any ? " (WARNING: the colour was found)" : "");
-  printf("  FindColorOnScreen         %9.2f ms (median of 15)\n", search);
+  printf("  FindColourOnScreen        %9.2f ms (median of 15)\n", search);
   printf("  per-point GetPixel        %9.0f ms (extrapolated from %d columns: %.1f ms)\n", perPoint, sampleColumns,
          sampleMs);
   printf("  bare BitBlt + scan        %9.2f ms (median of 15)\n", bare);

@@ -52,13 +52,13 @@ const char8_t kUnpackHelp[] =
 void Print(const std::string& gbk) { Say(stdout, GbkToUtf8(gbk)); }
 
 std::string Hotkey(Text text, int32_t& mods, int32_t& vk) {
-  const int plus = P(text, "+");
+  const int plus = PositionOf(text, "+");
   if (plus == 0) {
     mods = 0;
     vk = KeyNameToVk(text);
   } else {
-    mods = ModifierNameToFlag(Sub(text, 1, plus - 1));
-    vk = KeyNameToVk(Sub(text, plus + 1, static_cast<int>(text.size()) - plus));
+    mods = ModifierNameToFlag(Substring(text, 1, plus - 1));
+    vk = KeyNameToVk(Substring(text, plus + 1, static_cast<int>(text.size()) - plus));
   }
   if (text == "无") return "无";
   if (text == "自启动") return "自启动";

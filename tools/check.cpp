@@ -88,7 +88,7 @@ class Checker {
 
   void CheckHotkey(Text text, bool start) {
     const char* which = start ? "启动热键" : "停止热键";
-    const int plus = P(text, "+");
+    const int plus = PositionOf(text, "+");
     if (plus == 0) {
       if (text == "无" || (start && text == "自启动")) return;
       if (text.empty()) {
@@ -101,8 +101,8 @@ class Checker {
         Add(0, Level::Warning, "T041", "停止热键“自启动”没有特殊含义，它只是一个无效的键名");
       return;
     }
-    const Text modifier = Sub(text, 1, plus - 1);
-    const Text key = Sub(text, plus + 1, static_cast<int>(text.size()) - plus);
+    const Text modifier = Substring(text, 1, plus - 1);
+    const Text key = Substring(text, plus + 1, static_cast<int>(text.size()) - plus);
     if (start && modifier == "自启动") {
       Add(0, Level::Warning, "T041", "“自启动”后面带有“+”：不会自动启动，而是把“自启动”当作修饰键注册（无效）");
       return;
@@ -111,7 +111,7 @@ class Checker {
       Add(0, Level::Warning, "T041",
           std::string(which) + "的修饰键" + Quote(modifier) +
               "无效（只能是 CTRL、SHIFT 或 ALT）：这个热键永远不会到来");
-    if (P(key, "+") != 0) {
+    if (PositionOf(key, "+") != 0) {
       Add(0, Level::Warning, "T041",
           std::string(which) + Quote(text) + "有两个修饰键：只用第一个“+”分开，键名" + Quote(key) + "无效");
     } else if (KeyNameToVk(key) == kNoKeyCode) {
@@ -121,8 +121,8 @@ class Checker {
 
   void CheckHeader() {
     const Text header = pkg_.Line(0);
-    const bool hasStop = P(header, "<") != 0 && P(header, ">") != 0;
-    if (P(header, "[") == 0)
+    const bool hasStop = PositionOf(header, "<") != 0 && PositionOf(header, ">") != 0;
+    if (PositionOf(header, "[") == 0)
       Add(0, Level::Warning, "T041", "第 1 行应为文件头 [启动热键]<停止热键>，例如 [CTRL+F5]<CTRL+F6>");
     if (!hasStop) {
       // Without "<" and ">" the stop text is cut from the rest of the line.
@@ -141,11 +141,11 @@ class Checker {
   // The modifier flags and key code a header text registers, as the host
   // splits it; false when it registers nothing that could arrive.
   static bool RegisteredKeys(Text text, bool start, uint32_t& modifiers, int32_t& vk) {
-    const int plus = P(text, "+");
-    const Text key = plus == 0 ? text : Sub(text, plus + 1, static_cast<int>(text.size()) - plus);
+    const int plus = PositionOf(text, "+");
+    const Text key = plus == 0 ? text : Substring(text, plus + 1, static_cast<int>(text.size()) - plus);
     int32_t flag = 0;
     if (plus != 0) {
-      flag = ModifierNameToFlag(Sub(text, 1, plus - 1));
+      flag = ModifierNameToFlag(Substring(text, 1, plus - 1));
     } else if (text == "无" || (start && text == "自启动")) {
       return false;
     }
@@ -265,7 +265,7 @@ class Checker {
       return;
     }
     const int end = StatementEnd(text);
-    if (P(text, "^") != 0 && P(text, kLabelEndMark) != 0 &&
+    if (PositionOf(text, "^") != 0 && PositionOf(text, kLabelEndMark) != 0 &&
         !(text.size() >= 2 && text.substr(text.size() - 2) == kLabelEndMark))
       Add(line, Level::Warning, "T059", "“^”和“■”出现在行中间：语句末尾会被错误地前移，后缀判断看的是更前面的字节");
     if (PrefixTest(text, "延时")) {
@@ -314,8 +314,8 @@ class Checker {
         Add(line, Level::Warning, "T040",
             Quote(SquareText(text)) + "不是键名（区分大小写，例如 ESCAPE、CONTROL、A）：不发送任何按键");
       const int len = static_cast<int>(text.size());
-      const int rb = R(text, ']');
-      const Text action = rb == 0 ? Text() : Sub(text, len - rb + 2, 4);
+      const int rb = PositionFromEnd(text, ']');
+      const Text action = rb == 0 ? Text() : Substring(text, len - rb + 2, 4);
       if (action != "单击" && action != "按下" && action != "弹起")
         Add(line, Level::Warning, "T042", "“]”后面没有“单击”、“按下”或“弹起”：不发送任何按键");
     }
@@ -442,7 +442,7 @@ class Checker {
     bool unsafe = false;
     for (int i = 0; i < pkg_.Count(); ++i) {
       const Text line = pkg_.Line(i);
-      if (line == "关闭计算机" || line == "重启计算机" || P(line, "删除文件[") != 0) {
+      if (line == "关闭计算机" || line == "重启计算机" || PositionOf(line, "删除文件[") != 0) {
         unsafe = true;
         Add(i, Level::Info, "T090", "安全评级：这一行使信息窗口显示“不安全”（关闭/重启计算机或删除文件）");
       }
@@ -457,8 +457,8 @@ class Checker {
       const Text name = SquareText(text);
       if (KeyNameToVk(name) == kNoKeyCode) return;
       const int len = static_cast<int>(text.size());
-      const int rb = R(text, ']');
-      const Text action = rb == 0 ? Text() : Sub(text, len - rb + 2, 4);
+      const int rb = PositionFromEnd(text, ']');
+      const Text action = rb == 0 ? Text() : Substring(text, len - rb + 2, 4);
       const std::string what = "键" + Quote(name);
       if (action == "按下") held_[what] = line;
       if (action == "弹起" || action == "单击") held_.erase(what);
@@ -513,8 +513,8 @@ std::vector<SectionSpan> ListSections(const ScriptPackage& package) {
   int next = 1;  // the main section's name is line 1
   while (next < package.Count()) {
     const Text nameLine = package.Line(next);
-    const bool candidate = !Trimmed(nameLine).empty() && P(nameLine, kAuthorTag) == 0 && P(nameLine, kUsageTag) == 0 &&
-                           !PrefixTest(nameLine, kCommentMark);
+    const bool candidate = !Trimmed(nameLine).empty() && PositionOf(nameLine, kAuthorTag) == 0 &&
+                           PositionOf(nameLine, kUsageTag) == 0 && !PrefixTest(nameLine, kCommentMark);
     if (!candidate) {
       ++next;
       continue;

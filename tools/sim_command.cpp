@@ -425,7 +425,7 @@ int SimCommand(int argc, char** argv) {
   desktop.SetOwnExeFile(SimulatedExeName(file));
   desktop.SetLogClockAndPump(clock);
   desktop.SetLocalStart(start[0], start[1], start[2], start[3], start[4], start[5]);
-  TF_ex host(desktop);
+  Host host(desktop);
   // Stops everything as the tray menu's quit does: the run ends at its next
   // line and the program at once, tray icon or not.
   bool quitting = false;
@@ -434,7 +434,7 @@ int SimCommand(int argc, char** argv) {
     host.Fields().Running = false;
     if (!quitting) {
       quitting = true;
-      desktop.ScheduleAction(desktop.Now(), [&host] { host.vebv1Click(); });
+      desktop.ScheduleAction(desktop.Now(), [&host] { host.QuitFromMenu(); });
     }
   };
   desktop.SetLogSink([&](const SimCall& call) {
@@ -444,7 +444,7 @@ int SimCommand(int argc, char** argv) {
   const bool created = host.Create();
   std::string unregisteredStart;  // the start hotkey's text when it could not be registered
   if (created) {
-    const ScriptPackage& pkg = host.Memo_e();
+    const ScriptPackage& pkg = host.Package();
     const std::string startText(pkg.StartHotkeyText());
     if (startText != "自启动") {
       auto startKey = desktop.HotKeys().find(host.Fields().StartHotkeyId);

@@ -41,8 +41,8 @@ void BalloonStatement(RunContext& ctx, Text line) {
 Text SplashDurationText(Text line) {
   const int len = static_cast<int>(line.size());
   if (len >= 2 && line.substr(static_cast<size_t>(len - 2)) == kLabelEndMark) return CaretSquareText(line);
-  const int rb = R(line, ']');
-  return Sub(line, len - rb + 2, rb);
+  const int rb = PositionFromEnd(line, ']');
+  return Substring(line, len - rb + 2, rb);
 }
 
 // The text and duration are stored in the host fields before the window

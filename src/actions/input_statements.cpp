@@ -15,10 +15,10 @@ uint8_t ScanCode(Platform& platform, uint8_t vk) {
 
 void SendMouse(Platform& platform, uint32_t flag) { platform.mouse_event(flag, 0, 0, 0, 0); }
 
-// Sub(s, P(a) + 1, P(b) - P(a) - 1) with P taken in s.
+// Substring(s, PositionOf(a) + 1, PositionOf(b) - PositionOf(a) - 1) with P taken in s.
 Text BetweenLetters(Text s, Text a, Text b) {
-  const int pa = P(s, a);
-  return Sub(s, pa + 1, P(s, b) - pa - 1);
+  const int pa = PositionOf(s, a);
+  return Substring(s, pa + 1, PositionOf(s, b) - pa - 1);
 }
 
 }  // namespace
@@ -144,8 +144,8 @@ void MouseButtonStatement(RunContext& ctx, MouseAction action) {
 void KeyboardStatement(RunContext& ctx, Text line) {
   const int32_t code = KeyNameToVk(SquareText(line));
   const int len = static_cast<int>(line.size());
-  const int rb = R(line, ']');
-  const Text action = rb == 0 ? Text() : Sub(line, len - rb + 2, 4);
+  const int rb = PositionFromEnd(line, ']');
+  const Text action = rb == 0 ? Text() : Substring(line, len - rb + 2, 4);
   // An unknown key name sends nothing.
   if (code == kNoKeyCode) return;
   const uint8_t vk = static_cast<uint8_t>(code & 0xFF);

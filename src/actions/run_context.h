@@ -12,11 +12,13 @@
 
 namespace tamblo {
 
+// The fields keep their inherited names, but for one spelling of colour
+// (ColorSearchLeft and its companions).
 struct HostFields {
-  int32_t ColorSearchLeft = 0;
-  int32_t ColorSearchTop = 0;
-  int32_t ColorSearchRight = 0;
-  int32_t ColorSearchBottom = 0;
+  int32_t ColourSearchLeft = 0;
+  int32_t ColourSearchTop = 0;
+  int32_t ColourSearchRight = 0;
+  int32_t ColourSearchBottom = 0;
   int32_t StartHotkeyId = 0;
   int32_t StopHotkeyId = 0;
   int32_t RangePointX = 0;
@@ -65,7 +67,7 @@ struct RunContext {
   HostFields& fields;
   int depth = 0;  // runs in progress, nested ones included
   PseudoRandom random;
-  FoundColor found;         // the point of the last successful colour search
+  FoundColour found;        // the point of the last successful colour search
   bool trayVisible = true;  // TI_ex.Visible
   HeldInput held;
   // The first error of the last failed run, for the tools (the runner itself

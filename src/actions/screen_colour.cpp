@@ -61,16 +61,16 @@ std::string ScreenPixelHex(Platform& platform, int32_t x, int32_t y) {
   return ColourText(platform.GetPixel(screen.dc, x, y));
 }
 
-bool FindColorOnScreenPerPoint(Platform& platform, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                               std::string_view colour, int32_t step, FoundColor& found) {
+bool FindColourOnScreenPerPoint(Platform& platform, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                std::string_view colour, int32_t step, FoundColour& found) {
   ScreenDC screen(platform);
   if (step < 1) return false;
   for (int64_t x = left; x < right; x += step) {
     for (int64_t y = top; y < bottom; y += step) {
       const auto px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
       if (ColourText(platform.GetPixel(screen.dc, px, py)) == colour) {
-        found.FoundColorX = px;
-        found.FoundColorY = py;
+        found.FoundColourX = px;
+        found.FoundColourY = py;
         return true;
       }
     }
@@ -78,8 +78,8 @@ bool FindColorOnScreenPerPoint(Platform& platform, int32_t left, int32_t top, in
   return false;
 }
 
-bool FindColorOnScreen(Platform& platform, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                       std::string_view colour, int32_t step, FoundColor& found) {
+bool FindColourOnScreen(Platform& platform, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                        std::string_view colour, int32_t step, FoundColour& found) {
   ScreenDC screen(platform);
   uint32_t target;
   // A text that no pixel value produces matches nothing.
@@ -100,8 +100,8 @@ bool FindColorOnScreen(Platform& platform, int32_t left, int32_t top, int32_t ri
                                          static_cast<int32_t>(capWidth), static_cast<int32_t>(capHeight), pixels.get());
   }
   auto report = [&](int64_t x, int64_t y) {
-    found.FoundColorX = static_cast<int32_t>(x);
-    found.FoundColorY = static_cast<int32_t>(y);
+    found.FoundColourX = static_cast<int32_t>(x);
+    found.FoundColourY = static_cast<int32_t>(y);
     return true;
   };
   if (target == win::kClrInvalid) {

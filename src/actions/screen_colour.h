@@ -10,9 +10,11 @@
 
 namespace tamblo {
 
-struct FoundColor {
-  int32_t FoundColorX = 0;
-  int32_t FoundColorY = 0;
+// The point of the last successful search (FoundColorX, FoundColorY in the
+// inherited names; FindColorOnScreen is the search below).
+struct FoundColour {
+  int32_t FoundColourX = 0;
+  int32_t FoundColourY = 0;
 };
 
 std::string ColourText(uint32_t colour);
@@ -22,12 +24,12 @@ std::string ScreenPixelHex(Platform& platform, int32_t x, int32_t y);
 // first point whose colour text equals `colour`; on success records it in
 // `found`. The rectangle is captured once; points outside the screen read
 // as unreadable (text FFFFFFFF), as a point-by-point read would give.
-bool FindColorOnScreen(Platform& platform, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                       std::string_view colour, int32_t step, FoundColor& found);
+bool FindColourOnScreen(Platform& platform, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                        std::string_view colour, int32_t step, FoundColour& found);
 
 // The same scan with one GetPixel per point: the reference for the rules,
 // and the baseline of the colour benchmark.
-bool FindColorOnScreenPerPoint(Platform& platform, int32_t left, int32_t top, int32_t right, int32_t bottom,
-                               std::string_view colour, int32_t step, FoundColor& found);
+bool FindColourOnScreenPerPoint(Platform& platform, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                std::string_view colour, int32_t step, FoundColour& found);
 
 }  // namespace tamblo

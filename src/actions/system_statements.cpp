@@ -14,7 +14,7 @@ void OpenFileStatement(RunContext& ctx, Text line) {
   Platform& p = ctx.platform;
   const Text file = SquareText(line);
   const int n = static_cast<int>(file.size());
-  if (Sub(file, n - 2, n) == "lnk") {
+  if (Substring(file, n - 2, n) == "lnk") {
     std::string target;
     ResolveShortcut(p, file, target);
     p.ShellExecuteA(p.HostWindow(), "open", target, win::kSwShow);

@@ -21,22 +21,22 @@ struct HotkeyText {
 
 // Split at the first "+": modifier before it, key after it.
 HotkeyText SplitHotkeyText(Text text) {
-  const int p = P(text, "+");
+  const int p = PositionOf(text, "+");
   if (p == 0) return {false, Text(), text};
-  return {true, Sub(text, 1, p - 1), Sub(text, p + 1, static_cast<int>(text.size()) - p)};
+  return {true, Substring(text, 1, p - 1), Substring(text, p + 1, static_cast<int>(text.size()) - p)};
 }
 
 }  // namespace
 
-TF_ex::TF_ex(Platform& platform) : platform_(platform), ctx_{platform, package_, fields_}, interp_(ctx_) {
+Host::Host(Platform& platform) : platform_(platform), ctx_{platform, package_, fields_}, interp_(ctx_) {
   platform_.SetEvents(this);
 }
 
-TF_ex::~TF_ex() {
+Host::~Host() {
   if (platform_.Events() == this) platform_.SetEvents(nullptr);
 }
 
-bool TF_ex::Create() {
+bool Host::Create() {
   platform_.TraySetHint(kDesignHint);
   if (!platform_.TrayCreate()) {
     platform_.ShowErrorMessage(kTrayRefusedMessage);
@@ -55,7 +55,7 @@ bool TF_ex::Create() {
   return true;
 }
 
-void TF_ex::FormCreate() {
+void Host::FormCreate() {
   LoadScriptPackage(platform_.ExecutablePath(), package_);  // result ignored
   ResetKeyWatch();
   fields_.StartHotkeyId = 0;
@@ -67,7 +67,7 @@ void TF_ex::FormCreate() {
   platform_.TraySetHint(std::string(kDesignHint) + "[" + fields_.PackageName + "]");
 }
 
-void TF_ex::RegisterRunHotkeys() {
+void Host::RegisterRunHotkeys() {
   const HotkeyText start = SplitHotkeyText(package_.StartHotkeyText());
   const HotkeyText stop = SplitHotkeyText(package_.StopHotkeyText());
   const WindowHandle host = platform_.HostWindow();
@@ -94,7 +94,7 @@ void TF_ex::RegisterRunHotkeys() {
   }
 }
 
-void TF_ex::WMHotKey(int32_t id) {
+void Host::OnHotkey(int32_t id) {
   try {
     if (id == fields_.StartHotkeyId) RunMainSection();
     if (id == fields_.StopHotkeyId) StopSteps();
@@ -107,14 +107,14 @@ void TF_ex::WMHotKey(int32_t id) {
   }
 }
 
-void TF_ex::StopSteps() {
+void Host::StopSteps() {
   fields_.Running = false;
   platform_.TraySetAnimate(false);
   platform_.TraySetApplicationIcon();
   TrimWorkingSet(platform_);
 }
 
-void TF_ex::RunMainSection() {
+void Host::RunMainSection() {
   fields_.Running = true;
   // Without a main section nothing runs; the run simply ends.
   if (std::optional<ScriptSection> main = package_.ExtractSection(fields_.PackageName)) interp_.ExecuteLines(*main);
@@ -124,30 +124,30 @@ void TF_ex::RunMainSection() {
   TrimWorkingSet(platform_);
 }
 
-void TF_ex::T_autoTimer() {
+void Host::AutoStartTick() {
   platform_.KillTimer(kAutoTimerId);
   if (package_.StartHotkeyText() == "自启动") RunMainSection();
 }
 
-void TF_ex::OnTimer(int timerId) {
+void Host::OnTimer(int timerId) {
   try {
-    if (timerId == kAutoTimerId) T_autoTimer();
+    if (timerId == kAutoTimerId) AutoStartTick();
   } catch (const std::exception&) {
   }
 }
 
-void TF_ex::TI_exClick() {
+void Host::OnTrayClick() {
   try {
-    N1Click();
+    OpenInformationDialog();
   } catch (const std::exception&) {
   }
 }
 
-void TF_ex::N1Click() {
+void Host::OpenInformationDialog() {
   if (informationDialogOpen_) return;
   informationDialogOpen_ = true;
   struct Closed {
-    TF_ex& host;
+    Host& host;
     ~Closed() { host.informationDialogOpen_ = false; }
   } closed{*this};
   platform_.RunInformationDialog(BuildInformationDialog(package_));
@@ -155,20 +155,20 @@ void TF_ex::N1Click() {
   TrimWorkingSet(platform_);
 }
 
-void TF_ex::vebv1Click() {
+void Host::QuitFromMenu() {
   fields_.Running = false;
   FormClose();
 }
 
-void TF_ex::OnMenuItem(int item) {
+void Host::OnMenuItem(int item) {
   try {
-    if (item == kMenuItemInfo) N1Click();
-    if (item == kMenuItemQuit) vebv1Click();
+    if (item == kMenuItemInfo) OpenInformationDialog();
+    if (item == kMenuItemQuit) QuitFromMenu();
   } catch (const std::exception&) {
   }
 }
 
-void TF_ex::OnCloseRequest() {
+void Host::OnCloseRequest() {
   try {
     FormClose();
   } catch (const std::exception&) {
@@ -176,9 +176,9 @@ void TF_ex::OnCloseRequest() {
 }
 
 // Closing the main form frees it and terminates the application.
-void TF_ex::FormClose() { platform_.CloseMainForm(); }
+void Host::FormClose() { platform_.CloseMainForm(); }
 
-void TF_ex::FormDestroy() {
+void Host::FormDestroy() {
   platform_.TrayRemove();
   const WindowHandle host = platform_.HostWindow();
   platform_.UnregisterHotKey(host, fields_.StartHotkeyId);

@@ -1,4 +1,4 @@
-// The host window F_ex: start-up, hotkeys, runs, stop, tray and quitting.
+// The host: start-up, hotkeys, runs, stop, tray and quitting.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +14,15 @@ inline constexpr int32_t kEmergencyHotkeyId = 35928;  // Alt+P
 inline constexpr std::string_view kDesignHint = "欢迎使用ZirbTamblo";
 inline constexpr std::string_view kTrayRefusedMessage = "Cannot create shell notification icon";
 
-class TF_ex : public DesktopEvents {
+// The host window F_ex (class TF_ex, still the window class name other
+// programs find it by). Handlers keep their inherited event names where the
+// name says what they do (FormCreate, FormClose); the others say it in words.
+class Host : public DesktopEvents {
  public:
-  explicit TF_ex(Platform& platform);
-  ~TF_ex() override;
-  TF_ex(const TF_ex&) = delete;
-  TF_ex& operator=(const TF_ex&) = delete;
+  explicit Host(Platform& platform);
+  ~Host() override;
+  Host(const Host&) = delete;
+  Host& operator=(const Host&) = delete;
 
   // Creation of the window: the tray icon with its design hint, T_auto
   // (100 ms), then FormCreate. An error of FormCreate is shown in a message
@@ -30,21 +33,21 @@ class TF_ex : public DesktopEvents {
   void RegisterRunHotkeys();
   void RunMainSection();
   void StopSteps();
-  void T_autoTimer();
-  void N1Click();
-  void vebv1Click();
+  void AutoStartTick();          // the one tick of T_auto (T_autoTimer)
+  void OpenInformationDialog();  // tray menu item N1 (N1Click), also the tray click
+  void QuitFromMenu();           // tray menu item vebv1 (vebv1Click)
   void FormClose();
   void FormDestroy();
 
   // Desktop events; none lets an exception out.
-  void WMHotKey(int32_t id) override;
+  void OnHotkey(int32_t id) override;
   void OnTimer(int timerId) override;
-  void TI_exClick() override;
+  void OnTrayClick() override;
   void OnMenuItem(int item) override;
   void OnCloseRequest() override;
 
   HostFields& Fields() { return fields_; }
-  const ScriptPackage& Memo_e() const { return package_; }
+  const ScriptPackage& Package() const { return package_; }  // kept in Memo_e
   Interpreter& Interp() { return interp_; }
   RunContext& Context() { return ctx_; }
   bool InformationDialogOpen() const { return informationDialogOpen_; }

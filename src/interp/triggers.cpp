@@ -201,19 +201,19 @@ TriggerOutcome ConditionStatement(Interpreter& interp, const ScriptSection& list
     holds = ScreenPixelHex(p, point.x, point.y) == BraceText(line);
   } else if (kind == "范围") {
     HostFields& f = ctx.fields;
-    f.ColorSearchLeft = RangeBound(argument, 0);
-    f.ColorSearchTop = RangeBound(argument, 1);
-    f.ColorSearchRight = RangeBound(argument, 2);
-    f.ColorSearchBottom = RangeBound(argument, 3);
-    holds = FindColorOnScreen(p, f.ColorSearchLeft, f.ColorSearchTop, f.ColorSearchRight, f.ColorSearchBottom,
-                              BraceText(line), 1, ctx.found);
+    f.ColourSearchLeft = RangeBound(argument, 0);
+    f.ColourSearchTop = RangeBound(argument, 1);
+    f.ColourSearchRight = RangeBound(argument, 2);
+    f.ColourSearchBottom = RangeBound(argument, 3);
+    holds = FindColourOnScreen(p, f.ColourSearchLeft, f.ColourSearchTop, f.ColourSearchRight, f.ColourSearchBottom,
+                               BraceText(line), 1, ctx.found);
     range = true;
   } else {
     return {};
   }
   if (holds != positive) return {};
   if (range && positive && ContainsTest(line, "移至颜色出现的点"))
-    p.SetCursorPos(ctx.found.FoundColorX, ctx.found.FoundColorY);
+    p.SetCursorPos(ctx.found.FoundColourX, ctx.found.FoundColourY);
   return RunActions(interp, list, line).outcome;
 }
 

@@ -151,9 +151,9 @@ inline constexpr int kMenuItemQuit = 2;  // vebv1 "退出Tamblo"
 class DesktopEvents {
  public:
   virtual ~DesktopEvents() = default;
-  virtual void WMHotKey(int32_t id) = 0;
+  virtual void OnHotkey(int32_t id) = 0;  // WM_HOTKEY (the host's WMHotKey)
   virtual void OnTimer(int timerId) = 0;
-  virtual void TI_exClick() = 0;
+  virtual void OnTrayClick() = 0;  // a left click on the tray icon (TI_exClick)
   virtual void OnMenuItem(int item) = 0;
   virtual void OnCloseRequest() = 0;  // the host window is asked to close
 };

@@ -13,7 +13,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (!platform.CreateHostWindow()) {
       MessageBoxA(nullptr, "Cannot create the host window", "tamblo", MB_OK | MB_ICONERROR);
     } else {
-      tamblo::TF_ex host(platform);
+      tamblo::Host host(platform);
       if (host.Create()) {
         platform.RunMessageLoop();
         host.FormDestroy();

@@ -231,7 +231,7 @@ std::string_view ScriptPackage::TaggedText(std::string_view tag) const {
   std::string_view result;
   for (int i = 0; i < Count(); ++i) {
     std::string_view line = Line(i);
-    if (P(line, tag) != 0) result = BraceText(line);
+    if (PositionOf(line, tag) != 0) result = BraceText(line);
   }
   return result;
 }

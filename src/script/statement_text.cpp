@@ -9,19 +9,19 @@ namespace tamblo {
 ListIndexError::ListIndexError(long long index)
     : ScriptError("List index out of bounds (" + std::to_string(index) + ")") {}
 
-int P(Text s, Text c) {
+int PositionOf(Text s, Text c) {
   if (s.empty() || c.empty() || c.size() > s.size()) return 0;
   size_t at = s.find(c);
   return at == Text::npos ? 0 : static_cast<int>(at) + 1;
 }
 
-int R(Text s, char c) {
+int PositionFromEnd(Text s, char c) {
   size_t at = s.rfind(c);
   if (at == Text::npos) return 0;
   return static_cast<int>(s.size() - at);  // L - (at + 1) + 1
 }
 
-Text Sub(Text s, int i, int n) {
+Text Substring(Text s, int i, int n) {
   const int len = static_cast<int>(s.size());
   if (s.empty() || n < 0) return {};
   if (i < 1) i = 1;
@@ -33,12 +33,12 @@ Text Sub(Text s, int i, int n) {
 
 bool SuffixTest(Text line, int statementEnd, Text keyword) {
   const int n = static_cast<int>(keyword.size());
-  return Sub(line, statementEnd - n + 1, n) == keyword;
+  return Substring(line, statementEnd - n + 1, n) == keyword;
 }
 
 int StatementEnd(Text line) {
   const int len = static_cast<int>(line.size());
-  if (P(line, kLabelEndMark) != 0 && P(line, "^") != 0) {
+  if (PositionOf(line, kLabelEndMark) != 0 && PositionOf(line, "^") != 0) {
     int end = len - static_cast<int>(LabelText(line).size()) - 3;
     return end < 0 ? 0 : end;
   }
@@ -50,8 +50,8 @@ namespace {
 // Text between the first `open` and the last `close`.
 Text Between(Text line, char open, char close) {
   const int len = static_cast<int>(line.size());
-  const int p = P(line, Text(&open, 1));
-  return Sub(line, p + 1, len - R(line, close) - p);
+  const int p = PositionOf(line, Text(&open, 1));
+  return Substring(line, p + 1, len - PositionFromEnd(line, close) - p);
 }
 
 }  // namespace
@@ -62,24 +62,24 @@ Text AngleText(Text line) { return Between(line, '<', '>'); }
 Text BraceText(Text line) { return Between(line, '{', '}'); }
 
 Text AngleParenText(Text line) {
-  const int open = P(line, ">");
-  return Sub(line, open + 1, P(line, "(") - open - 1);
+  const int open = PositionOf(line, ">");
+  return Substring(line, open + 1, PositionOf(line, "(") - open - 1);
 }
 
 Text LabelText(Text line) {
-  const int open = P(line, "^");
-  return Sub(line, open + 1, P(line, kLabelEndMark) - open - 1);
+  const int open = PositionOf(line, "^");
+  return Substring(line, open + 1, PositionOf(line, kLabelEndMark) - open - 1);
 }
 
 Text WeekdayText(Text line) {
-  const int open = P(line, kWeekdayMark);
-  return Sub(line, open + 2, P(line, "(") - open - 2);
+  const int open = PositionOf(line, kWeekdayMark);
+  return Substring(line, open + 2, PositionOf(line, "(") - open - 2);
 }
 
 Text CaretSquareText(Text line) {
   const int len = static_cast<int>(line.size());
-  const int rb = R(line, ']');
-  return Sub(line, len - rb + 2, rb - R(line, '^') - 1);
+  const int rb = PositionFromEnd(line, ']');
+  return Substring(line, len - rb + 2, rb - PositionFromEnd(line, '^') - 1);
 }
 
 namespace {
@@ -170,10 +170,10 @@ int64_t TextToInteger64(Text t) {
 }
 
 PointValue SplitPointText(Text t) {
-  const int y = P(t, "Y");
+  const int y = PositionOf(t, "Y");
   PointValue point;
-  point.x = TextToInteger(Sub(t, 2, y - 2));
-  point.y = TextToInteger(Sub(t, y + 1, static_cast<int>(t.size()) - y));
+  point.x = TextToInteger(Substring(t, 2, y - 2));
+  point.y = TextToInteger(Substring(t, y + 1, static_cast<int>(t.size()) - y));
   return point;
 }
 

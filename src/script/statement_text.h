@@ -17,13 +17,15 @@ inline constexpr Text kWeekdayMark = "\xC6\xDA";    // 期
 inline constexpr Text kLabelLineMark = "\xA3\xBA";  // ：
 inline constexpr Text kCommentMark = "//";
 
-// Position of the first occurrence of c in s; 0 when absent, when s or c is
-// empty, or when c is longer than s.
-int P(Text s, Text c);
-// Position of c in the byte-reversed s: L - (last position of c) + 1, or 0.
-int R(Text s, char c);
-// Bytes of s from position i (below 1 counts as 1), at most n of them.
-Text Sub(Text s, int i, int n);
+// The three primitives every rule is written in (P, R and Sub in the
+// inherited rules).
+// P: position of the first occurrence of c in s; 0 when absent, when s or c
+// is empty, or when c is longer than s.
+int PositionOf(Text s, Text c);
+// R: position of c in the byte-reversed s, L - (last position of c) + 1, or 0.
+int PositionFromEnd(Text s, char c);
+// Sub: bytes of s from position i (below 1 counts as 1), at most n of them.
+Text Substring(Text s, int i, int n);
 // s without the bytes 00..20 at both ends.
 inline Text Trimmed(Text s) {
   size_t b = 0, e = s.size();
@@ -40,7 +42,7 @@ inline bool PrefixTest(Text line, Text keyword) {
   return line.compare(0, keyword.size(), keyword) == 0;
 }
 inline bool EqualityTest(Text line, Text keyword) { return line == keyword; }
-inline bool ContainsTest(Text line, Text keyword) { return P(line, keyword) != 0; }
+inline bool ContainsTest(Text line, Text keyword) { return PositionOf(line, keyword) != 0; }
 bool SuffixTest(Text line, int statementEnd, Text keyword);
 
 // Position of the last byte of the statement's own text (before a label suffix).

@@ -7,7 +7,8 @@ namespace tamblo {
 std::string RateSafety(const ScriptPackage& package) {
   for (int i = 0; i < package.Count(); ++i) {
     const std::string_view line = package.Line(i);
-    if (line == "关闭计算机" || line == "重启计算机" || P(line, "删除文件[") != 0) return std::string(kUnsafeRow);
+    if (line == "关闭计算机" || line == "重启计算机" || PositionOf(line, "删除文件[") != 0)
+      return std::string(kUnsafeRow);
   }
   return std::string(kSafeRow);
 }
@@ -26,8 +27,8 @@ InformationDialogContents BuildInformationDialog(const ScriptPackage& package) {
   for (const std::string& row : c.rows) c.rowColours.push_back(RowIsUnsafe(row) ? 0x0000FF : 0xFFFFFF);
   for (int i = 0; i < package.Count(); ++i) {
     const std::string_view line = package.Line(i);
-    if (P(line, kAuthorTag) != 0) c.authorText = "作者：" + std::string(BraceText(line));
-    if (P(line, kUsageTag) != 0) c.usageText = "使用说明：" + std::string(BraceText(line));
+    if (PositionOf(line, kAuthorTag) != 0) c.authorText = "作者：" + std::string(BraceText(line));
+    if (PositionOf(line, kUsageTag) != 0) c.usageText = "使用说明：" + std::string(BraceText(line));
   }
   if (Trimmed(c.usageText).empty()) {
     c.showUsagePanel = false;

@@ -30,12 +30,12 @@ void FuzzOne(const std::string& bytes) {
     if (a && a->Count() <= 512) {
       for (const std::string& carrier : a->Lines()) {
         for (tamblo::Text label :
-             {tamblo::Sub(carrier, 3, static_cast<int>(carrier.size())), tamblo::LabelText(carrier)}) {
+             {tamblo::Substring(carrier, 3, static_cast<int>(carrier.size())), tamblo::LabelText(carrier)}) {
           int expected = 0;
           for (int k = 0; k < a->Count(); ++k) {
             const tamblo::Text line = a->Lines()[static_cast<size_t>(k)];
             if (tamblo::PrefixTest(line, tamblo::kLabelLineMark) &&
-                tamblo::Sub(line, 3, static_cast<int>(line.size())) == label)
+                tamblo::Substring(line, 3, static_cast<int>(line.size())) == label)
               expected = k + 1;
             const tamblo::Text own = tamblo::LabelText(line);
             if (!own.empty() && own == label) expected = k + 1;

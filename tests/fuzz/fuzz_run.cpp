@@ -33,7 +33,7 @@ void FuzzOne(const std::string& bytes) {
   desk.AddFile("C:\\a.txt");
   desk.SetLocalStart(2026, 12, 20, 8, 29, 50);
   {
-    TF_ex host(desk);
+    Host host(desk);
     if (host.Create()) {
       static constexpr uint32_t kKeys[][2] = {{2, 116}, {2, 117}, {1, 'P'}, {0, 121},
                                               {1, 123}, {0, 116}, {0, 117}, {4, 65}};

@@ -21,13 +21,13 @@ class HostTest : public ::testing::Test {
  protected:
   SimDesktop desk;
   std::unique_ptr<TempFile> file;
-  std::unique_ptr<TF_ex> host;
+  std::unique_ptr<Host> host;
 
   bool Start(const std::vector<std::string>& lines) { return StartWithBytes(PackagedRunner(lines)); }
   bool StartWithBytes(const std::string& bytes) {
     file = std::make_unique<TempFile>(bytes);
     desk.SetExecutablePath(file->Path());
-    host = std::make_unique<TF_ex>(desk);
+    host = std::make_unique<Host>(desk);
     return host->Create();
   }
   HostFields& F() { return host->Fields(); }
@@ -71,7 +71,7 @@ TEST_F(HostTest, HeaderForms) {
     SimDesktop fresh;
     TempFile f(PackagedRunner({c.header, "demo", "a", "结束"}));
     fresh.SetExecutablePath(f.Path());
-    TF_ex h(fresh);
+    Host h(fresh);
     ASSERT_TRUE(h.Create());
     const HostFields& fields = h.Fields();
     const auto& keys = fresh.HotKeys();
@@ -113,7 +113,7 @@ TEST_F(HostTest, IdentifiersAreTheSameAtEveryStart) {
   SimDesktop other;
   TempFile f(PackagedRunner({"[CTRL+F5]<CTRL+F6>", "demo", "a", "结束"}));
   other.SetExecutablePath(f.Path());
-  TF_ex second(other);
+  Host second(other);
   second.Create();
   EXPECT_EQ(second.Fields().StartHotkeyId, F().StartHotkeyId);
   EXPECT_EQ(second.Fields().StopHotkeyId, F().StopHotkeyId);
@@ -195,7 +195,7 @@ TEST(HostHeldInput, OnlyTheEmergencyStopReleasesThem) {
     TempFile file(PackagedRunner({"[CTRL+F5]<CTRL+F6>", "demo", "skip", "键盘[CONTROL]按下", "键盘[A]按下",
                                   "键盘[A]弹起", "按下鼠标左键", "按下鼠标右键", "弹起鼠标右键", c.delay, "结束"}));
     desk.SetExecutablePath(file.Path());
-    TF_ex host(desk);
+    Host host(desk);
     ASSERT_TRUE(host.Create());
     desk.ScheduleKeys(500, win::kModControl, 116);
     if (c.event == kAltP) desk.ScheduleKeys(c.at, win::kModAlt, 'P');
@@ -268,7 +268,7 @@ TEST_F(HostTest, AutomaticStartNeedsTheExactText) {
     SimDesktop fresh;
     TempFile f(PackagedRunner({header, "demo", "skip", Mark(1), "结束"}));
     fresh.SetExecutablePath(f.Path());
-    TF_ex h(fresh);
+    Host h(fresh);
     h.Create();
     fresh.RunMessageLoop(5000);
     EXPECT_TRUE(fresh.CallsTo("SetCursorPos").empty());
@@ -370,7 +370,7 @@ TEST_F(HostTest, PlainRunnerWithoutPackage) {
 
 TEST_F(HostTest, ExecutableThatCannotBeOpened) {
   desk.SetExecutablePath("/nonexistent/tamblo.exe");
-  host = std::make_unique<TF_ex>(desk);
+  host = std::make_unique<Host>(desk);
   EXPECT_TRUE(host->Create());
   ASSERT_EQ(desk.ErrorMessages().size(), 1u);
   EXPECT_EQ(desk.ErrorMessages()[0].rfind("Cannot open file \"/nonexistent/tamblo.exe\". ", 0), 0u);

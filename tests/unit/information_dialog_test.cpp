@@ -78,7 +78,7 @@ TEST(InformationDialog, TrayClickOpensOneDialogAtATime) {
   TempFile file(std::string(64, 'M') + BuildPackageTrailer(JoinLines({"[CTRL+F5]<无>", "demo", "a", Mark(1), "结束"})));
   desk.SetExecutablePath(file.Path());
   desk.SetInformationDialogOpenMs(3000);
-  TF_ex host(desk);
+  Host host(desk);
   ASSERT_TRUE(host.Create());
   desk.ScheduleTrayClick(1000);
   desk.ScheduleTrayClick(2000);  // while open: nothing

@@ -14,7 +14,7 @@ class Reliability : public ::testing::Test {
  protected:
   std::unique_ptr<SimDesktop> sim = std::make_unique<SimDesktop>();
   std::unique_ptr<TempFile> file;
-  std::unique_ptr<TF_ex> host;
+  std::unique_ptr<Host> host;
 
   SimDesktop& D() { return *sim; }
   // A fresh desktop and no host.
@@ -27,7 +27,7 @@ class Reliability : public ::testing::Test {
     D().SetExecutablePath(file->Path());
     D().SetScreenSize(200, 150);
     D().SetLocalStart(2026, 12, 20, 8, 0, 0);
-    host = std::make_unique<TF_ex>(D());
+    host = std::make_unique<Host>(D());
     ASSERT_TRUE(host->Create());
   }
   // Nothing held once every run is over.

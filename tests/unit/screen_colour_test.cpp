@@ -37,13 +37,13 @@ class FindColourTest : public ::testing::Test {
   SimDesktop desk;
   void SetUp() override { desk.SetScreenSize(64, 48); }
   // Runs the captured search and the per-point reference; both must agree.
-  bool Find(int32_t l, int32_t t, int32_t r, int32_t b, const char* colour, int32_t step, FoundColor& found) {
-    FoundColor reference = found;
-    const bool expected = FindColorOnScreenPerPoint(desk, l, t, r, b, colour, step, reference);
-    const bool got = FindColorOnScreen(desk, l, t, r, b, colour, step, found);
+  bool Find(int32_t l, int32_t t, int32_t r, int32_t b, const char* colour, int32_t step, FoundColour& found) {
+    FoundColour reference = found;
+    const bool expected = FindColourOnScreenPerPoint(desk, l, t, r, b, colour, step, reference);
+    const bool got = FindColourOnScreen(desk, l, t, r, b, colour, step, found);
     EXPECT_EQ(got, expected) << l << "," << t << "," << r << "," << b << " " << colour << " step " << step;
-    EXPECT_EQ(found.FoundColorX, reference.FoundColorX);
-    EXPECT_EQ(found.FoundColorY, reference.FoundColorY);
+    EXPECT_EQ(found.FoundColourX, reference.FoundColourX);
+    EXPECT_EQ(found.FoundColourY, reference.FoundColourY);
     EXPECT_EQ(desk.OpenDCs(), 0u);
     return got;
   }
@@ -52,27 +52,27 @@ class FindColourTest : public ::testing::Test {
 TEST_F(FindColourTest, ColumnByColumnFirstMatchAndExclusiveBounds) {
   desk.PaintPixel(10, 40, 0x0000FF);
   desk.PaintPixel(11, 5, 0x0000FF);
-  FoundColor found;
+  FoundColour found;
   EXPECT_TRUE(Find(0, 0, 64, 48, "0000FF", 1, found));
-  EXPECT_EQ(found.FoundColorX, 10);
-  EXPECT_EQ(found.FoundColorY, 40);
+  EXPECT_EQ(found.FoundColourX, 10);
+  EXPECT_EQ(found.FoundColourY, 40);
   // A match in column `right` or row `bottom` is not examined.
   found = {};
   EXPECT_FALSE(Find(0, 0, 10, 48, "0000FF", 1, found));
   EXPECT_FALSE(Find(11, 0, 64, 5, "0000FF", 1, found));
   EXPECT_TRUE(Find(11, 0, 64, 6, "0000FF", 1, found));
-  EXPECT_EQ(found.FoundColorX, 11);
+  EXPECT_EQ(found.FoundColourX, 11);
   // An empty rectangle examines nothing and leaves the found point as it was.
   found = {7, 7};
   EXPECT_FALSE(Find(20, 20, 20, 30, "000000", 1, found));
   EXPECT_FALSE(Find(20, 30, 25, 29, "000000", 1, found));
-  EXPECT_EQ(found.FoundColorX, 7);
-  EXPECT_EQ(found.FoundColorY, 7);
+  EXPECT_EQ(found.FoundColourX, 7);
+  EXPECT_EQ(found.FoundColourY, 7);
 }
 
 TEST_F(FindColourTest, ColourTextRules) {
   desk.PaintPixel(5, 5, 0xABCDEF);
-  FoundColor found;
+  FoundColour found;
   EXPECT_TRUE(Find(0, 0, 64, 48, "ABCDEF", 1, found));
   for (const char* text : {"abcdef", "#ABCDEF", "0xABCDEF", "ABCDE", "0ABCDEF", "00ABCDEF", "ABCDEF ", ""}) {
     SCOPED_TRACE(text);
@@ -81,10 +81,10 @@ TEST_F(FindColourTest, ColourTextRules) {
   // FFFFFFFF matches only unreadable points, that is points outside the screen.
   EXPECT_FALSE(Find(0, 0, 64, 48, "FFFFFFFF", 1, found));
   EXPECT_TRUE(Find(60, 40, 70, 50, "FFFFFFFF", 1, found));
-  EXPECT_EQ(found.FoundColorX, 60);
-  EXPECT_EQ(found.FoundColorY, 48);
+  EXPECT_EQ(found.FoundColourX, 60);
+  EXPECT_EQ(found.FoundColourY, 48);
   EXPECT_TRUE(Find(-3, 10, 5, 20, "FFFFFFFF", 2, found));
-  EXPECT_EQ(found.FoundColorX, -3);
+  EXPECT_EQ(found.FoundColourX, -3);
 }
 
 TEST_F(FindColourTest, AgreesWithThePerPointScanOnRandomRectangles) {
@@ -96,21 +96,21 @@ TEST_F(FindColourTest, AgreesWithThePerPointScanOnRandomRectangles) {
     const int32_t l = static_cast<int32_t>(rng() % 100) - 20, t = static_cast<int32_t>(rng() % 80) - 16;
     const int32_t r = l + static_cast<int32_t>(rng() % 50), b = t + static_cast<int32_t>(rng() % 40);
     const int32_t step = 1 + static_cast<int32_t>(rng() % 4);
-    FoundColor found{-1, -1};
+    FoundColour found{-1, -1};
     Find(l, t, r, b, colours[i % 4], step, found);
   }
 }
 
 TEST_F(FindColourTest, HugeRectanglesScanOnlyWhatCanMatch) {
   desk.PaintPixel(63, 47, 0x123456);
-  FoundColor found;
-  EXPECT_TRUE(FindColorOnScreen(desk, -2000000000, -2000000000, 2000000000, 2000000000, "123456", 1, found));
-  EXPECT_EQ(found.FoundColorX, 63);
-  EXPECT_EQ(found.FoundColorY, 47);
-  EXPECT_FALSE(FindColorOnScreen(desk, -2000000000, -2000000000, 2000000000, 2000000000, "654321", 1, found));
-  EXPECT_TRUE(FindColorOnScreen(desk, 0, 0, 2147483647, 48, "FFFFFFFF", 1000, found));
-  EXPECT_EQ(found.FoundColorX, 1000);
-  EXPECT_EQ(found.FoundColorY, 0);
+  FoundColour found;
+  EXPECT_TRUE(FindColourOnScreen(desk, -2000000000, -2000000000, 2000000000, 2000000000, "123456", 1, found));
+  EXPECT_EQ(found.FoundColourX, 63);
+  EXPECT_EQ(found.FoundColourY, 47);
+  EXPECT_FALSE(FindColourOnScreen(desk, -2000000000, -2000000000, 2000000000, 2000000000, "654321", 1, found));
+  EXPECT_TRUE(FindColourOnScreen(desk, 0, 0, 2147483647, 48, "FFFFFFFF", 1000, found));
+  EXPECT_EQ(found.FoundColourX, 1000);
+  EXPECT_EQ(found.FoundColourY, 0);
   EXPECT_EQ(desk.GetPixelCalls(), 0u);  // captured, never read point by point
 }
 

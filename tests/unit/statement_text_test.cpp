@@ -11,18 +11,18 @@ namespace tamblo {
 namespace {
 
 TEST(TextPrimitives, PositionsAndSub) {
-  EXPECT_EQ(P("abcabc", "c"), 3);
-  EXPECT_EQ(P("abc", ""), 0);
-  EXPECT_EQ(P("", "a"), 0);
-  EXPECT_EQ(P("ab", "abc"), 0);
-  EXPECT_EQ(R("abcabc", 'c'), 1);
-  EXPECT_EQ(R("abcabc", 'a'), 3);
-  EXPECT_EQ(R("abc", 'x'), 0);
-  EXPECT_EQ(Sub("abcdef", 0, 2), "ab");  // start below 1 counts as 1
-  EXPECT_EQ(Sub("abcdef", -5, 3), "abc");
-  EXPECT_EQ(Sub("abcdef", 7, 1), "");
-  EXPECT_EQ(Sub("abcdef", 2, -1), "");
-  EXPECT_EQ(Sub("abcdef", 5, 100), "ef");
+  EXPECT_EQ(PositionOf("abcabc", "c"), 3);
+  EXPECT_EQ(PositionOf("abc", ""), 0);
+  EXPECT_EQ(PositionOf("", "a"), 0);
+  EXPECT_EQ(PositionOf("ab", "abc"), 0);
+  EXPECT_EQ(PositionFromEnd("abcabc", 'c'), 1);
+  EXPECT_EQ(PositionFromEnd("abcabc", 'a'), 3);
+  EXPECT_EQ(PositionFromEnd("abc", 'x'), 0);
+  EXPECT_EQ(Substring("abcdef", 0, 2), "ab");  // start below 1 counts as 1
+  EXPECT_EQ(Substring("abcdef", -5, 3), "abc");
+  EXPECT_EQ(Substring("abcdef", 7, 1), "");
+  EXPECT_EQ(Substring("abcdef", 2, -1), "");
+  EXPECT_EQ(Substring("abcdef", 5, 100), "ef");
   EXPECT_EQ(Trimmed("\t \x01 x y \r\n"), "x y");
   EXPECT_EQ(Trimmed("   "), "");
 }
@@ -94,9 +94,9 @@ TEST(TextExtraction, WorkedExamples) {
     SCOPED_TRACE(e.line);
     EXPECT_EQ(StatementEnd(e.line), e.statementEnd);
   }
-  EXPECT_EQ(Sub("延时[500]毫秒", 13 - 4 + 1, 4), "毫秒");
-  EXPECT_EQ(Sub("延时[2]秒^等一下■", 9 - 3 + 1, 3), "]秒");
-  EXPECT_EQ(Sub("标题窗口[记事本]隐藏^abc■", 17, 4), "隐藏");
+  EXPECT_EQ(Substring("延时[500]毫秒", 13 - 4 + 1, 4), "毫秒");
+  EXPECT_EQ(Substring("延时[2]秒^等一下■", 9 - 3 + 1, 3), "]秒");
+  EXPECT_EQ(Substring("标题窗口[记事本]隐藏^abc■", 17, 4), "隐藏");
   PointValue point = SplitPointText(ParenText("当<符合条件>点坐标(X100Y200){FF0000}跳到语句[5]"));
   EXPECT_EQ(point.x, 100);
   EXPECT_EQ(point.y, 200);

@@ -219,7 +219,7 @@ TEST_F(TriggerTest, PointUnderTheCursorAndMoveToTheFoundColour) {
   Run({"x", "当<符合条件>范围(H0I0J100K100){00FF00}移至颜色出现的点", "结束"});
   EXPECT_EQ(desk.Cursor().x, 40);
   EXPECT_EQ(desk.Cursor().y, 90);
-  EXPECT_EQ(fields.ColorSearchRight, 100);
+  EXPECT_EQ(fields.ColourSearchRight, 100);
   // With the other sense the move word does nothing.
   desk.SetCursorPos(1, 1);
   Run({"x", "当<>范围(H0I0J100K100){123456}移至颜色出现的点", "结束"});

@@ -81,27 +81,28 @@ void ScreenColourChecks(tamblo::Win32Platform& platform) {
   Check(tamblo::ScreenPixelHex(platform, origin.x + 7, origin.y + 3) == "FF0000",
         "ScreenPixelHex reads blue as FF0000");
   Check(tamblo::ScreenPixelHex(platform, -5, -5) == "FFFFFFFF", "a point off the screen reads FFFFFFFF");
-  tamblo::FoundColor found;
-  bool ok = tamblo::FindColorOnScreen(platform, 0, 0, 1280, 1024, "FF0000", 1, found);
-  Check(ok && found.FoundColorX == origin.x + 7 && found.FoundColorY == origin.y + 3,
+  tamblo::FoundColour found;
+  bool ok = tamblo::FindColourOnScreen(platform, 0, 0, 1280, 1024, "FF0000", 1, found);
+  Check(ok && found.FoundColourX == origin.x + 7 && found.FoundColourY == origin.y + 3,
         "FindColorOnScreen finds the blue pixel over the whole screen");
-  ok = tamblo::FindColorOnScreen(platform, origin.x + 10, 0, 1280, 1024, "0000FF", 1, found);
-  Check(ok && found.FoundColorX == origin.x + 10 && found.FoundColorY == origin.y,
+  ok = tamblo::FindColourOnScreen(platform, origin.x + 10, 0, 1280, 1024, "0000FF", 1, found);
+  Check(ok && found.FoundColourX == origin.x + 10 && found.FoundColourY == origin.y,
         "the first red point of the first column that has one");
   // The captured search and the per-point reference agree around the window.
-  tamblo::FoundColor a{-1, -1}, b{-1, -1};
+  tamblo::FoundColour a{-1, -1}, b{-1, -1};
   const char* colours[] = {"0000FF", "FF0000", "FFFFFFFF", "123456"};
   bool agree = true;
   for (const char* colour : colours) {
     const bool ra =
-        tamblo::FindColorOnScreen(platform, origin.x - 20, origin.y - 10, origin.x + 70, origin.y + 50, colour, 3, a);
-    const bool rb = tamblo::FindColorOnScreenPerPoint(platform, origin.x - 20, origin.y - 10, origin.x + 70,
-                                                      origin.y + 50, colour, 3, b);
-    agree = agree && ra == rb && a.FoundColorX == b.FoundColorX && a.FoundColorY == b.FoundColorY;
+        tamblo::FindColourOnScreen(platform, origin.x - 20, origin.y - 10, origin.x + 70, origin.y + 50, colour, 3, a);
+    const bool rb = tamblo::FindColourOnScreenPerPoint(platform, origin.x - 20, origin.y - 10, origin.x + 70,
+                                                       origin.y + 50, colour, 3, b);
+    agree = agree && ra == rb && a.FoundColourX == b.FoundColourX && a.FoundColourY == b.FoundColourY;
   }
   Check(agree, "captured and per-point searches agree on the painted window");
-  const bool edge = tamblo::FindColorOnScreen(platform, 1270, 1014, 1290, 1034, "FFFFFFFF", 1, found);
-  Check(edge && found.FoundColorX == 1270 && found.FoundColorY == 1024, "off-screen points at the edge read FFFFFFFF");
+  const bool edge = tamblo::FindColourOnScreen(platform, 1270, 1014, 1290, 1034, "FFFFFFFF", 1, found);
+  Check(edge && found.FoundColourX == 1270 && found.FoundColourY == 1024,
+        "off-screen points at the edge read FFFFFFFF");
   DestroyWindow(w);
 }
 

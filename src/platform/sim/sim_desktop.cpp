@@ -170,7 +170,7 @@ void SimDesktop::DeliverKeyToHooks(uint32_t vk, bool down) {
 
 void SimDesktop::ScheduleTrayClick(uint64_t at) {
   Schedule(at, [this] {
-    if (Events() && tray_.created && !tray_.removed && tray_.visible) Events()->TI_exClick();
+    if (Events() && tray_.created && !tray_.removed && tray_.visible) Events()->OnTrayClick();
   });
 }
 
@@ -185,7 +185,7 @@ void SimDesktop::ScheduleAction(uint64_t at, std::function<void()> action) { Sch
 void SimDesktop::DeliverHotKey(uint32_t modifiers, uint32_t vk) {
   for (const auto& [id, key] : hotKeys_) {
     if (key.modifiers == modifiers && key.vk == vk) {
-      if (Events()) Events()->WMHotKey(id);
+      if (Events()) Events()->OnHotkey(id);
       return;
     }
   }

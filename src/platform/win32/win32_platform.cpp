@@ -115,7 +115,7 @@ bool Win32Platform::HandleMessage(unsigned message, uintptr_t wParam, intptr_t l
   result = 0;
   switch (message) {
     case WM_HOTKEY:
-      if (events) events->WMHotKey(static_cast<int32_t>(wParam));
+      if (events) events->OnHotkey(static_cast<int32_t>(wParam));
       return true;
     case WM_TIMER:
       if (wParam == kAnimationTimer) {
@@ -140,7 +140,7 @@ bool Win32Platform::HandleMessage(unsigned message, uintptr_t wParam, intptr_t l
         case WM_LBUTTONUP:
           if (leftPressed_ && events) {
             leftPressed_ = false;
-            events->TI_exClick();
+            events->OnTrayClick();
           }
           leftPressed_ = false;
           break;
