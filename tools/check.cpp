@@ -441,8 +441,7 @@ class Checker {
   void CheckSafety() {
     bool unsafe = false;
     for (int i = 0; i < pkg_.Count(); ++i) {
-      const Text line = pkg_.Line(i);
-      if (line == "关闭计算机" || line == "重启计算机" || PositionOf(line, "删除文件[") != 0) {
+      if (LineIsUnsafe(pkg_.Line(i))) {
         unsafe = true;
         Add(i, Level::Info, "T090", "安全评级：这一行使信息窗口显示“不安全”（关闭/重启计算机或删除文件）");
       }

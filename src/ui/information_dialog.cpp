@@ -4,11 +4,14 @@
 
 namespace tamblo {
 
+bool LineIsUnsafe(Text line) {
+  if (line == "关闭计算机" || line == "重启计算机" || PositionOf(line, "删除文件[") != 0) return true;
+  return PrefixTest(line, "关闭计算机") || PrefixTest(line, "重启计算机") || PrefixTest(line, "删除文件");
+}
+
 std::string RateSafety(const ScriptPackage& package) {
   for (int i = 0; i < package.Count(); ++i) {
-    const std::string_view line = package.Line(i);
-    if (line == "关闭计算机" || line == "重启计算机" || PositionOf(line, "删除文件[") != 0)
-      return std::string(kUnsafeRow);
+    if (LineIsUnsafe(package.Line(i))) return std::string(kUnsafeRow);
   }
   return std::string(kSafeRow);
 }

@@ -24,9 +24,10 @@ TEST(RateSafety, Lines) {
       {{"[F5]<F6>", "n", "a", "//说明：删除文件[ 在注释里也算", "结束"}, false},
       {{"[F5]<F6>", "n", "a", "关闭计算机", "结束"}, false},
       {{"[F5]<F6>", "n", "a", "重启计算机", "结束"}, false},
-      {{"[F5]<F6>", "n", "a", "关闭计算机 ", "结束"}, true},
-      {{"[F5]<F6>", "n", "a", "关闭计算机^x■", "结束"}, true},
-      {{"[F5]<F6>", "n", "a", "删除文件C:\\a", "结束"}, true},
+      {{"[F5]<F6>", "n", "a", "关闭计算机 ", "结束"}, false},
+      {{"[F5]<F6>", "n", "a", "关闭计算机^x■", "结束"}, false},
+      {{"[F5]<F6>", "n", "a", "删除文件C:\\a", "结束"}, false},
+      {{"[F5]<F6>", "n", "a", "弹出信息[关闭计算机]", "结束"}, true},
       {{}, true},
   };
   for (const Case& c : cases) {
@@ -34,6 +35,59 @@ TEST(RateSafety, Lines) {
     EXPECT_EQ(RateSafety(Package(c.lines)), c.safe ? kSafeRow : kUnsafeRow);
   }
   EXPECT_EQ(kUnsafeRow.substr(0, 32), "安全状况：该Tamblo中含不安全语句");
+}
+
+// The rating against what the runner does with each line on the simulated
+// desktop: every line that shuts down, restarts or deletes is unsafe. The
+// inherited tests also rate a few lines that do nothing (a 删除文件[ in a
+// comment or a message); those stay unsafe, as the dialog always said.
+TEST(RateSafety, EveryLineTheRunnerRunsAsShutdownRestartOrDeletionIsUnsafe) {
+  struct Case {
+    const char* line;
+    bool unsafe;
+    bool runnerActs;  // ExitWindowsEx or SHFileOperationA was called
+  } cases[] = {
+      // The four lines of a package that the inherited rating called safe.
+      {"关闭计算机 ", true, true},
+      {"重启计算机^x■", true, true},
+      {"删除文件 [C:\\a.txt]", true, true},
+      {"删除文件：[C:\\w\\*]", true, true},
+      // The lines the inherited tests already caught.
+      {"关闭计算机", true, true},
+      {"重启计算机", true, true},
+      {"删除文件[C:\\a.txt]", true, true},
+      {"重启计算机吗？", true, true},
+      {"删除文件[?:\\a.txt]", true, true},
+      {"//删除文件[C:\\a.txt]", true, false},
+      {"弹出信息[删除文件[C:\\a.txt]]", true, false},
+      // Lines that must stay safe: the dispatcher runs none of them as one of the three.
+      {" 关闭计算机", false, false},
+      {"//关闭计算机", false, false},
+      {"弹出信息[关闭计算机]", false, false},
+      {"：重启计算机", false, false},
+      {"删除文本[C:\\a.txt]", false, false},
+      {"打开文件[C:\\a.txt]", false, false},
+      {"关闭窗口", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(LineIsUnsafe(c.line), c.unsafe);
+    EXPECT_EQ(RateSafety(Package({"[F5]<F6>", "n", "x", c.line, "结束"})), c.unsafe ? kUnsafeRow : kSafeRow);
+    SimDesktop desk;
+    desk.AddFile("C:\\a.txt");
+    desk.AddFile("C:\\w\\b.txt");
+    ScriptPackage pkg;
+    HostFields fields;
+    RunContext ctx(desk, pkg, fields);
+    Interpreter interp(ctx);
+    fields.Running = true;
+    interp.ExecuteLines(ScriptSection({"x", c.line, "结束"}));
+    const bool acted = !desk.CallsTo("ExitWindowsEx").empty() || !desk.CallsTo("SHFileOperationA").empty();
+    EXPECT_EQ(acted, c.runnerActs);
+    if (acted) {
+      EXPECT_TRUE(LineIsUnsafe(c.line)) << "the runner shuts down, restarts or deletes";
+    }
+  }
 }
 
 TEST(InformationDialog, RowsColoursAndTexts) {

@@ -177,6 +177,24 @@ TEST_F(ToolTest, InfoShowsTheDialogRowsSectionsAndHotkeys) {
   EXPECT_NE(r.out.find(U8(u8"演示：名字在第 2 行，语句第 3–5 行")), std::string::npos) << r.out;
 }
 
+// A package that shuts down, restarts and deletes through lines the
+// inherited rating missed: the dialog row of `tamblo info` and the rating of
+// `tamblo check` say so, line by line.
+TEST_F(ToolTest, InfoAndCheckRateTheSameLinesUnsafe) {
+  Write("s.txt",
+        U8(u8"[F5]<F6>\n演示\nx\n关闭计算机 \n重启计算机^x■\n删除文件 [C:\\a.txt]\n删除文件：[C:\\w\\*]\n结束\n"));
+  Result r = Tool("info s.txt");
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find(U8(u8"安全状况：该Tamblo中含不安全语句,请谨慎使用！    （红色）")), std::string::npos) << r.out;
+  r = Tool("check s.txt");
+  for (const char* line : {"4", "5", "6", "7"})
+    EXPECT_NE(r.out.find("s.txt:" + std::string(line) + U8(u8": 提示 T090: 安全评级：这一行使信息窗口显示“不安全”")),
+              std::string::npos)
+        << line << "\n"
+        << r.out;
+  EXPECT_EQ(r.out.find(U8(u8"安全评级：脚本语句安全")), std::string::npos) << r.out;
+}
+
 TEST_F(ToolTest, SimReportsTheErrorPathAndLeavesTheInput) {
   const std::string script = U8(u8"[CTRL+F5]<无>\n演示\nx\n延时[1.5]秒\n结束\n");
   Write("s.txt", script);
