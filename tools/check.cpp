@@ -9,7 +9,7 @@
 #include "actions/input_statements.h"
 #include "interp/execute.h"
 #include "script/key_names.h"
-#include "script/keywords.h"
+#include "script/statement_forms.h"
 #include "script/script_errors.h"
 #include "script/statement_text.h"
 #include "sysops/windows_processes.h"
@@ -58,6 +58,22 @@ bool ValidColourText(Text t) {
   return true;
 }
 
+// The words of a list as the messages quote them: “a”、“b”或“c”.
+std::string WordList(std::span<const FormWord> words) {
+  std::string out;
+  for (size_t i = 0; i < words.size(); ++i) {
+    if (i > 0) out += i + 1 == words.size() ? "或" : "、";
+    out += Quote(words[i].text);
+  }
+  return out;
+}
+
+Text TriggerWord(TriggerAction action) { return kTriggerActions[static_cast<size_t>(action)].text; }
+
+// 停止运行脚本 ends a run as a statement, but in a trigger line only its
+// 运行脚本 is seen (the stop word there is 停止脚本运行).
+constexpr Text kStopLookalike = FormOf(FormId::StopScript).keyword;
+
 class Checker {
  public:
   explicit Checker(const ScriptPackage& pkg) : pkg_(pkg) {}
@@ -88,22 +104,22 @@ class Checker {
 
   void CheckHotkey(Text text, bool start) {
     const char* which = start ? "启动热键" : "停止热键";
-    const int plus = PositionOf(text, "+");
-    if (plus == 0) {
-      if (text == "无" || (start && text == "自启动")) return;
+    const HotkeyText split = SplitHotkeyText(text);
+    if (!split.hasPlus) {
+      if (text == kNoHotkey || (start && text == kAutoStart)) return;
       if (text.empty()) {
         Add(0, Level::Warning, "T041", std::string(which) + "为空：不会注册任何热键");
         return;
       }
       if (KeyNameToVk(text) == kNoKeyCode)
         Add(0, Level::Warning, "T041", std::string(which) + Quote(text) + "不是键名：这个热键永远不会到来");
-      if (!start && text == "自启动")
+      if (!start && text == kAutoStart)
         Add(0, Level::Warning, "T041", "停止热键“自启动”没有特殊含义，它只是一个无效的键名");
       return;
     }
-    const Text modifier = Substring(text, 1, plus - 1);
-    const Text key = Substring(text, plus + 1, static_cast<int>(text.size()) - plus);
-    if (start && modifier == "自启动") {
+    const Text modifier = split.modifier;
+    const Text key = split.key;
+    if (start && modifier == kAutoStart) {
       Add(0, Level::Warning, "T041", "“自启动”后面带有“+”：不会自动启动，而是把“自启动”当作修饰键注册（无效）");
       return;
     }
@@ -141,15 +157,14 @@ class Checker {
   // The modifier flags and key code a header text registers, as the host
   // splits it; false when it registers nothing that could arrive.
   static bool RegisteredKeys(Text text, bool start, uint32_t& modifiers, int32_t& vk) {
-    const int plus = PositionOf(text, "+");
-    const Text key = plus == 0 ? text : Substring(text, plus + 1, static_cast<int>(text.size()) - plus);
+    const HotkeyText split = SplitHotkeyText(text);
     int32_t flag = 0;
-    if (plus != 0) {
-      flag = ModifierNameToFlag(Substring(text, 1, plus - 1));
-    } else if (text == "无" || (start && text == "自启动")) {
+    if (split.hasPlus) {
+      flag = ModifierNameToFlag(split.modifier);
+    } else if (text == kNoHotkey || (start && text == kAutoStart)) {
       return false;
     }
-    vk = KeyNameToVk(key);
+    vk = KeyNameToVk(split.key);
     if (flag == kNoModifierFlag || vk == kNoKeyCode || vk == 0) return false;
     modifiers = static_cast<uint32_t>(flag);
     return true;
@@ -241,22 +256,30 @@ class Checker {
   }
 
   void CheckTrigger(int line, Text text, const ScriptSection& list) {
-    if (ContainsTest(text, "停止运行脚本"))
+    const Text run = TriggerWord(TriggerAction::RunScript), toLine = TriggerWord(TriggerAction::JumpToLine),
+               toLabel = TriggerWord(TriggerAction::JumpToLabel);
+    if (ContainsTest(text, kStopLookalike))
       Add(line, Level::Warning, "T051",
           "触发行里的“停止运行脚本”并不停止：其中的“运行脚本”会调用子脚本 " + Quote(SquareText(text)) +
               "；要停止请写“停止脚本运行”");
-    if (ContainsTest(text, "跳到语句")) CheckJumpAction(line, text, list);
-    if (ContainsTest(text, "跳到标签") && Interpreter::FindLabelLine(list, SquareText(text)) == 0 &&
-        !ContainsTest(text, "跳到语句"))
+    if (ContainsTest(text, toLine)) CheckJumpAction(line, text, list);
+    if (ContainsTest(text, toLabel) && Interpreter::FindLabelLine(list, SquareText(text)) == 0 &&
+        !ContainsTest(text, toLine))
       Add(line, Level::Info, "T032", "本段没有标签" + Quote(SquareText(text)) + "：条件成立时这个动作什么也不做");
-    if (ContainsTest(text, "运行脚本") && !ContainsTest(text, "停止运行脚本"))
-      CheckSubScriptName(line, SquareText(text));
+    if (ContainsTest(text, run) && !ContainsTest(text, kStopLookalike)) CheckSubScriptName(line, SquareText(text));
   }
 
   void CheckStatement(int line, Text text, int position, const ScriptSection& list) {
     const int count = list.Count();
-    if (!MatchesAnyKeyword(text)) {
-      if (PrefixTest(text, "释放内存")) {
+    // The forms whose handlers the dispatcher runs for this line, as it finds them.
+    bool runs[kFormCount] = {};
+    bool any = false;
+    for (const uint8_t index : kDispatchIndex.FormsFor(text)) {
+      if (PassesKeywordTest(kStatementForms[index], text)) runs[index] = any = true;
+    }
+    auto is = [&](FormId id) { return runs[static_cast<size_t>(id)]; };
+    if (!any) {
+      if (PrefixTest(text, FormOf(FormId::TrimMemory).keyword)) {
         Add(line, Level::Warning, "T056",
             "“释放内存”必须独占一行，前后不能有任何字符（包括空格和标签）：这一行什么也不做");
       } else {
@@ -268,33 +291,29 @@ class Checker {
     if (PositionOf(text, "^") != 0 && PositionOf(text, kLabelEndMark) != 0 &&
         !(text.size() >= 2 && text.substr(text.size() - 2) == kLabelEndMark))
       Add(line, Level::Warning, "T059", "“^”和“■”出现在行中间：语句末尾会被错误地前移，后缀判断看的是更前面的字节");
-    if (PrefixTest(text, "延时")) {
-      static constexpr struct {
-        Text suffix;
-        int64_t factor;
-      } kDelays[] = {{"毫秒", 1}, {"]秒", 1000}, {"]分", 60000}};
-      bool any = false;
-      for (const auto& d : kDelays) {
-        if (!SuffixTest(text, end, d.suffix)) continue;
-        any = true;
+    if (is(FormId::Delay)) {
+      bool unit = false;
+      for (const FormWord& d : kDelayUnits) {
+        if (!SuffixTest(text, end, d.text)) continue;
+        unit = true;
         int64_t v;
         if (!TryTextToInteger64(SquareText(text), v)) {
           Add(line, Level::Error, "T021", "延时的数" + Quote(SquareText(text)) + "不是整数：运行到这里会静默中止");
           continue;
         }
-        const int64_t ms = int64_t{static_cast<int32_t>(static_cast<uint32_t>(v))} * d.factor;
+        const int64_t ms = int64_t{static_cast<int32_t>(static_cast<uint32_t>(v))} * d.value;
         if (ms > INT32_MAX || ms < INT32_MIN || v != static_cast<int32_t>(v))
           Add(line, Level::Warning, "T022", "延时超出 32 位毫秒数而回绕：实际几乎不等待");
       }
-      if (!any)
+      if (!unit)
         Add(line, Level::Warning, "T020",
-            "延时的单位没有被识别（必须以“毫秒”、“]秒”或“]分”结尾，中间和后面不能有空格）：这一行什么也不做");
+            "延时的单位没有被识别（必须以" + WordList(kDelayUnits) + "结尾，中间和后面不能有空格）：这一行什么也不做");
     }
-    if (PrefixTest(text, "跳到语句")) CheckJumpAction(line, text, list);
-    if (PrefixTest(text, "跳到标签") && Interpreter::FindLabelLine(list, SquareText(text)) == 0)
+    if (is(FormId::JumpToLine)) CheckJumpAction(line, text, list);
+    if (is(FormId::JumpToLabel) && Interpreter::FindLabelLine(list, SquareText(text)) == 0)
       Add(line, Level::Warning, "T032",
           "本段没有标签" + Quote(SquareText(text)) + "：这一行会反复执行自己，直到被停止");
-    if (PrefixTest(text, "返回脚本第")) {
+    if (is(FormId::RepeatBack)) {
       int32_t n, target;
       if (!TryTextToInteger(SquareText(text), n))
         Add(line, Level::Error, "T031", "重复次数" + Quote(SquareText(text)) + "不是整数：运行到这里会静默中止");
@@ -305,39 +324,36 @@ class Checker {
         repeats_.push_back({line, position, target - 1});
       }
     }
-    if (PrefixTest(text, "运行脚本")) {
+    if (is(FormId::RunScript)) {
       const Text name = SquareText(text);
       if (!name.empty()) CheckSubScriptName(line, name);
     }
-    if (PrefixTest(text, "键盘") && !PrefixTest(text, "键盘鼠标锁定")) {
+    // 键盘鼠标锁定 also passes the test of 键盘, whose handler then sends nothing.
+    if (is(FormId::Keyboard) && !is(FormId::LockInput)) {
       if (KeyNameToVk(SquareText(text)) == kNoKeyCode)
         Add(line, Level::Warning, "T040",
             Quote(SquareText(text)) + "不是键名（区分大小写，例如 ESCAPE、CONTROL、A）：不发送任何按键");
-      const int len = static_cast<int>(text.size());
-      const int rb = PositionFromEnd(text, ']');
-      const Text action = rb == 0 ? Text() : Substring(text, len - rb + 2, 4);
-      if (action != "单击" && action != "按下" && action != "弹起")
-        Add(line, Level::Warning, "T042", "“]”后面没有“单击”、“按下”或“弹起”：不发送任何按键");
+      if (FindWord(kKeyboardActions, KeyboardActionText(text)) == nullptr)
+        Add(line, Level::Warning, "T042", "“]”后面没有" + WordList(kKeyboardActions) + "：不发送任何按键");
     }
-    if (PrefixTest(text, "鼠标移至")) CheckPoint(line, SquareText(text), "鼠标移至");
-    if (PrefixTest(text, "鼠标偏移")) CheckPoint(line, SquareText(text), "鼠标偏移");
-    if (PrefixTest(text, "范围")) CheckRange(line, ParenText(text), true);
-    if (PrefixTest(text, "标题窗口")) {
+    if (is(FormId::MoveCursor)) CheckPoint(line, SquareText(text), "鼠标移至");
+    if (is(FormId::OffsetCursor)) CheckPoint(line, SquareText(text), "鼠标偏移");
+    if (is(FormId::Range)) CheckRange(line, ParenText(text), true);
+    if (is(FormId::TitleWindow)) {
       bool verb = false;
-      for (Text v : {"隐藏", "显示", "最大化", "最小化", "关闭", "置顶", "正常"})
-        verb = verb || SuffixTest(text, end, v);
+      for (const FormWord& v : kWindowVerbs) verb = verb || SuffixTest(text, end, v.text);
       if (!verb)
         Add(line, Level::Warning, "T056",
             "标题窗口的动作词必须是语句的最后几个字节（后面不能有空格）：这一行什么也不做");
     }
-    for (Text k : {"增大音量", "减小音量"}) {
-      if (!PrefixTest(text, k)) continue;
+    if (is(FormId::VolumeUp) || is(FormId::VolumeDown)) {
       const Text speed = SquareText(text);
-      if (speed != "慢" && speed != "中" && speed != "快")
-        Add(line, Level::Warning, "T056", "音量速度" + Quote(speed) + "必须正好是“慢”、“中”或“快”：这一行什么也不做");
+      if (FindWord(kVolumeSpeeds, speed) == nullptr)
+        Add(line, Level::Warning, "T056",
+            "音量速度" + Quote(speed) + "必须正好是" + WordList(kVolumeSpeeds) + "：这一行什么也不做");
     }
-    if (PrefixTest(text, "删除文件")) CheckDeletePattern(line, SquareText(text));
-    if (PrefixTest(text, "打开文件")) {
+    if (is(FormId::DeleteFiles)) CheckDeletePattern(line, SquareText(text));
+    if (is(FormId::OpenFile)) {
       const Text file = SquareText(text);
       if (file.size() >= 3) {
         std::string ext(file.substr(file.size() - 3));
@@ -346,25 +362,26 @@ class Checker {
           Add(line, Level::Warning, "T057", "扩展名不是小写的 lnk：快捷方式不会被解析，而是直接交给系统打开");
       }
     }
-    if (PrefixTest(text, "溅射信息")) {
+    if (is(FormId::Splash)) {
       const Text duration = SplashDurationText(text);
       int32_t ms;
       if (!TryTextToInteger(duration, ms))
         Add(line, Level::Error, "T060",
             "溅射信息的显示时间" + Quote(duration) + "不是整数（写在“]”后面）：运行到这里会静默中止");
     }
-    if (PrefixTest(text, "鸣响")) {
+    if (is(FormId::Beep)) {
       int32_t v;
       if (!TryTextToInteger(SquareText(text), v) || !TryTextToInteger(ParenText(text), v))
         Add(line, Level::Error, "T060", "鸣响应写成 鸣响[毫秒](频率)，两个都是整数：运行到这里会静默中止");
     }
-    if (PrefixTest(text, "当单击")) {
+    // 当单击 and 当时间 lines also pass the test of 当, whose handler then finds no condition kind.
+    if (is(FormId::KeyTrigger)) {
       if (KeyNameToVk(ParenText(text)) == kNoKeyCode)
         Add(line, Level::Warning, "T040", Quote(ParenText(text)) + "不是键名：这个触发永远等不到它，直到被停止");
       CheckTrigger(line, text, list);
-    } else if (PrefixTest(text, "当时间")) {
+    } else if (is(FormId::TimeTrigger)) {
       const Text when = ParenText(text);
-      const bool daily = ContainsTest(text, "每天"), weekly = ContainsTest(text, "星期");
+      const bool daily = ContainsTest(text, kTimeDaily), weekly = ContainsTest(text, kTimeWeekly);
       if ((daily || weekly) && !ValidClock(when))
         Add(line, Level::Warning, "T050", "时间" + Quote(when) + "永远不会等于时钟（应为 hh:mm:ss，例如 08:30:00）");
       if (weekly) {
@@ -377,20 +394,22 @@ class Checker {
         Add(line, Level::Warning, "T050",
             "日期时间" + Quote(when) + "永远不会等于时钟（应为 yyyy-MM-dd hh:mm:ss，且是真实的日期）");
       CheckTrigger(line, text, list);
-    } else if (PrefixTest(text, "当")) {
-      const Text kind = AngleParenText(text);
-      static const std::set<std::string> kKinds = {"存在窗口标题", "存在进程", "存在文件", "点坐标", "范围"};
-      if (!kKinds.count(std::string(kind))) {
+    } else if (is(FormId::Condition)) {
+      const Text kindText = AngleParenText(text);
+      const FormWord* kind = FindWord(kConditionKinds, kindText);
+      if (kind == nullptr) {
         Add(line, Level::Warning, "T052",
-            "条件种类" + Quote(kind) + "无效（应写成 当<符合条件>存在文件(…) 这样，带尖括号）：这一行从不判断");
+            "条件种类" + Quote(kindText) + "无效（应写成 当<符合条件>存在文件(…) 这样，带尖括号）：这一行从不判断");
         return;
       }
-      if (kind == "点坐标" || kind == "范围") {
+      const auto k = static_cast<ConditionKind>(kind->value);
+      if (k == ConditionKind::PointColour || k == ConditionKind::RangeColour) {
         if (!ValidColourText(BraceText(text)))
           Add(line, Level::Warning, "T053",
               "颜色" + Quote(BraceText(text)) + "永远不会匹配（必须是 6 个大写十六进制数字，顺序为蓝绿红）");
-        if (kind == "点坐标" && Trimmed(ParenText(text)) != "当前坐标") CheckPoint(line, ParenText(text), "点坐标");
-        if (kind == "范围") CheckRange(line, ParenText(text), false);
+        if (k == ConditionKind::PointColour && Trimmed(ParenText(text)) != kCurrentPoint)
+          CheckPoint(line, ParenText(text), "点坐标");
+        if (k == ConditionKind::RangeColour) CheckRange(line, ParenText(text), false);
       }
       CheckTrigger(line, text, list);
     }
@@ -452,35 +471,32 @@ class Checker {
   // Presses and releases in line order; what is left pressed when the
   // section ends stays down on the desktop after the run.
   void TrackPresses(int line, Text text) {
-    if (PrefixTest(text, "键盘") && !PrefixTest(text, "键盘鼠标锁定")) {
+    if (PassesKeywordTest(FormOf(FormId::Keyboard), text) && !PassesKeywordTest(FormOf(FormId::LockInput), text)) {
       const Text name = SquareText(text);
-      if (KeyNameToVk(name) == kNoKeyCode) return;
-      const int len = static_cast<int>(text.size());
-      const int rb = PositionFromEnd(text, ']');
-      const Text action = rb == 0 ? Text() : Substring(text, len - rb + 2, 4);
+      const FormWord* action = FindWord(kKeyboardActions, KeyboardActionText(text));
+      if (KeyNameToVk(name) == kNoKeyCode || action == nullptr) return;
       const std::string what = "键" + Quote(name);
-      if (action == "按下") held_[what] = line;
-      if (action == "弹起" || action == "单击") held_.erase(what);
+      if (static_cast<KeyAction>(action->value) == KeyAction::Press) {
+        held_[what] = line;
+      } else {
+        held_.erase(what);
+      }
       return;
     }
-    if (PrefixTest(text, "输入文字")) {
+    if (PassesKeywordTest(FormOf(FormId::TypeText), text)) {
       held_.erase("键" + Quote("CONTROL"));  // the paste lets go of Ctrl and V
       held_.erase("键" + Quote("V"));
     }
-    static constexpr struct {
-      Text keyword;
-      const char* button;
-      bool down;
-    } kButtons[] = {{"按下鼠标左键", "鼠标左键", true},  {"弹起鼠标左键", "鼠标左键", false},
-                    {"单击鼠标左键", "鼠标左键", false}, {"双击鼠标左键", "鼠标左键", false},
-                    {"按下鼠标右键", "鼠标右键", true},  {"弹起鼠标右键", "鼠标右键", false},
-                    {"单击鼠标右键", "鼠标右键", false}, {"双击鼠标右键", "鼠标右键", false}};
-    for (const auto& b : kButtons) {
-      if (!PrefixTest(text, b.keyword)) continue;
-      if (b.down)
-        held_[b.button] = line;
+    for (const StatementForm& form : kStatementForms) {
+      if (form.id < FormId::LeftClick || form.id > FormId::LeftDoubleClick || !PassesKeywordTest(form, text)) continue;
+      const auto action = static_cast<MouseAction>(form.value);
+      const bool left = action == MouseAction::LeftClick || action == MouseAction::LeftDown ||
+                        action == MouseAction::LeftUp || action == MouseAction::LeftDoubleClick;
+      const char* button = left ? "鼠标左键" : "鼠标右键";
+      if (action == MouseAction::LeftDown || action == MouseAction::RightDown)
+        held_[button] = line;
       else
-        held_.erase(b.button);
+        held_.erase(button);
     }
   }
 

@@ -15,12 +15,6 @@ uint8_t ScanCode(Platform& platform, uint8_t vk) {
 
 void SendMouse(Platform& platform, uint32_t flag) { platform.mouse_event(flag, 0, 0, 0, 0); }
 
-// Substring(s, PositionOf(a) + 1, PositionOf(b) - PositionOf(a) - 1) with P taken in s.
-Text BetweenLetters(Text s, Text a, Text b) {
-  const int pa = PositionOf(s, a);
-  return Substring(s, pa + 1, PositionOf(s, b) - pa - 1);
-}
-
 }  // namespace
 
 void KeyDown(Platform& platform, uint8_t vk) { platform.keybd_event(vk, ScanCode(platform, vk), 0, 0); }
@@ -55,32 +49,6 @@ void LocateWindow(RunContext& ctx, Text title) {
   ctx.fields.LocatedTop = rect.top;
 }
 
-int32_t RangeBound(Text text, int kind) {
-  char buffer[256];
-  std::string heap;
-  Text s;
-  // text + ")" without a heap allocation for the usual short rectangles.
-  if (text.size() + 1 <= sizeof buffer) {
-    std::copy(text.begin(), text.end(), buffer);
-    buffer[text.size()] = ')';
-    s = Text(buffer, text.size() + 1);
-  } else {
-    heap.assign(text.data(), text.size());
-    heap.push_back(')');
-    s = heap;
-  }
-  const int32_t a = TextToInteger(BetweenLetters(s, "H", "I"));
-  const int32_t b = TextToInteger(BetweenLetters(s, "I", "J"));
-  const int32_t c = TextToInteger(BetweenLetters(s, "J", "K"));
-  const int32_t d = TextToInteger(BetweenLetters(s, "K", ")"));
-  switch (kind) {
-    case 0: return std::min(a, c);
-    case 1: return std::min(b, d);
-    case 2: return std::max(a, c);
-    default: return std::max(b, d);
-  }
-}
-
 int32_t RandomBetween(RunContext& ctx, int32_t lo, int32_t hi) {
   int64_t counter = 0;
   if (ctx.platform.QueryPerformanceCounter(counter)) {
@@ -88,9 +56,9 @@ int32_t RandomBetween(RunContext& ctx, int32_t lo, int32_t hi) {
   } else {
     ctx.random.seed = ctx.platform.GetTickCount();
   }
-  if (std::max(lo, 0) > std::min(hi, 1999)) throw ScriptError("Range has no point in 0..1999");
+  if (std::max(lo, 0) > std::min(hi, kRangePointLimit)) throw ScriptError("Range has no point in 0..1999");
   for (;;) {
-    int32_t r = static_cast<int32_t>(ctx.random.Next(2000));
+    int32_t r = static_cast<int32_t>(ctx.random.Next(kRangePointLimit + 1));
     if (lo <= r && r <= hi) return r;
   }
 }
@@ -143,22 +111,24 @@ void MouseButtonStatement(RunContext& ctx, MouseAction action) {
 
 void KeyboardStatement(RunContext& ctx, Text line) {
   const int32_t code = KeyNameToVk(SquareText(line));
-  const int len = static_cast<int>(line.size());
-  const int rb = PositionFromEnd(line, ']');
-  const Text action = rb == 0 ? Text() : Substring(line, len - rb + 2, 4);
-  // An unknown key name sends nothing.
-  if (code == kNoKeyCode) return;
+  const FormWord* action = FindWord(kKeyboardActions, KeyboardActionText(line));
+  // An unknown key name or action sends nothing.
+  if (code == kNoKeyCode || action == nullptr) return;
   const uint8_t vk = static_cast<uint8_t>(code & 0xFF);
-  if (action == "单击") {
-    KeyDown(ctx.platform, vk);
-    KeyUp(ctx.platform, vk);
-    ctx.held.keys.reset(vk);
-  } else if (action == "按下") {
-    KeyDown(ctx.platform, vk);
-    ctx.held.keys.set(vk);
-  } else if (action == "弹起") {
-    KeyUp(ctx.platform, vk);
-    ctx.held.keys.reset(vk);
+  switch (static_cast<KeyAction>(action->value)) {
+    case KeyAction::Click:
+      KeyDown(ctx.platform, vk);
+      KeyUp(ctx.platform, vk);
+      ctx.held.keys.reset(vk);
+      break;
+    case KeyAction::Press:
+      KeyDown(ctx.platform, vk);
+      ctx.held.keys.set(vk);
+      break;
+    case KeyAction::Release:
+      KeyUp(ctx.platform, vk);
+      ctx.held.keys.reset(vk);
+      break;
   }
 }
 

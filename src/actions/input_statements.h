@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "actions/run_context.h"
+#include "script/statement_forms.h"
 #include "script/statement_text.h"
 
 namespace tamblo {
@@ -21,25 +22,10 @@ void ReleaseHeldInput(RunContext& ctx);
 // in both when there is none or its rectangle cannot be read.
 void LocateWindow(RunContext& ctx, Text title);
 
-// One bound of "H x1 I y1 J x2 K y2": kind 0 smaller x, 1 smaller y, 2 larger
-// x, 3 larger y. All four numbers are converted on every call.
-int32_t RangeBound(Text text, int kind);
-
-// A random integer r with lo <= r <= hi and 0 <= r <= 1999, the generator
+// A random integer r with lo <= r <= hi and 0 <= r <= kRangePointLimit (1999), the generator
 // reseeded from the performance counter first. A range with no such integer
 // is a run error (there is no point to choose).
 int32_t RandomBetween(RunContext& ctx, int32_t lo, int32_t hi);
-
-enum class MouseAction {
-  LeftClick,         // 单击鼠标左键
-  LeftDown,          // 按下鼠标左键
-  LeftUp,            // 弹起鼠标左键
-  RightClick,        // 单击鼠标右键
-  RightDoubleClick,  // 双击鼠标右键
-  RightDown,         // 按下鼠标右键
-  RightUp,           // 弹起鼠标右键
-  LeftDoubleClick,   // 双击鼠标左键
-};
 
 void LocateWindowStatement(RunContext& ctx, Text line);  // 定位窗口[title]
 void MouseButtonStatement(RunContext& ctx, MouseAction action);

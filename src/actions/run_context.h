@@ -9,6 +9,7 @@
 #include "actions/screen_colour.h"
 #include "platform/platform.h"
 #include "script/script_package.h"
+#include "script/statement_forms.h"
 
 namespace tamblo {
 
@@ -79,6 +80,14 @@ struct RunContext {
     int64_t position = 0;
     std::string line;
   } lastError;
+  // Told the form of every handler the dispatcher runs, when set (the tools
+  // and tests watch with it; the runner leaves it unset).
+  struct FormTrace {
+    void (*call)(void* cookie, FormId form) = nullptr;
+    void* cookie = nullptr;
+    explicit operator bool() const { return call != nullptr; }
+    void operator()(FormId form) const { call(cookie, form); }
+  } formTrace;
 };
 
 }  // namespace tamblo

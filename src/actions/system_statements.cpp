@@ -1,5 +1,6 @@
 #include "actions/system_statements.h"
 
+#include "script/statement_forms.h"
 #include "sysops/files.h"
 #include "sysops/power.h"
 #include "sysops/volume.h"
@@ -27,17 +28,23 @@ void ShutdownStatement(RunContext& ctx, Text) { ExitWindowsWithPrivilege(ctx.pla
 void RestartStatement(RunContext& ctx, Text) { ExitWindowsWithPrivilege(ctx.platform, kEwxReboot); }
 
 void VolumeUpStatement(RunContext& ctx, Text line) {
-  const Text speed = SquareText(line);
-  if (speed == "慢") VolumeUpSlow(ctx.platform);
-  if (speed == "中") VolumeUpMedium(ctx.platform);
-  if (speed == "快") VolumeUpFast(ctx.platform);
+  const FormWord* speed = FindWord(kVolumeSpeeds, SquareText(line));
+  if (speed == nullptr) return;
+  switch (static_cast<VolumeSpeed>(speed->value)) {
+    case VolumeSpeed::Slow: VolumeUpSlow(ctx.platform); break;
+    case VolumeSpeed::Medium: VolumeUpMedium(ctx.platform); break;
+    case VolumeSpeed::Fast: VolumeUpFast(ctx.platform); break;
+  }
 }
 
 void VolumeDownStatement(RunContext& ctx, Text line) {
-  const Text speed = SquareText(line);
-  if (speed == "慢") VolumeDownSlow(ctx.platform);
-  if (speed == "中") VolumeDownMedium(ctx.platform);
-  if (speed == "快") VolumeDownFast(ctx.platform);
+  const FormWord* speed = FindWord(kVolumeSpeeds, SquareText(line));
+  if (speed == nullptr) return;
+  switch (static_cast<VolumeSpeed>(speed->value)) {
+    case VolumeSpeed::Slow: VolumeDownSlow(ctx.platform); break;
+    case VolumeSpeed::Medium: VolumeDownMedium(ctx.platform); break;
+    case VolumeSpeed::Fast: VolumeDownFast(ctx.platform); break;
+  }
 }
 
 }  // namespace tamblo

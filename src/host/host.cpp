@@ -5,28 +5,12 @@
 #include "actions/input_statements.h"
 #include "interp/triggers.h"
 #include "script/key_names.h"
+#include "script/statement_forms.h"
 #include "script/statement_text.h"
 #include "sysops/working_set.h"
 #include "ui/information_dialog.h"
 
 namespace tamblo {
-
-namespace {
-
-struct HotkeyText {
-  bool hasPlus;
-  Text modifier;
-  Text key;
-};
-
-// Split at the first "+": modifier before it, key after it.
-HotkeyText SplitHotkeyText(Text text) {
-  const int p = PositionOf(text, "+");
-  if (p == 0) return {false, Text(), text};
-  return {true, Substring(text, 1, p - 1), Substring(text, p + 1, static_cast<int>(text.size()) - p)};
-}
-
-}  // namespace
 
 Host::Host(Platform& platform) : platform_(platform), ctx_{platform, package_, fields_}, interp_(ctx_) {
   platform_.SetEvents(this);
@@ -82,13 +66,13 @@ void Host::RegisterRunHotkeys() {
   if (start.hasPlus) {
     fields_.StartHotkeyId = 2011 + static_cast<int32_t>(ctx_.random.Next(10000));
     registerKey(fields_.StartHotkeyId, ModifierNameToFlag(start.modifier), start.key);
-  } else if (start.key != "无" && start.key != "自启动") {
+  } else if (start.key != kNoHotkey && start.key != kAutoStart) {
     registerKey(fields_.StartHotkeyId, 0, start.key);
   }
   if (stop.hasPlus) {
     fields_.StopHotkeyId = 12012 + static_cast<int32_t>(ctx_.random.Next(10000));
     registerKey(fields_.StopHotkeyId, ModifierNameToFlag(stop.modifier), stop.key);
-  } else if (stop.key != "无") {
+  } else if (stop.key != kNoHotkey) {
     fields_.StopHotkeyId = 12012 + static_cast<int32_t>(ctx_.random.Next(10000));
     registerKey(fields_.StopHotkeyId, 0, stop.key);
   }
@@ -126,7 +110,7 @@ void Host::RunMainSection() {
 
 void Host::AutoStartTick() {
   platform_.KillTimer(kAutoTimerId);
-  if (package_.StartHotkeyText() == "自启动") RunMainSection();
+  if (package_.StartHotkeyText() == kAutoStart) RunMainSection();
 }
 
 void Host::OnTimer(int timerId) {

@@ -5,6 +5,7 @@
 #include "actions/system_statements.h"
 #include "actions/window_statements.h"
 #include "interp/triggers.h"
+#include "script/statement_forms.h"
 #include "script/script_errors.h"
 #include "sysops/working_set.h"
 
@@ -20,12 +21,6 @@ struct DepthGuard {
   explicit DepthGuard(int& d) : depth(d) { ++depth; }
   ~DepthGuard() { --depth; }
 };
-
-// The first character of a line (two bytes), 0 for a shorter line.
-constexpr uint32_t Lead(Text t) {
-  return t.size() < 2 ? 0
-                      : static_cast<uint32_t>(static_cast<unsigned char>(t[0])) << 8 | static_cast<unsigned char>(t[1]);
-}
 
 int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
 
@@ -95,163 +90,106 @@ Interpreter::Flow Interpreter::Pass(const ScriptSection& list, RunState& state) 
   return Dispatch(line, list, state);
 }
 
+// Only keywords that begin with the line's first character can pass their
+// prefix test, so only that group of the table is tested, in dispatch order.
+// Each test that passes runs its form's handler; a handler that leaves the
+// line (a jump, the end) ends the pass.
 Interpreter::Flow Interpreter::Dispatch(const std::string& lineText, const ScriptSection& list, RunState& state) {
   const Text line = lineText;
-  RunContext& c = ctx_;
-  // Only keywords that begin with the line's first character can pass their
-  // prefix test, so the tests are grouped by that character; within a group
-  // they keep the dispatch order. StatementEnd depends on the line alone and
-  // is computed only by the two statements that test a suffix.
-  switch (Lead(line)) {
-    case Lead("弹"):
-      if (PrefixTest(line, "弹出气泡")) BalloonStatement(c, line);
-      if (PrefixTest(line, "弹出信息")) MessageStatement(c, line);
-      if (PrefixTest(line, "弹起鼠标左键")) MouseButtonStatement(c, MouseAction::LeftUp);
-      if (PrefixTest(line, "弹起鼠标右键")) MouseButtonStatement(c, MouseAction::RightUp);
-      return Flow::Next;
-    case Lead("标"):
-      if (PrefixTest(line, "标题窗口")) TitleWindowStatement(c, line, StatementEnd(line));
-      return Flow::Next;
-    case Lead("溅"):
-      if (PrefixTest(line, "溅射信息")) SplashStatement(c, line);
-      return Flow::Next;
-    case Lead("隐"):
-      if (PrefixTest(line, "隐藏本程序")) HideProgramStatement(c, line);
-      return Flow::Next;
-    case Lead("显"):
-      if (PrefixTest(line, "显示本程序")) ShowProgramStatement(c, line);
-      return Flow::Next;
-    case Lead("键"):
-      if (PrefixTest(line, "键盘鼠标锁定")) LockInputStatement(c, line);
-      if (PrefixTest(line, "键盘")) KeyboardStatement(c, line);
-      return Flow::Next;
-    case Lead("解"):
-      if (PrefixTest(line, "解除键盘鼠标锁定")) UnlockInputStatement(c, line);
-      return Flow::Next;
-    case Lead("鸣"):
-      if (PrefixTest(line, "鸣响")) BeepStatement(c, line);
-      return Flow::Next;
-    case Lead("定"):
-      if (PrefixTest(line, "定位窗口")) LocateWindowStatement(c, line);
-      return Flow::Next;
-    case Lead("释"):
-      if (EqualityTest(line, "释放内存")) TrimWorkingSet(c.platform);
-      return Flow::Next;
-    case Lead("返"):
-      if (PrefixTest(line, "返回脚本第")) {
-        if (!state.repeatActive) {
-          state.repeatCount = TextToInteger(SquareText(line));
-          state.repeatActive = true;
-        }
-        if (state.repeatCount != 0) {
-          state.repeatCount = Wrap32(int64_t{state.repeatCount} - 1);
-          state.position = Wrap32(int64_t{TextToInteger(ParenText(line))} - 1);
-          return Flow::Jump;
-        }
-        state.repeatActive = false;
-      }
-      return Flow::Next;
-    case Lead("运"):
-      if (PrefixTest(line, "运行脚本")) {
-        if (SquareText(line).empty() && c.fields.SubScriptName.empty()) {
-          state.position = 0;
-          return Flow::Jump;
-        }
-        RunSubScript(line);
-      }
-      return Flow::Next;
-    case Lead("延"):
-      if (PrefixTest(line, "延时")) {
-        const int end = StatementEnd(line);
-        static constexpr struct {
-          Text suffix;
-          int32_t factor;
-        } kDelays[] = {{"毫秒", 1}, {"]秒", 1000}, {"]分", 60000}};
-        for (const auto& delay : kDelays) {
-          if (!SuffixTest(line, end, delay.suffix)) continue;
-          const int32_t v = Wrap32(TextToInteger64(SquareText(line)));
-          PumpingDelay(Wrap32(int64_t{v} * delay.factor));
-        }
-      }
-      return Flow::Next;
-    case Lead("删"):
-      if (PrefixTest(line, "删除文件")) DeleteFilesStatement(c, line);
-      return Flow::Next;
-    case Lead("跳"):
-      if (PrefixTest(line, "跳到语句")) {
-        state.position = Wrap32(int64_t{TextToInteger(SquareText(line))} - 1);
-        return Flow::Jump;
-      }
-      if (PrefixTest(line, "跳到标签")) {
-        const int r = FindLabelLine(list, SquareText(line));
-        if (r != 0) state.position = r - 1;
-        return Flow::Jump;
-      }
-      return Flow::Next;
-    case Lead("打"):
-      if (PrefixTest(line, "打开文件")) OpenFileStatement(c, line);
-      return Flow::Next;
-    case Lead("结"):
-      if (PrefixTest(line, "结束进程")) KillProcessStatement(c, line);
-      return Flow::Next;
-    case Lead("停"):
-      if (PrefixTest(line, "停止运行脚本")) return Flow::End;
-      return Flow::Next;
-    case Lead("关"):
-      if (PrefixTest(line, "关闭计算机")) ShutdownStatement(c, line);
-      return Flow::Next;
-    case Lead("重"):
-      if (PrefixTest(line, "重启计算机")) RestartStatement(c, line);
-      return Flow::Next;
-    case Lead("增"):
-      if (PrefixTest(line, "增大音量")) VolumeUpStatement(c, line);
-      return Flow::Next;
-    case Lead("减"):
-      if (PrefixTest(line, "减小音量")) VolumeDownStatement(c, line);
-      return Flow::Next;
-    case Lead("单"):
-      if (PrefixTest(line, "单击鼠标左键")) MouseButtonStatement(c, MouseAction::LeftClick);
-      if (PrefixTest(line, "单击鼠标右键")) MouseButtonStatement(c, MouseAction::RightClick);
-      return Flow::Next;
-    case Lead("按"):
-      if (PrefixTest(line, "按下鼠标左键")) MouseButtonStatement(c, MouseAction::LeftDown);
-      if (PrefixTest(line, "按下鼠标右键")) MouseButtonStatement(c, MouseAction::RightDown);
-      return Flow::Next;
-    case Lead("双"):
-      if (PrefixTest(line, "双击鼠标右键")) MouseButtonStatement(c, MouseAction::RightDoubleClick);
-      if (PrefixTest(line, "双击鼠标左键")) MouseButtonStatement(c, MouseAction::LeftDoubleClick);
-      return Flow::Next;
-    case Lead("鼠"):
-      if (PrefixTest(line, "鼠标移至")) MoveCursorStatement(c, line);
-      if (PrefixTest(line, "鼠标偏移")) OffsetCursorStatement(c, line);
-      return Flow::Next;
-    case Lead("输"):
-      if (PrefixTest(line, "输入文字")) TypeTextStatement(c, line);
-      return Flow::Next;
-    case Lead("范"):
-      if (PrefixTest(line, "范围")) RangeStatement(c, line);
-      return Flow::Next;
-    case Lead("当"): {
-      TriggerOutcome outcome;
-      if (PrefixTest(line, "当单击")) {
-        outcome = KeyPressTrigger(*this, list, line);
-        if (outcome.flow != TriggerFlow::Next) return ApplyTrigger(outcome, state);
-      }
-      if (PrefixTest(line, "当时间")) {
-        outcome = TimeTrigger(*this, list, line, state.position);
-        if (outcome.flow != TriggerFlow::Next) return ApplyTrigger(outcome, state);
-      }
-      outcome = ConditionStatement(*this, list, line);
-      if (outcome.flow != TriggerFlow::Next) return ApplyTrigger(outcome, state);
-      return Flow::Next;
-    }
-    default:
-      // 测试语句 and every other line: no effect.
-      return Flow::Next;
+  for (const uint8_t index : kDispatchIndex.FormsFor(line)) {
+    const StatementForm& form = kStatementForms[index];
+    if (!PassesKeywordTest(form, line)) continue;
+    if (ctx_.formTrace) ctx_.formTrace(form.id);
+    const Flow flow = RunForm(form, line, list, state);
+    if (flow != Flow::Next) return flow;
   }
+  return Flow::Next;
 }
 
+// The one handler of each form. StatementEnd depends on the line alone and
+// is computed only by the two forms that test a suffix.
+Interpreter::Flow Interpreter::RunForm(const StatementForm& form, Text line, const ScriptSection& list,
+                                       RunState& state) {
+  RunContext& c = ctx_;
+  switch (form.id) {
+    case FormId::Balloon: BalloonStatement(c, line); break;
+    case FormId::TitleWindow: TitleWindowStatement(c, line, StatementEnd(line)); break;
+    case FormId::Splash: SplashStatement(c, line); break;
+    case FormId::TestStatement: break;  // no effect
+    case FormId::HideProgram: HideProgramStatement(c, line); break;
+    case FormId::ShowProgram: ShowProgramStatement(c, line); break;
+    case FormId::LockInput: LockInputStatement(c, line); break;
+    case FormId::UnlockInput: UnlockInputStatement(c, line); break;
+    case FormId::Beep: BeepStatement(c, line); break;
+    case FormId::LocateWindow: LocateWindowStatement(c, line); break;
+    case FormId::TrimMemory: TrimWorkingSet(c.platform); break;
+    case FormId::RepeatBack:
+      if (!state.repeatActive) {
+        state.repeatCount = TextToInteger(SquareText(line));
+        state.repeatActive = true;
+      }
+      if (state.repeatCount != 0) {
+        state.repeatCount = Wrap32(int64_t{state.repeatCount} - 1);
+        state.position = Wrap32(int64_t{TextToInteger(ParenText(line))} - 1);
+        return Flow::Jump;
+      }
+      state.repeatActive = false;
+      break;
+    case FormId::RunScript:
+      if (SquareText(line).empty() && c.fields.SubScriptName.empty()) {
+        state.position = 0;
+        return Flow::Jump;
+      }
+      RunSubScript(line);
+      break;
+    case FormId::Delay: {
+      const int end = StatementEnd(line);
+      for (const FormWord& unit : kDelayUnits) {
+        if (!SuffixTest(line, end, unit.text)) continue;
+        const int32_t v = Wrap32(TextToInteger64(SquareText(line)));
+        PumpingDelay(Wrap32(int64_t{v} * unit.value));
+      }
+      break;
+    }
+    case FormId::DeleteFiles: DeleteFilesStatement(c, line); break;
+    case FormId::Message: MessageStatement(c, line); break;
+    case FormId::JumpToLine: state.position = Wrap32(int64_t{TextToInteger(SquareText(line))} - 1); return Flow::Jump;
+    case FormId::JumpToLabel: {
+      const int r = FindLabelLine(list, SquareText(line));
+      if (r != 0) state.position = r - 1;
+      return Flow::Jump;
+    }
+    case FormId::OpenFile: OpenFileStatement(c, line); break;
+    case FormId::KillProcess: KillProcessStatement(c, line); break;
+    case FormId::StopScript: return Flow::End;
+    case FormId::Shutdown: ShutdownStatement(c, line); break;
+    case FormId::Restart: RestartStatement(c, line); break;
+    case FormId::VolumeUp: VolumeUpStatement(c, line); break;
+    case FormId::VolumeDown: VolumeDownStatement(c, line); break;
+    case FormId::LeftClick:
+    case FormId::LeftDown:
+    case FormId::LeftUp:
+    case FormId::RightClick:
+    case FormId::RightDoubleClick:
+    case FormId::RightDown:
+    case FormId::RightUp:
+    case FormId::LeftDoubleClick: MouseButtonStatement(c, static_cast<MouseAction>(form.value)); break;
+    case FormId::Keyboard: KeyboardStatement(c, line); break;
+    case FormId::MoveCursor: MoveCursorStatement(c, line); break;
+    case FormId::OffsetCursor: OffsetCursorStatement(c, line); break;
+    case FormId::TypeText: TypeTextStatement(c, line); break;
+    case FormId::Range: RangeStatement(c, line); break;
+    case FormId::KeyTrigger: return ApplyTrigger(KeyPressTrigger(*this, list, line), state);
+    case FormId::TimeTrigger: return ApplyTrigger(TimeTrigger(*this, list, line, state.position), state);
+    case FormId::Condition: return ApplyTrigger(ConditionStatement(*this, list, line), state);
+  }
+  return Flow::Next;
+}
+
+// A trigger that fired leaves the line (a jump or the end); one that did not
+// lets the pass go on.
 Interpreter::Flow Interpreter::ApplyTrigger(const TriggerOutcome& outcome, RunState& state) {
+  if (outcome.flow == TriggerFlow::Next) return Flow::Next;
   if (outcome.flow == TriggerFlow::End) return Flow::End;
   state.position = outcome.position;
   return Flow::Jump;

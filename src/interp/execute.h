@@ -7,6 +7,7 @@
 #include "actions/run_context.h"
 #include "script/script_errors.h"
 #include "script/script_package.h"
+#include "script/statement_forms.h"
 #include "script/statement_text.h"
 
 namespace tamblo {
@@ -59,6 +60,7 @@ class Interpreter {
   Flow Pass(const ScriptSection& list, RunState& state);
   // The keyword tests of a pass, in dispatch order.
   Flow Dispatch(const std::string& line, const ScriptSection& list, RunState& state);
+  Flow RunForm(const StatementForm& form, Text line, const ScriptSection& list, RunState& state);
   Flow ApplyTrigger(const TriggerOutcome& outcome, RunState& state);
   void ErrorCleanUp();
 

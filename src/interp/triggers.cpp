@@ -4,6 +4,7 @@
 #include "actions/screen_colour.h"
 #include "interp/execute.h"
 #include "script/key_names.h"
+#include "script/statement_forms.h"
 #include "sysops/windows_processes.h"
 
 namespace tamblo {
@@ -20,30 +21,33 @@ struct ActionResult {
   bool labelMissing = false;
 };
 
-// The four action words, by contains test on the whole line, in order.
+// The four action words of kTriggerActions, by contains test on the whole
+// line, in order; stopping and jumping end the list.
 ActionResult RunActions(Interpreter& interp, const ScriptSection& list, Text line) {
   ActionResult r;
-  if (ContainsTest(line, "停止脚本运行")) {
-    r.outcome.flow = TriggerFlow::End;
-    return r;
-  }
-  if (ContainsTest(line, "运行脚本")) {
-    interp.RunSubScript(line);
-    r.subScriptRan = true;
-  }
-  if (ContainsTest(line, "跳到语句")) {
-    r.outcome.flow = TriggerFlow::Jump;
-    r.outcome.position = static_cast<int32_t>(static_cast<uint32_t>(TextToInteger(SquareText(line))) - 1u);
-    return r;
-  }
-  if (ContainsTest(line, "跳到标签")) {
-    const int found = Interpreter::FindLabelLine(list, SquareText(line));
-    if (found != 0) {
-      r.outcome.flow = TriggerFlow::Jump;
-      r.outcome.position = found - 1;
-      return r;
+  for (const FormWord& action : kTriggerActions) {
+    if (!ContainsTest(line, action.text)) continue;
+    switch (static_cast<TriggerAction>(action.value)) {
+      case TriggerAction::Stop: r.outcome.flow = TriggerFlow::End; return r;
+      case TriggerAction::RunScript:
+        interp.RunSubScript(line);
+        r.subScriptRan = true;
+        break;
+      case TriggerAction::JumpToLine:
+        r.outcome.flow = TriggerFlow::Jump;
+        r.outcome.position = static_cast<int32_t>(static_cast<uint32_t>(TextToInteger(SquareText(line))) - 1u);
+        return r;
+      case TriggerAction::JumpToLabel: {
+        const int found = Interpreter::FindLabelLine(list, SquareText(line));
+        if (found != 0) {
+          r.outcome.flow = TriggerFlow::Jump;
+          r.outcome.position = found - 1;
+          return r;
+        }
+        r.labelMissing = true;
+        break;
+      }
     }
-    r.labelMissing = true;
   }
   return r;
 }
@@ -141,7 +145,7 @@ TriggerOutcome TimeTrigger(Interpreter& interp, const ScriptSection& list, Text 
     return r;
   };
   const Text when = ParenText(line);
-  const bool daily = ContainsTest(line, "每天"), weekly = ContainsTest(line, "星期");
+  const bool daily = ContainsTest(line, kTimeDaily), weekly = ContainsTest(line, kTimeWeekly);
   auto now = [&](bool withDate) {
     LocalTime t;
     p.GetLocalTime(t);
@@ -162,7 +166,7 @@ TriggerOutcome TimeTrigger(Interpreter& interp, const ScriptSection& list, Text 
     ActionResult r = fire();
     if (r.outcome.flow != TriggerFlow::Next) return r.outcome;
   }
-  if (ContainsTest(line, "等待条件") && pending) {
+  if (ContainsTest(line, kTimeWait) && pending) {
     p.ProcessMessages();
     interp.PumpingDelay(600);
     return {TriggerFlow::Jump, position};  // the same line again
@@ -179,40 +183,41 @@ bool FileExists(Platform& platform, Text path) {
 TriggerOutcome ConditionStatement(Interpreter& interp, const ScriptSection& list, Text line) {
   RunContext& ctx = interp.Context();
   Platform& p = ctx.platform;
-  const Text kind = AngleParenText(line);
-  const bool positive = AngleText(line) == "符合条件";
+  const FormWord* kind = FindWord(kConditionKinds, AngleParenText(line));
+  if (kind == nullptr) return {};
+  const bool positive = AngleText(line) == kConditionHolds;
   const Text argument = ParenText(line);
-  bool holds;
+  bool holds = false;
   bool range = false;
-  if (kind == "存在窗口标题") {
-    holds = WindowTitleExists(p, p.HostWindow(), argument);
-  } else if (kind == "存在进程") {
-    holds = ProcessExists(p, argument);
-  } else if (kind == "存在文件") {
-    holds = FileExists(p, argument);
-  } else if (kind == "点坐标") {
-    ScreenPoint point;
-    if (Trimmed(argument) == "当前坐标") {
-      p.GetCursorPos(point);
-    } else {
-      const PointValue v = SplitPointText(argument);
-      point = {v.x, v.y};
+  switch (static_cast<ConditionKind>(kind->value)) {
+    case ConditionKind::WindowTitle: holds = WindowTitleExists(p, p.HostWindow(), argument); break;
+    case ConditionKind::Process: holds = ProcessExists(p, argument); break;
+    case ConditionKind::File: holds = FileExists(p, argument); break;
+    case ConditionKind::PointColour: {
+      ScreenPoint point;
+      if (Trimmed(argument) == kCurrentPoint) {
+        p.GetCursorPos(point);
+      } else {
+        const PointValue v = SplitPointText(argument);
+        point = {v.x, v.y};
+      }
+      holds = ScreenPixelHex(p, point.x, point.y) == BraceText(line);
+      break;
     }
-    holds = ScreenPixelHex(p, point.x, point.y) == BraceText(line);
-  } else if (kind == "范围") {
-    HostFields& f = ctx.fields;
-    f.ColourSearchLeft = RangeBound(argument, 0);
-    f.ColourSearchTop = RangeBound(argument, 1);
-    f.ColourSearchRight = RangeBound(argument, 2);
-    f.ColourSearchBottom = RangeBound(argument, 3);
-    holds = FindColourOnScreen(p, f.ColourSearchLeft, f.ColourSearchTop, f.ColourSearchRight, f.ColourSearchBottom,
-                               BraceText(line), 1, ctx.found);
-    range = true;
-  } else {
-    return {};
+    case ConditionKind::RangeColour: {
+      HostFields& f = ctx.fields;
+      f.ColourSearchLeft = RangeBound(argument, 0);
+      f.ColourSearchTop = RangeBound(argument, 1);
+      f.ColourSearchRight = RangeBound(argument, 2);
+      f.ColourSearchBottom = RangeBound(argument, 3);
+      holds = FindColourOnScreen(p, f.ColourSearchLeft, f.ColourSearchTop, f.ColourSearchRight, f.ColourSearchBottom,
+                                 BraceText(line), 1, ctx.found);
+      range = true;
+      break;
+    }
   }
   if (holds != positive) return {};
-  if (range && positive && ContainsTest(line, "移至颜色出现的点"))
+  if (range && positive && ContainsTest(line, kMoveToFoundColour))
     p.SetCursorPos(ctx.found.FoundColourX, ctx.found.FoundColourY);
   return RunActions(interp, list, line).outcome;
 }

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "script/keywords.h"
+#include "script/statement_forms.h"
 #include "script/script_errors.h"
 #include "script/statement_text.h"
 

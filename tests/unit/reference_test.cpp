@@ -15,20 +15,19 @@
 
 #include "encoding.h"
 #include "help.h"
-#include "script/keywords.h"
+#include "script/statement_forms.h"
 
 namespace tamblo {
 namespace {
 
 // ---- What the reference must cover ----------------------------------------
 // The two lists below are the only places that say where the language is
-// defined. Re-point them when the keywords move (for example to a table of
-// statement forms).
+// defined: the table of statement forms and the lint's source.
 
 // Every statement keyword of the dispatcher, as UTF-8.
 std::vector<std::string> StatementKeywords() {
   std::vector<std::string> out;
-  for (Text k : kKeywords) out.push_back(GbkToUtf8(k));
+  for (const StatementForm& form : kStatementForms) out.push_back(GbkToUtf8(form.keyword));
   return out;
 }
 
@@ -36,8 +35,9 @@ std::vector<std::string> StatementKeywords() {
 constexpr const char kLintSource[] = TAMBLO_SOURCE_DIR "/tools/check.cpp";
 
 // Entries that carry no example, with the reason: a line of more than 4096
-// bytes is no short example.
-const std::set<std::string> kEntriesWithoutExample = {"T058"};
+// bytes is no short example; a deletion always shows T090 beside T091 or
+// T092, and an example shows one finding.
+const std::set<std::string> kEntriesWithoutExample = {"T058", "T091", "T092"};
 
 // ---- Helpers -------------------------------------------------------------
 

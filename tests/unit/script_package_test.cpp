@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "script/keywords.h"
+#include "script/statement_forms.h"
 #include "script/script_errors.h"
 #include "script/statement_text.h"
 #include "test_files.h"
@@ -283,11 +283,12 @@ TEST_F(ExtractSectionTest, IndexMatchesLinearRuleWhenItGrows) {
 // The marks the execution loop goes by: a line is a candidate exactly when
 // some keyword test passes for it, and the end line is only "结束" itself.
 TEST(LineMarks, CandidatesAreTheLinesAKeywordTestPassesFor) {
-  for (Text keyword : kKeywords) {
-    SCOPED_TRACE(std::string(keyword));
-    EXPECT_EQ(MarkOf(keyword), LineMark::Candidate);
-    if (keyword != "释放内存") {
-      EXPECT_EQ(MarkOf(std::string(keyword) + "[X1Y2]"), LineMark::Candidate);
+  for (const StatementForm& form : kStatementForms) {
+    SCOPED_TRACE(std::string(form.keyword));
+    EXPECT_EQ(MarkOf(form.keyword), LineMark::Candidate);
+    EXPECT_EQ(MarkOf(form.example), LineMark::Candidate);
+    if (form.test == KeywordTest::Prefix) {
+      EXPECT_EQ(MarkOf(std::string(form.keyword) + "[X1Y2]"), LineMark::Candidate);
     }
   }
   const struct {

@@ -1,0 +1,72 @@
+#include "script/statement_forms.h"
+
+#include <algorithm>
+#include <string>
+
+namespace tamblo {
+
+namespace {
+
+// FormOf indexes the table by FormId: each form sits at its own id.
+constexpr bool FormsInIdOrder() {
+  for (size_t i = 0; i < kFormCount; ++i) {
+    if (static_cast<size_t>(kStatementForms[i].id) != i) return false;
+  }
+  return true;
+}
+static_assert(FormsInIdOrder(), "kStatementForms must list the forms in FormId order");
+
+// Substring(s, PositionOf(a) + 1, PositionOf(b) - PositionOf(a) - 1).
+Text BetweenLetters(Text s, Text a, Text b) {
+  const int pa = PositionOf(s, a);
+  return Substring(s, pa + 1, PositionOf(s, b) - pa - 1);
+}
+
+}  // namespace
+
+bool MatchesAnyKeyword(Text line) {
+  for (const StatementForm& f : kStatementForms) {
+    if (PassesKeywordTest(f, line)) return true;
+  }
+  return false;
+}
+
+HotkeyText SplitHotkeyText(Text text) {
+  const int p = PositionOf(text, kHotkeySplit);
+  if (p == 0) return {false, Text(), text};
+  return {true, Substring(text, 1, p - 1), Substring(text, p + 1, static_cast<int>(text.size()) - p)};
+}
+
+int32_t RangeBound(Text text, int kind) {
+  char buffer[256];
+  std::string heap;
+  Text s;
+  // text + ")" without a heap allocation for the usual short rectangles.
+  if (text.size() + 1 <= sizeof buffer) {
+    std::copy(text.begin(), text.end(), buffer);
+    buffer[text.size()] = ')';
+    s = Text(buffer, text.size() + 1);
+  } else {
+    heap.assign(text.data(), text.size());
+    heap.push_back(')');
+    s = heap;
+  }
+  const int32_t a = TextToInteger(BetweenLetters(s, "H", "I"));
+  const int32_t b = TextToInteger(BetweenLetters(s, "I", "J"));
+  const int32_t c = TextToInteger(BetweenLetters(s, "J", "K"));
+  const int32_t d = TextToInteger(BetweenLetters(s, "K", ")"));
+  switch (kind) {
+    case 0: return std::min(a, c);
+    case 1: return std::min(b, d);
+    case 2: return std::max(a, c);
+    default: return std::max(b, d);
+  }
+}
+
+Text KeyboardActionText(Text line) {
+  const int len = static_cast<int>(line.size());
+  const int rb = PositionFromEnd(line, ']');
+  return rb == 0 ? Text() : Substring(line, len - rb + 2, 4);
+}
+
+}  // namespace tamblo
