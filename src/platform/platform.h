@@ -170,8 +170,18 @@ class Platform {
   virtual void Sleep(uint32_t ms) = 0;
   virtual bool QueryPerformanceCounter(int64_t& count) = 0;
 
-  // Message pump: dispatch every waiting message, then return.
-  virtual void ProcessMessages() = 0;
+  // Message pump: dispatch every waiting message, then return. The execution
+  // loop pumps at every line, and a virtual call per line costs more than
+  // the line itself; a desktop that knows its next calls will find nothing
+  // (the simulated desktop with no event, timer or log of pumps) sets
+  // idlePumps_ to their number, and each of those calls costs a count.
+  void ProcessMessages() {
+    if (idlePumps_ != 0) {
+      --idlePumps_;
+      return;
+    }
+    PumpMessages();
+  }
 
   // Application object and host window.
   virtual std::string ExecutablePath() = 0;
@@ -327,6 +337,10 @@ class Platform {
   // System.
   virtual bool IsNtFamily() = 0;
   virtual bool SetProcessWorkingSetSize(intptr_t minimum, intptr_t maximum) = 0;
+
+ protected:
+  virtual void PumpMessages() = 0;
+  uint64_t idlePumps_ = 0;  // calls of ProcessMessages that will find nothing to deliver
 
  private:
   DesktopEvents* events_ = nullptr;

@@ -131,6 +131,7 @@ std::vector<std::string> SimDesktop::CallsTo(const std::string& name) const {
 // ---- schedule and pump ----
 
 void SimDesktop::Schedule(uint64_t at, std::function<void()> deliver) {
+  TakeIdlePumps();
   Event e{at, seq_++, std::move(deliver)};
   auto pos = std::upper_bound(schedule_.begin(), schedule_.end(), e, [](const Event& a, const Event& b) {
     return a.time < b.time || (a.time == b.time && a.seq < b.seq);
@@ -223,22 +224,22 @@ bool SimDesktop::DeliverOne() {
   return false;
 }
 
-void SimDesktop::ProcessMessages() {
+void SimDesktop::PumpMessages() {
+  TakeIdlePumps();
   ++pumpCount_;
-  // Nothing to log, count down or deliver: the common case between lines.
-  if (__builtin_expect(logClockAndPump_ | (--pumpsUntilBudget_ == 0) | !schedule_.empty() | !timers_.empty(), 0)) {
-    ProcessMessagesSlow();
-  }
-}
-
-void SimDesktop::ProcessMessagesSlow() {
   if (logClockAndPump_) RecordClock("ProcessMessages");
-  if (pumpsUntilBudget_ == 0) {
+  if (--pumpsUntilBudget_ == 0) {
     pumpsUntilBudget_ = pumpBudget_;
     if (onBudgetExhausted_) onBudgetExhausted_();
   }
   while (DeliverOne()) {
   }
+  ArmIdlePumps();
+}
+
+void SimDesktop::ArmIdlePumps() {
+  if (idleArmed_ != 0 || logClockAndPump_ || !schedule_.empty() || !timers_.empty() || pumpsUntilBudget_ <= 1) return;
+  idleArmed_ = idlePumps_ = pumpsUntilBudget_ - 1;
 }
 
 void SimDesktop::PumpUntil(uint64_t until) {
@@ -337,6 +338,7 @@ void SimDesktop::CloseMainForm() {
 
 void SimDesktop::SetTimer(int id, uint32_t intervalMs) {
   if (logging_) Record("SetTimer", Args(Num(id), Num(intervalMs)));
+  TakeIdlePumps();
   timers_[id] = Timer{intervalMs, now_ + intervalMs};
 }
 

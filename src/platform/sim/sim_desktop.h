@@ -206,15 +206,19 @@ class SimDesktop : public Platform {
   // Calls `exhausted` each time ProcessMessages has been called another
   // `pumps` times: a bound for scripts that loop without letting time pass.
   void SetPumpBudget(uint64_t pumps, std::function<void()> exhausted) {
+    TakeIdlePumps();
     pumpBudget_ = pumps == 0 ? 1 : pumps;
     pumpsUntilBudget_ = pumpBudget_;
     onBudgetExhausted_ = std::move(exhausted);
   }
-  uint64_t PumpCount() const { return pumpCount_; }
+  uint64_t PumpCount() const { return pumpCount_ + (idleArmed_ - idlePumps_); }
 
   // Leaves GetTickCount, Sleep, ProcessMessages and QueryPerformanceCounter
   // out of the log (they dominate long waits).
-  void SetLogClockAndPump(bool log) { logClockAndPump_ = log; }
+  void SetLogClockAndPump(bool log) {
+    TakeIdlePumps();
+    logClockAndPump_ = log;
+  }
   // Leaves every call out of the log (benchmarks); the model still acts.
   void SetLogging(bool on) { logging_ = on; }
   const std::vector<SimCall>& Log() const { return log_; }
@@ -271,7 +275,7 @@ class SimDesktop : public Platform {
   uint32_t GetTickCount() override;
   void Sleep(uint32_t ms) override;
   bool QueryPerformanceCounter(int64_t& count) override;
-  void ProcessMessages() override;
+  void PumpMessages() override;
   std::string ExecutablePath() override;
   WindowHandle HostWindow() override { return kHostWindow; }
   void RestoreApplication() override;
@@ -391,8 +395,17 @@ class SimDesktop : public Platform {
   // Earliest due time of an event or timer; UINT64_MAX when none.
   uint64_t NextDue() const;
   bool DeliverOne();  // delivers the earliest item that is due; false when none
-  // ProcessMessages when there is something to log, count down or deliver.
-  [[gnu::noinline]] void ProcessMessagesSlow();
+  // Idle pumps: with nothing scheduled, no timer and no log of pumps, the
+  // pumps up to the next budget pump deliver nothing, so they are left to
+  // the interface's counter (idleArmed_ of them were granted). Anything that
+  // could make a pump deliver takes back the rest first.
+  void ArmIdlePumps();
+  void TakeIdlePumps() {
+    const uint64_t taken = idleArmed_ - idlePumps_;
+    pumpCount_ += taken;
+    pumpsUntilBudget_ -= taken;
+    idleArmed_ = idlePumps_ = 0;
+  }
   void DeliverHotKey(uint32_t modifiers, uint32_t vk);
   void TypeKey(uint8_t vk);
   // The process has ended: the system closes its handles, hooks, hotkeys,
@@ -413,6 +426,7 @@ class SimDesktop : public Platform {
   uint64_t pumpCount_ = 0;
   uint64_t pumpBudget_ = UINT64_MAX;
   uint64_t pumpsUntilBudget_ = UINT64_MAX;
+  uint64_t idleArmed_ = 0;
   std::function<void()> onBudgetExhausted_;
   std::function<void(const SimCall&)> logSink_;
 

@@ -99,7 +99,7 @@ void Win32Platform::RunMessageLoop() {
   }
 }
 
-void Win32Platform::ProcessMessages() {
+void Win32Platform::PumpMessages() {
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (msg.message == WM_QUIT) {

@@ -27,7 +27,7 @@ class Win32Platform : public Platform {
   uint32_t GetTickCount() override;
   void Sleep(uint32_t ms) override;
   bool QueryPerformanceCounter(int64_t& count) override;
-  void ProcessMessages() override;
+  void PumpMessages() override;
   std::string ExecutablePath() override;
   WindowHandle HostWindow() override;
   void RestoreApplication() override;
