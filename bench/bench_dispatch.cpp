@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
     printf("%-52s %12.3g %12s\n", "no-keyword lines per second, ExecuteLines",
            tamblo::kLines / t["BM_ExecuteLinesNoKeyword"] * 1e3, "");
   printf("%-52s %12.2f %12s\n", "dispatch ratio, no-keyword lines / bare loop",
-         ratio("BM_ExecuteLinesNoKeyword", "BM_BareLoop"), "<= 5");
+         ratio("BM_ExecuteLinesNoKeyword", "BM_BareLoop"), "<= 2");
   printf("%-52s %12.2f %12s\n", "dispatch ratio, realistic mix / bare loop",
          ratio("BM_ExecuteLinesMix", "BM_BareLoopMix"), "(shown)");
   printf("%-52s %12.2f %12s\n", "package load 10 MB / bare read and split",

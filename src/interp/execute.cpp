@@ -1,5 +1,7 @@
 #include "interp/execute.h"
 
+#include <cstring>
+
 #include "actions/display_statements.h"
 #include "actions/input_statements.h"
 #include "actions/system_statements.h"
@@ -97,52 +99,81 @@ Interpreter::Flow Interpreter::Pass(const ScriptSection& list, RunState& state) 
 Interpreter::Flow Interpreter::Dispatch(const std::string& lineText, const ScriptSection& list, RunState& state) {
   const Text line = lineText;
   for (const uint8_t index : kDispatchIndex.FormsFor(line)) {
-    const StatementForm& form = kStatementForms[index];
-    if (!PassesKeywordTest(form, line)) continue;
-    if (ctx_.formTrace) ctx_.formTrace(form.id);
-    const Flow flow = RunForm(form, line, list, state);
-    if (flow != Flow::Next) return flow;
+    const Flow flow = RunForm(static_cast<FormId>(index), line, list, state);
+    if (flow != Flow::Next && flow != Flow::NotThisForm) return flow;
   }
   return Flow::Next;
 }
 
-// The one handler of each form. StatementEnd depends on the line alone and
-// is computed only by the two forms that test a suffix.
-Interpreter::Flow Interpreter::RunForm(const StatementForm& form, Text line, const ScriptSection& list,
-                                       RunState& state) {
+namespace {
+
+// The keyword test of one form, for a line with the keyword's first
+// character: the rest of the keyword is a constant, so the compiler compares
+// it in place (the per-line cost of the dispatch is mostly these tests).
+template <FormId kId>
+[[gnu::always_inline]] inline bool KeywordPassesAfterLead(Text line) {
+  constexpr Text k = FormOf(kId).keyword;
+  if constexpr (FormOf(kId).test == KeywordTest::Equality) {
+    if (line.size() != k.size()) return false;
+  } else {
+    if (line.size() < k.size()) return false;
+  }
+  return std::memcmp(line.data() + 2, k.data() + 2, k.size() - 2) == 0;
+}
+
+}  // namespace
+
+// Each form's keyword test and its one handler. StatementEnd depends on the
+// line alone and is computed only by the two forms that test a suffix.
+#define TAMBLO_FORM(ID)                                                      \
+  case FormId::ID:                                                           \
+    if (!KeywordPassesAfterLead<FormId::ID>(line)) return Flow::NotThisForm; \
+    if (ctx_.formTrace) ctx_.formTrace(FormId::ID);
+
+Interpreter::Flow Interpreter::RunForm(FormId id, Text line, const ScriptSection& list, RunState& state) {
   RunContext& c = ctx_;
-  switch (form.id) {
-    case FormId::Balloon: BalloonStatement(c, line); break;
-    case FormId::TitleWindow: TitleWindowStatement(c, line, StatementEnd(line)); break;
-    case FormId::Splash: SplashStatement(c, line); break;
-    case FormId::TestStatement: break;  // no effect
-    case FormId::HideProgram: HideProgramStatement(c, line); break;
-    case FormId::ShowProgram: ShowProgramStatement(c, line); break;
-    case FormId::LockInput: LockInputStatement(c, line); break;
-    case FormId::UnlockInput: UnlockInputStatement(c, line); break;
-    case FormId::Beep: BeepStatement(c, line); break;
-    case FormId::LocateWindow: LocateWindowStatement(c, line); break;
-    case FormId::TrimMemory: TrimWorkingSet(c.platform); break;
-    case FormId::RepeatBack:
-      if (!state.repeatActive) {
-        state.repeatCount = TextToInteger(SquareText(line));
-        state.repeatActive = true;
-      }
-      if (state.repeatCount != 0) {
-        state.repeatCount = Wrap32(int64_t{state.repeatCount} - 1);
-        state.position = Wrap32(int64_t{TextToInteger(ParenText(line))} - 1);
-        return Flow::Jump;
-      }
-      state.repeatActive = false;
-      break;
-    case FormId::RunScript:
-      if (SquareText(line).empty() && c.fields.SubScriptName.empty()) {
-        state.position = 0;
-        return Flow::Jump;
-      }
-      RunSubScript(line);
-      break;
-    case FormId::Delay: {
+  switch (id) {
+    TAMBLO_FORM(Balloon) BalloonStatement(c, line);
+    break;
+    TAMBLO_FORM(TitleWindow) TitleWindowStatement(c, line, StatementEnd(line));
+    break;
+    TAMBLO_FORM(Splash) SplashStatement(c, line);
+    break;
+    TAMBLO_FORM(TestStatement) break;  // no effect
+    TAMBLO_FORM(HideProgram) HideProgramStatement(c, line);
+    break;
+    TAMBLO_FORM(ShowProgram) ShowProgramStatement(c, line);
+    break;
+    TAMBLO_FORM(LockInput) LockInputStatement(c, line);
+    break;
+    TAMBLO_FORM(UnlockInput) UnlockInputStatement(c, line);
+    break;
+    TAMBLO_FORM(Beep) BeepStatement(c, line);
+    break;
+    TAMBLO_FORM(LocateWindow) LocateWindowStatement(c, line);
+    break;
+    TAMBLO_FORM(TrimMemory) TrimWorkingSet(c.platform);
+    break;
+    TAMBLO_FORM(RepeatBack)
+    if (!state.repeatActive) {
+      state.repeatCount = TextToInteger(SquareText(line));
+      state.repeatActive = true;
+    }
+    if (state.repeatCount != 0) {
+      state.repeatCount = Wrap32(int64_t{state.repeatCount} - 1);
+      state.position = Wrap32(int64_t{TextToInteger(ParenText(line))} - 1);
+      return Flow::Jump;
+    }
+    state.repeatActive = false;
+    break;
+    TAMBLO_FORM(RunScript)
+    if (SquareText(line).empty() && c.fields.SubScriptName.empty()) {
+      state.position = 0;
+      return Flow::Jump;
+    }
+    RunSubScript(line);
+    break;
+    TAMBLO_FORM(Delay) {
       const int end = StatementEnd(line);
       for (const FormWord& unit : kDelayUnits) {
         if (!SuffixTest(line, end, unit.text)) continue;
@@ -151,40 +182,66 @@ Interpreter::Flow Interpreter::RunForm(const StatementForm& form, Text line, con
       }
       break;
     }
-    case FormId::DeleteFiles: DeleteFilesStatement(c, line); break;
-    case FormId::Message: MessageStatement(c, line); break;
-    case FormId::JumpToLine: state.position = Wrap32(int64_t{TextToInteger(SquareText(line))} - 1); return Flow::Jump;
-    case FormId::JumpToLabel: {
+    TAMBLO_FORM(DeleteFiles) DeleteFilesStatement(c, line);
+    break;
+    TAMBLO_FORM(Message) MessageStatement(c, line);
+    break;
+    TAMBLO_FORM(JumpToLine) state.position = Wrap32(int64_t{TextToInteger(SquareText(line))} - 1);
+    return Flow::Jump;
+    TAMBLO_FORM(JumpToLabel) {
       const int r = FindLabelLine(list, SquareText(line));
       if (r != 0) state.position = r - 1;
       return Flow::Jump;
     }
-    case FormId::OpenFile: OpenFileStatement(c, line); break;
-    case FormId::KillProcess: KillProcessStatement(c, line); break;
-    case FormId::StopScript: return Flow::End;
-    case FormId::Shutdown: ShutdownStatement(c, line); break;
-    case FormId::Restart: RestartStatement(c, line); break;
-    case FormId::VolumeUp: VolumeUpStatement(c, line); break;
-    case FormId::VolumeDown: VolumeDownStatement(c, line); break;
-    case FormId::LeftClick:
-    case FormId::LeftDown:
-    case FormId::LeftUp:
-    case FormId::RightClick:
-    case FormId::RightDoubleClick:
-    case FormId::RightDown:
-    case FormId::RightUp:
-    case FormId::LeftDoubleClick: MouseButtonStatement(c, static_cast<MouseAction>(form.value)); break;
-    case FormId::Keyboard: KeyboardStatement(c, line); break;
-    case FormId::MoveCursor: MoveCursorStatement(c, line); break;
-    case FormId::OffsetCursor: OffsetCursorStatement(c, line); break;
-    case FormId::TypeText: TypeTextStatement(c, line); break;
-    case FormId::Range: RangeStatement(c, line); break;
-    case FormId::KeyTrigger: return ApplyTrigger(KeyPressTrigger(*this, list, line), state);
-    case FormId::TimeTrigger: return ApplyTrigger(TimeTrigger(*this, list, line, state.position), state);
-    case FormId::Condition: return ApplyTrigger(ConditionStatement(*this, list, line), state);
+    TAMBLO_FORM(OpenFile) OpenFileStatement(c, line);
+    break;
+    TAMBLO_FORM(KillProcess) KillProcessStatement(c, line);
+    break;
+    TAMBLO_FORM(StopScript) return Flow::End;
+    TAMBLO_FORM(Shutdown) ShutdownStatement(c, line);
+    break;
+    TAMBLO_FORM(Restart) RestartStatement(c, line);
+    break;
+    TAMBLO_FORM(VolumeUp) VolumeUpStatement(c, line);
+    break;
+    TAMBLO_FORM(VolumeDown) VolumeDownStatement(c, line);
+    break;
+    TAMBLO_FORM(LeftClick) MouseButtonStatement(c, static_cast<MouseAction>(FormOf(FormId::LeftClick).value));
+    break;
+    TAMBLO_FORM(LeftDown) MouseButtonStatement(c, static_cast<MouseAction>(FormOf(FormId::LeftDown).value));
+    break;
+    TAMBLO_FORM(LeftUp) MouseButtonStatement(c, static_cast<MouseAction>(FormOf(FormId::LeftUp).value));
+    break;
+    TAMBLO_FORM(RightClick) MouseButtonStatement(c, static_cast<MouseAction>(FormOf(FormId::RightClick).value));
+    break;
+    TAMBLO_FORM(RightDoubleClick)
+    MouseButtonStatement(c, static_cast<MouseAction>(FormOf(FormId::RightDoubleClick).value));
+    break;
+    TAMBLO_FORM(RightDown) MouseButtonStatement(c, static_cast<MouseAction>(FormOf(FormId::RightDown).value));
+    break;
+    TAMBLO_FORM(RightUp) MouseButtonStatement(c, static_cast<MouseAction>(FormOf(FormId::RightUp).value));
+    break;
+    TAMBLO_FORM(LeftDoubleClick)
+    MouseButtonStatement(c, static_cast<MouseAction>(FormOf(FormId::LeftDoubleClick).value));
+    break;
+    TAMBLO_FORM(Keyboard) KeyboardStatement(c, line);
+    break;
+    TAMBLO_FORM(MoveCursor) MoveCursorStatement(c, line);
+    break;
+    TAMBLO_FORM(OffsetCursor) OffsetCursorStatement(c, line);
+    break;
+    TAMBLO_FORM(TypeText) TypeTextStatement(c, line);
+    break;
+    TAMBLO_FORM(Range) RangeStatement(c, line);
+    break;
+    TAMBLO_FORM(KeyTrigger) return ApplyTrigger(KeyPressTrigger(*this, list, line), state);
+    TAMBLO_FORM(TimeTrigger) return ApplyTrigger(TimeTrigger(*this, list, line, state.position), state);
+    TAMBLO_FORM(Condition) return ApplyTrigger(ConditionStatement(*this, list, line), state);
   }
   return Flow::Next;
 }
+
+#undef TAMBLO_FORM
 
 // A trigger that fired leaves the line (a jump or the end); one that did not
 // lets the pass go on.

@@ -54,13 +54,14 @@ class Interpreter {
     int32_t repeatCount = 1;
     bool repeatActive = false;
   };
-  enum class Flow { Next, Jump, End };
+  enum class Flow { Next, Jump, End, NotThisForm };
 
   // A pass over the line at state.position, entered after a jump.
   Flow Pass(const ScriptSection& list, RunState& state);
   // The keyword tests of a pass, in dispatch order.
   Flow Dispatch(const std::string& line, const ScriptSection& list, RunState& state);
-  Flow RunForm(const StatementForm& form, Text line, const ScriptSection& list, RunState& state);
+  // NotThisForm: the form's keyword test fails for the line.
+  [[gnu::always_inline]] inline Flow RunForm(FormId id, Text line, const ScriptSection& list, RunState& state);
   Flow ApplyTrigger(const TriggerOutcome& outcome, RunState& state);
   void ErrorCleanUp();
 
