@@ -30,6 +30,29 @@ TEST_F(ExecuteTest, EveryPassProcessesMessagesAndChecksRunning) {
   EXPECT_TRUE(RunMarks().empty());
 }
 
+// With pumps left out of the log, the simulated desktop lets the pumps
+// between its events cost a count; they still count, meet the budget and
+// see an event scheduled meanwhile.
+TEST_F(ExecuteTest, UnloggedPumpsCountMeetTheBudgetAndSeeNewEvents) {
+  desk.SetLogClockAndPump(false);
+  int budgetCalls = 0;
+  desk.SetPumpBudget(100, [&] { ++budgetCalls; });
+  std::vector<std::string> lines(1001, "a");
+  lines.push_back("结束");
+  EXPECT_TRUE(Run(lines));
+  EXPECT_EQ(desk.PumpCount(), 1000u);
+  EXPECT_EQ(budgetCalls, 10);
+  // The 50th pump of the next run schedules a stop for now: that pump delivers it.
+  desk.SetPumpBudget(50, [this] { desk.ScheduleAction(desk.Now(), [this] { fields.Running = false; }); });
+  EXPECT_TRUE(Run(lines));
+  EXPECT_EQ(desk.PumpCount(), 1050u);
+  // A stop scheduled for later, between runs, arrives at its time.
+  desk.SetPumpBudget(UINT64_MAX, nullptr);
+  desk.ScheduleAction(desk.Now() + 5, [this] { fields.Running = false; });
+  EXPECT_TRUE(Run({"x", "a", "延时[1]秒", Mark(3), "结束"}));
+  EXPECT_TRUE(RunMarks().empty());
+}
+
 TEST_F(ExecuteTest, Repetition) {
   struct Case {
     const char* count;
