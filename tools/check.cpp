@@ -8,6 +8,7 @@
 #include "actions/display_statements.h"
 #include "actions/input_statements.h"
 #include "interp/execute.h"
+#include "reach.h"
 #include "script/key_names.h"
 #include "script/statement_forms.h"
 #include "script/script_errors.h"
@@ -352,7 +353,26 @@ class Checker {
         Add(line, Level::Warning, "T056",
             "音量速度" + Quote(speed) + "必须正好是" + WordList(kVolumeSpeeds) + "：这一行什么也不做");
     }
-    if (is(FormId::DeleteFiles)) CheckDeletePattern(line, SquareText(text));
+    if (is(FormId::DeleteFiles)) {
+      CheckDeletePattern(line, SquareText(text));
+      const Text path = SquareText(text);
+      const PathForms forms = ClassifyPath(path);
+      if (forms.relative)
+        Add(line, Level::Warning, "T091",
+            "删除的路径" + Quote(path) +
+                "是相对路径：删除的是运行时当前文件夹里的文件，当前文件夹随启动方式而变（应写成 C:\\… "
+                "这样的完整路径）");
+      if (forms.everyDrive && forms.wildcard) {
+        Add(line, Level::Warning, "T092",
+            "删除的路径" + Quote(path) + "以 ?: 开头又含通配符：在任何驱动器上都找不到文件，这一行什么也不删");
+      } else if (forms.everyDrive) {
+        Add(line, Level::Warning, "T092",
+            "删除的路径" + Quote(path) + "以 ?: 开头：在每个有这个文件的驱动器上都删除它，不经确认");
+      } else if (forms.wildcard) {
+        Add(line, Level::Warning, "T092",
+            "删除的路径" + Quote(path) + "含通配符：删除所有匹配的文件和文件夹（连同其中的一切），不经确认");
+      }
+    }
     if (is(FormId::OpenFile)) {
       const Text file = SquareText(text);
       if (file.size() >= 3) {

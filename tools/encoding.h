@@ -49,4 +49,7 @@ size_t FirstInvalidGbk(std::string_view text);
 // stands alone (the euro sign 0x80), 0 where there is none.
 void FillGbkToUnicode(uint16_t* table);
 
+// UTF-8 text as a JSON string literal, quotes included.
+std::string JsonQuoted(std::string_view utf8);
+
 }  // namespace tamblo

@@ -185,14 +185,15 @@ TEST(Check, HeldInputAndShortNameWildcards) {
       {{"按下鼠标左键", "鼠标移至[X1Y1]"}, {"T045@4"}},
       {{"按下鼠标左键", "弹起鼠标左键", "按下鼠标右键", "双击鼠标右键"}, {}},
       {{"按下鼠标右键", "单击鼠标左键"}, {"T045@4"}},
-      {{"删除文件[C:\\w\\*.htm]"}, {"T061@4"}},
-      {{"删除文件[*.TXT]"}, {"T061@4"}},
-      {{"删除文件[C:\\w\\a?.log]"}, {"T061@4"}},
-      {{"删除文件[C:\\w\\*.html]"}, {}},
-      {{"删除文件[C:\\w\\*.js]"}, {}},
-      {{"删除文件[C:\\w\\*]"}, {}},
-      {{"删除文件[C:\\w\\a.txt]"}, {}},  // no wildcard: only that name
-      {{"删除文件[C:\\w.new\\*]"}, {}},  // the dot is the folder's
+      // Every wildcard deletion is also T092, a relative one also T091.
+      {{"删除文件[C:\\w\\*.htm]"}, {"T061@4", "T092@4"}},
+      {{"删除文件[*.TXT]"}, {"T061@4", "T091@4", "T092@4"}},
+      {{"删除文件[C:\\w\\a?.log]"}, {"T061@4", "T092@4"}},
+      {{"删除文件[C:\\w\\*.html]"}, {"T092@4"}},
+      {{"删除文件[C:\\w\\*.js]"}, {"T092@4"}},
+      {{"删除文件[C:\\w\\*]"}, {"T092@4"}},
+      {{"删除文件[C:\\w\\a.txt]"}, {}},          // no wildcard: only that name
+      {{"删除文件[C:\\w.new\\*]"}, {"T092@4"}},  // the dot is the folder's
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.statements));

@@ -35,9 +35,8 @@ std::vector<std::string> StatementKeywords() {
 constexpr const char kLintSource[] = TAMBLO_SOURCE_DIR "/tools/check.cpp";
 
 // Entries that carry no example, with the reason: a line of more than 4096
-// bytes is no short example; a deletion always shows T090 beside T091 or
-// T092, and an example shows one finding.
-const std::set<std::string> kEntriesWithoutExample = {"T058", "T091", "T092"};
+// bytes is no short example.
+const std::set<std::string> kEntriesWithoutExample = {"T058"};
 
 // ---- Helpers -------------------------------------------------------------
 
@@ -257,14 +256,17 @@ TEST_F(ReferenceTest, EveryEntryHasASummaryAndAnExample) {
 
 // The findings of `tamblo check` output, as "CODE" per finding. The safety
 // rating of a package without unsafe lines stands on line 1 of every report
-// and is left out; so are the unsafe lines' ratings, unless `safety` (an
-// example marked T090): an example of another finding may delete a file.
+// and is left out; so are the unsafe lines' ratings, unless the example is
+// marked T090, and the warnings on how a deletion's path is written (T091,
+// T092), unless it is marked with one of them: an example of another finding
+// may delete a file, and a wildcard one (T061) always has a pattern.
 struct CheckOutcome {
   std::vector<std::string> codes;
   bool anyError = false;
 };
 
-CheckOutcome ParseCheck(const std::string& out, bool safety) {
+CheckOutcome ParseCheck(const std::string& out, const std::string& marked) {
+  const bool safety = marked == "T090", deletion = marked == "T091" || marked == "T092";
   CheckOutcome r;
   // "FILE:LINE: LEVEL CODE: message"
   const std::regex finding(":([0-9]+): (\\S+) (T[0-9]{3}): ");
@@ -275,6 +277,7 @@ CheckOutcome ParseCheck(const std::string& out, bool safety) {
   while (std::getline(lines, line)) {
     if (!std::regex_search(line, m, finding)) continue;
     if (m[3] == "T090" && (m[1] == "1" || !safety)) continue;
+    if ((m[3] == "T091" || m[3] == "T092") && !deletion) continue;
     r.codes.push_back(m[3]);
     if (m[2] == error) r.anyError = true;
   }
@@ -286,7 +289,7 @@ TEST_F(ReferenceTest, EveryExampleChecksAsItsEntrySays) {
     for (const ReferenceExample& x : e.examples) {
       SCOPED_TRACE(Trace(e, x));
       const Result r = Tool({"check", WriteExample(x)});
-      const CheckOutcome c = ParseCheck(r.out, x.finding == "T090");
+      const CheckOutcome c = ParseCheck(r.out, x.finding);
       const std::vector<std::string> expected =
           x.finding.empty() ? std::vector<std::string>{} : std::vector<std::string>{x.finding};
       EXPECT_EQ(c.codes, expected) << r.out << r.err;

@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "reach.h"
 #include "script/script_package.h"
+#include "script/statement_forms.h"
 
 namespace tamblo {
 namespace {
@@ -193,6 +195,37 @@ TEST_F(ToolTest, InfoAndCheckRateTheSameLinesUnsafe) {
         << line << "\n"
         << r.out;
   EXPECT_EQ(r.out.find(U8(u8"安全评级：脚本语句安全")), std::string::npos) << r.out;
+}
+
+// A package with one line of every statement that reaches outside (the
+// table's own examples, in code page 936): `tamblo info` lists each with its
+// line number, in text and in JSON.
+TEST_F(ToolTest, InfoListsEveryLineThatReachesOutside) {
+  std::string script = "[F5]<F6>\r\n演示\r\nx\r\n";
+  std::vector<std::pair<int, Reach>> expected;
+  int line = 4;
+  for (const StatementForm& form : kStatementForms) {
+    if (form.reach == Reach::None) continue;
+    script += std::string(form.example) + "\r\n";
+    expected.push_back({line++, form.reach});
+  }
+  script += "鼠标移至[X1Y2]\r\n结束\r\n";
+  Write("s.txt", script);
+  Result r = Tool("info s.txt");
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (const auto& [n, reach] : expected)
+    EXPECT_NE(r.out.find(U8(u8"  第 ") + std::to_string(n) + U8(u8" 行：")), std::string::npos) << n << "\n" << r.out;
+  EXPECT_EQ(r.out.find(U8(u8"  第 ") + std::to_string(line) + U8(u8" 行：")), std::string::npos) << r.out;
+  r = Tool("info --json s.txt");
+  ASSERT_EQ(r.status, 0) << r.out;
+  for (const auto& [n, reach] : expected)
+    EXPECT_NE(r.out.find("{\"line\":" + std::to_string(n) + ",\"kind\":\"" + ReachName(reach) + "\""),
+              std::string::npos)
+        << n << "\n"
+        << r.out;
+  EXPECT_EQ(r.out.find("{\"line\":" + std::to_string(line) + ","), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\"unsafe\":true"), std::string::npos) << r.out;
+  EXPECT_EQ(Tool("info --jsn s.txt").status, 2);
 }
 
 TEST_F(ToolTest, SimReportsTheErrorPathAndLeavesTheInput) {
