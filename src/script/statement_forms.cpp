@@ -63,10 +63,4 @@ int32_t RangeBound(Text text, int kind) {
   }
 }
 
-Text KeyboardActionText(Text line) {
-  const int len = static_cast<int>(line.size());
-  const int rb = PositionFromEnd(line, ']');
-  return rb == 0 ? Text() : Substring(line, len - rb + 2, 4);
-}
-
 }  // namespace tamblo

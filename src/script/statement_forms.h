@@ -368,10 +368,23 @@ constexpr const FormWord* FindWord(std::span<const FormWord> words, Text text) {
   }
   return nullptr;
 }
+// The same for one of the lists above, whose words the compiler then
+// compares as constants (the statements look their words up on every run).
+template <size_t N>
+[[gnu::always_inline]] inline const FormWord* FindWord(const FormWord (&words)[N], Text text) {
+  for (const FormWord& w : words) {
+    if (w.text == text) return &w;
+  }
+  return nullptr;
+}
 
 // The keyboard action text of a 键盘 line: the 4 bytes after its last "]",
 // or nothing when it has none.
-Text KeyboardActionText(Text line);
+inline Text KeyboardActionText(Text line) {
+  const int len = static_cast<int>(line.size());
+  const int rb = PositionFromEnd(line, ']');
+  return rb == 0 ? Text() : Substring(line, len - rb + 2, 4);
+}
 
 // The first character (two bytes) of a text, 0 for a shorter text. Only
 // keywords with the line's first character can pass their test.
