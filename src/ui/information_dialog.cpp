@@ -1,12 +1,16 @@
 #include "ui/information_dialog.h"
 
+#include "script/statement_forms.h"
 #include "script/statement_text.h"
 
 namespace tamblo {
 
 bool LineIsUnsafe(Text line) {
   if (line == "关闭计算机" || line == "重启计算机" || PositionOf(line, "删除文件[") != 0) return true;
-  return PrefixTest(line, "关闭计算机") || PrefixTest(line, "重启计算机") || PrefixTest(line, "删除文件");
+  for (const StatementForm& form : kStatementForms) {
+    if (form.unsafe && PassesKeywordTest(form, line)) return true;
+  }
+  return false;
 }
 
 std::string RateSafety(const ScriptPackage& package) {

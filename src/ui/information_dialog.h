@@ -17,8 +17,8 @@ inline constexpr std::string_view kSafeRow = "安全状况：脚本语句安全�
 
 // A line that makes the package unsafe: it is exactly 关闭计算机 or
 // 重启计算机, or contains 删除文件[ anywhere (the inherited tests), or the
-// dispatcher would run it as 关闭计算机, 重启计算机 or 删除文件, whatever
-// follows the keyword. The inherited tests alone called "关闭计算机 " (a
+// dispatcher's keyword test passes for a form the table marks unsafe
+// (关闭计算机, 重启计算机, 删除文件), whatever follows the keyword. The inherited tests alone called "关闭计算机 " (a
 // trailing blank), "重启计算机^x■" (a label) and "删除文件：[C:\w\*]" safe,
 // and each of them shuts down, restarts or deletes.
 bool LineIsUnsafe(Text line);
