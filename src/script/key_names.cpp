@@ -50,7 +50,9 @@ std::string_view VkToKeyName(int32_t vk) {
   static constexpr std::string_view kFunctionKeys[] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
                                                        "F7", "F8", "F9", "F10", "F11", "F12"};
   static constexpr std::string_view kCharacters = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  static constexpr std::string_view kKeypadDigits[] = {"0s", "1s", "2s", "3s", "4s", "5s", "6s", "7s", "8s", "9s"};
   if (vk >= 112 && vk <= 123) return kFunctionKeys[vk - 112];
+  if (vk >= 96 && vk <= 105) return kKeypadDigits[vk - 96];
   if (vk >= '0' && vk <= '9') return kCharacters.substr(static_cast<size_t>(vk - '0'), 1);
   if (vk >= 'A' && vk <= 'Z') return kCharacters.substr(static_cast<size_t>(vk - 'A' + 10), 1);
   for (const FixedKey& key : kFixedKeys) {

@@ -45,7 +45,9 @@ TEST(KeyNames, NamesOfCodes) {
   EXPECT_EQ(VkToKeyName(48), "0");
   EXPECT_EQ(VkToKeyName(123), "F12");
   EXPECT_EQ(VkToKeyName(109), "SUBTRACT");  // the first of its names
-  EXPECT_EQ(VkToKeyName(0), "");            // "anykey" is no key
+  EXPECT_EQ(VkToKeyName(96), "0s");         // the keypad digits have only their "s" names
+  EXPECT_EQ(VkToKeyName(105), "9s");
+  EXPECT_EQ(VkToKeyName(0), "");  // "anykey" is no key
   EXPECT_EQ(VkToKeyName(0xA2), "");
   for (int32_t vk = 1; vk < 256; ++vk) {
     SCOPED_TRACE(vk);
