@@ -378,6 +378,17 @@ template <size_t N>
   return nullptr;
 }
 
+// The word of one of the lists above that means `value` (a verb, action,
+// kind or unit factor): how the tools write the words the runner reads.
+// Empty when the list has no such value.
+template <size_t N, class Value>
+constexpr Text WordOf(const FormWord (&words)[N], Value value) {
+  for (const FormWord& w : words) {
+    if (w.value == static_cast<int32_t>(value)) return w.text;
+  }
+  return Text();
+}
+
 // The keyboard action text of a 键盘 line: the 4 bytes after its last "]",
 // or nothing when it has none.
 inline Text KeyboardActionText(Text line) {

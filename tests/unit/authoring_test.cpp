@@ -16,6 +16,7 @@
 #include "authoring/statement_lines.h"
 #include "check.h"
 #include "script/key_names.h"
+#include "script/statement_forms.h"
 #include "sim_fixture.h"
 
 namespace tamblo {
@@ -113,6 +114,40 @@ TEST_F(StatementLinesRun, LinesDoWhatTheySay) {
     int x = -1, y = -1;
     sscanf(desk.CallsTo("SetCursorPos").back().c_str(), "SetCursorPos(%d, %d)", &x, &y);
     EXPECT_TRUE(x >= 300 && x <= 310 && y >= 400 && y <= 405) << x << "," << y;
+  }
+}
+
+// Each line the spy copies is run by the form it was made for, and by no
+// other: a keyword that an earlier form's test also passed for, or a line
+// the dispatcher does not recognise, would run something else or nothing.
+TEST_F(StatementLinesRun, EachLineReachesTheFormItWasMadeFor) {
+  std::vector<FormId> trace;
+  ctx.formTrace = {[](void* self, FormId id) { static_cast<std::vector<FormId>*>(self)->push_back(id); }, &trace};
+  desk.FillScreen({600, 280, 700, 320}, 0x2A5F7B);
+  desk.AddWindow("记事本", {100, 50, 500, 400});
+  const std::string pair = WindowPointLines("记事本", 15, 40).text;
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<FormId> forms;
+  } cases[] = {
+      {"move", {MoveToLine(812, 455).text}, {FormId::MoveCursor}},
+      {"colour that holds", {PointColourLine(640, 300, 0x2A5F7B).text}, {FormId::Condition}},
+      {"colour that does not", {PointColourLine(640, 300, 0x000000).text}, {FormId::Condition}},
+      {"window", {WindowLine("记事本").text}, {FormId::TitleWindow}},
+      {"window and relative point",
+       {pair.substr(0, pair.find("\r\n")), pair.substr(pair.find("\r\n") + 2)},
+       {FormId::LocateWindow, FormId::OffsetCursor}},
+      {"rectangle", {RangeLine(100, 200, 300, 400).text}, {FormId::Range}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> lines = {"首"};
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    lines.push_back("结束");
+    trace.clear();
+    ASSERT_TRUE(Run(lines));
+    EXPECT_EQ(trace, c.forms);
   }
 }
 

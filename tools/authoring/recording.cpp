@@ -4,22 +4,13 @@
 #include <set>
 
 #include "script/key_names.h"
+#include "script/script_package.h"
+#include "script/statement_forms.h"
 #include "script/statement_text.h"
 
 namespace tamblo {
 
 namespace {
-
-// Every name of the runner's key table, in the order of that table, so that
-// the first name of a code is the one a recording writes.
-const char* const kCandidateNames[] = {
-    "TAB",    "CONTROL",  "SHIFT",  "CAPITAL", "SPACE",  "MENU",   "LWIN", "RWIN", "APPS", "UPK",   "LEFT",  "RIGHT",
-    "DOWN",   "BACK",     "RETURN", "ESCAPE",  "DELETE", "INSERT", "HOME", "END",  "NEXT", "PRIOR", "PAUSE", "SUBTRACT",
-    "DIVIDE", "MULTIPLY", "ADD",    "DECIMAL", "`",      "-",      "=",    "\\",   "[",    "]",     ";",     "'",
-    ",",      ".",        "/",      "NumLock", "F1",     "F2",     "F3",   "F4",   "F5",   "F6",    "F7",    "F8",
-    "F9",     "F10",      "F11",    "F12",     "0s",     "1s",     "2s",   "3s",   "4s",   "5s",    "6s",    "7s",
-    "8s",     "9s",       "0",      "1",       "2",      "3",      "4",    "5",    "6",    "7",     "8",     "9",
-};
 
 uint32_t NormalisedVk(uint32_t vk) {
   switch (vk) {
@@ -56,7 +47,8 @@ std::string UnnamedKeyText(uint32_t vk) {
   return buffer;
 }
 
-const char* const kButtonNames[] = {"鼠标左键", "鼠标右键", "鼠标中键", "鼠标侧键"};
+// What the left-out middle and side buttons are called in the list of what was left out.
+const char* const kUnrecordedButtonNames[] = {"鼠标中键", "鼠标侧键"};
 
 // One statement (or click) at a moment of the recording.
 struct Step {
@@ -67,33 +59,44 @@ struct Step {
   int32_t x, y;
 };
 
+std::string Str(Text t) { return std::string(t); }
+
+// The statements are written with the runner's own keywords and words, so
+// each line is dispatched to the form it was written for.
 std::string ButtonStatement(int button, int what) {
-  static const char* const kWords[] = {"按下", "弹起", "单击"};
-  return std::string(kWords[what]) + kButtonNames[button];
+  // By button (left, right), then by Step::what (press, release, click).
+  static constexpr FormId kForms[2][3] = {{FormId::LeftDown, FormId::LeftUp, FormId::LeftClick},
+                                          {FormId::RightDown, FormId::RightUp, FormId::RightClick}};
+  return Str(FormOf(kForms[button][what]).keyword);
+}
+
+std::string KeyStatement(uint32_t vk, int what) {
+  static constexpr KeyAction kActions[] = {KeyAction::Press, KeyAction::Release, KeyAction::Click};
+  return Str(FormOf(FormId::Keyboard).keyword) + "[" + KeyNameOfVk(vk) + "]" +
+         Str(WordOf(kKeyboardActions, kActions[what]));
+}
+
+std::string MoveStatement(int32_t x, int32_t y) {
+  return Str(FormOf(FormId::MoveCursor).keyword) + "[X" + std::to_string(x) + "Y" + std::to_string(y) + "]";
+}
+
+std::string DelayStatement(uint64_t ms) {
+  return Str(FormOf(FormId::Delay).keyword) + "[" + std::to_string(ms) + "]" + Str(WordOf(kDelayUnits, 1));
 }
 
 }  // namespace
 
-std::string KeyNameOfVk(uint32_t vk) {
-  vk = NormalisedVk(vk);
-  if (vk >= 'A' && vk <= 'Z') return std::string(1, static_cast<char>(vk));
-  for (const char* name : kCandidateNames) {
-    if (KeyNameToVk(name) == static_cast<int32_t>(vk)) return name;
-  }
-  return "";
-}
+std::string KeyNameOfVk(uint32_t vk) { return Str(VkToKeyName(static_cast<int32_t>(NormalisedVk(vk)))); }
 
 bool ParseHotkey(std::string_view text, Hotkey& out) {
-  const size_t plus = text.find('+');
+  const HotkeyText split = SplitHotkeyText(text);
   Hotkey h;
-  std::string_view key = text;
-  if (plus != std::string_view::npos) {
-    const int32_t flag = ModifierNameToFlag(text.substr(0, plus));
+  if (split.hasPlus) {
+    const int32_t flag = ModifierNameToFlag(split.modifier);
     if (flag == kNoModifierFlag) return false;
     h.modifiers = static_cast<uint32_t>(flag);
-    key = text.substr(plus + 1);
   }
-  const int32_t vk = KeyNameToVk(key);
+  const int32_t vk = KeyNameToVk(split.key);
   if (vk == kNoKeyCode || vk == 0) return false;  // 0 is "anykey", which no hotkey is
   h.vk = static_cast<uint32_t>(vk);
   out = h;
@@ -101,7 +104,7 @@ bool ParseHotkey(std::string_view text, Hotkey& out) {
 }
 
 std::string HotkeyProblem(std::string_view text, bool start) {
-  if (text == "无" || (start && text == "自启动")) return "";
+  if (text == kNoHotkey || (start && text == kAutoStart)) return "";
   Hotkey h;
   if (!ParseHotkey(text, h))
     return "“" + std::string(text) + "”不是热键（写成 CTRL+F5、SHIFT+F2、ALT+F12 或 F10；修饰键只能有一个）";
@@ -123,7 +126,7 @@ std::string SectionNameOfFile(std::string_view path) {
   std::string_view name = path.substr(start);
   const size_t dot = name.rfind('.');
   if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-  if (name.empty() || Trimmed(name) != name || name == "结束") return "";
+  if (name.empty() || Trimmed(name) != name || name == kEndLine) return "";
   if (name.find_first_of("\r\n") != std::string_view::npos) return "";
   return std::string(name);
 }
@@ -171,7 +174,7 @@ RecordedPackage BuildRecordedPackage(const std::vector<InputEvent>& events, cons
       case InputEvent::Kind::ButtonDown:
       case InputEvent::Kind::ButtonUp: {
         if (e.button != InputEvent::kLeft && e.button != InputEvent::kRight) {
-          leaveOut(kButtonNames[e.button == InputEvent::kMiddle ? 2 : 3]);
+          leaveOut(kUnrecordedButtonNames[e.button == InputEvent::kMiddle ? 0 : 1]);
           break;
         }
         const bool down = e.kind == InputEvent::Kind::ButtonDown;
@@ -230,44 +233,43 @@ RecordedPackage BuildRecordedPackage(const std::vector<InputEvent>& events, cons
     // not recorded, and a button sent right after a cursor move can land at
     // the old point (seen under Wine's virtual desktop, about one run in two).
     if (s.button && (!cursorKnown || cursorX != s.x || cursorY != s.y)) {
-      line("鼠标移至[X" + std::to_string(s.x) + "Y" + std::to_string(s.y) + "]");
+      line(MoveStatement(s.x, s.y));
       ++out.statements;
       cursorKnown = true;
       cursorX = s.x;
       cursorY = s.y;
     }
     if (i == 0) {
-      line("延时[" + std::to_string(options.leadInMs) + "]毫秒");
+      line(DelayStatement(options.leadInMs));
     } else if (s.at >= scheduled + options.minPauseMs) {
       const uint64_t pause = (s.at - scheduled + 5) / 10 * 10;
-      line("延时[" + std::to_string(pause) + "]毫秒");
+      line(DelayStatement(pause));
       scheduled += pause;
       ++out.statements;
     }
     if (s.button) {
       line(ButtonStatement(s.code, s.what));
     } else {
-      static const char* const kKeyWords[] = {"按下", "弹起", "单击"};
-      line("键盘[" + KeyNameOfVk(static_cast<uint32_t>(s.code)) + "]" + kKeyWords[s.what]);
+      line(KeyStatement(static_cast<uint32_t>(s.code), s.what));
     }
     ++out.statements;
   }
-  if (merged.empty()) line("延时[" + std::to_string(options.leadInMs) + "]毫秒");
+  if (merged.empty()) line(DelayStatement(options.leadInMs));
   for (const auto& [what, count] : leftOut) {
     out.leftOut.push_back(what + "：" + std::to_string(count) + " 次");
-    line("// 未录下（运行器没有对应的语句或键名）：" + out.leftOut.back());
+    line(Str(kCommentMark) + " 未录下（运行器没有对应的语句或键名）：" + out.leftOut.back());
   }
   // Keys and buttons still down when the recording stopped: released here,
   // since the runner never releases them by itself and the user's desktop
   // would be left with them pressed after every playback.
   if (!keysDown.empty() || !buttonsDown.empty()) {
-    line("// 录制结束时仍按着的键：在这里松开");
-    for (uint32_t vk : keysDown) line("键盘[" + KeyNameOfVk(vk) + "]弹起");
+    line(Str(kCommentMark) + " 录制结束时仍按着的键：在这里松开");
+    for (uint32_t vk : keysDown) line(KeyStatement(vk, Step::kUp));
     for (int b : buttonsDown) line(ButtonStatement(b, Step::kUp));
   }
   const std::string note = options.note.empty() ? "由 Tamblo 录制" : options.note;
-  out.text = "[" + options.startHotkey + "]<" + options.stopHotkey + ">\r\n" + options.sectionName + "\r\n// " + note +
-             "\r\n" + body + "结束\r\n";
+  out.text = "[" + options.startHotkey + "]<" + options.stopHotkey + ">\r\n" + options.sectionName + "\r\n" +
+             Str(kCommentMark) + " " + note + "\r\n" + body + Str(kEndLine) + "\r\n";
   return out;
 }
 
