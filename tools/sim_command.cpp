@@ -67,22 +67,7 @@ const char8_t kSimHelp[] =
     u8"退出状态：0 运行正常结束；1 运行走了出错的路、文件读不了或输出写不成；2 用法\n"
     u8"不对；3 到了真实时间或步数的上限，运行被停下。\n";
 
-std::string Json(const std::string& utf8) {
-  std::string out = "\"";
-  for (unsigned char c : utf8) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buffer[8];
-      snprintf(buffer, sizeof buffer, "\\u%04x", c);
-      out += buffer;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
+std::string Json(const std::string& utf8) { return JsonQuoted(utf8); }
 
 // Whole decimal integers in [min, max]: no blanks, no trailing text, no
 // wrap-around ("abc" is no level 0, 99999999999 is no screen width).
