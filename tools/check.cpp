@@ -214,14 +214,14 @@ class Checker {
       Add(line, Level::Warning, "T005", "子脚本名" + Quote(name) + "前后有空白：名字按原样比较，永远找不到这个段");
       return;
     }
-    if (!pkg_.ExtractSection(name))
+    if (!pkg_.FindSection(name))
       Add(line, Level::Warning, "T004", "没有名为" + Quote(name) + "的段（或它后面没有“结束”行）：这一句什么也不运行");
   }
 
   void CheckRange(int line, Text rect, bool statement) {
     try {
-      const int32_t x0 = RangeBound(rect, 0), y0 = RangeBound(rect, 1), x1 = RangeBound(rect, 2),
-                    y1 = RangeBound(rect, 3);
+      const RangeRect r = RangeBounds(rect);
+      const int32_t x0 = r.left, y0 = r.top, x1 = r.right, y1 = r.bottom;
       if (statement) {
         if (std::max(x0, 0) > std::min(x1, 1999) || std::max(y0, 0) > std::min(y1, 1999))
           Add(line, Level::Error, "T054", "范围" + Quote(rect) + "在 0..1999 之内没有点：运行到这里会静默中止");
@@ -270,16 +270,24 @@ class Checker {
     if (ContainsTest(text, run) && !ContainsTest(text, kStopLookalike)) CheckSubScriptName(line, SquareText(text));
   }
 
-  void CheckStatement(int line, Text text, int position, const ScriptSection& list) {
-    const int count = list.Count();
-    // The forms whose handlers the dispatcher runs for this line, as it finds them.
+  // The forms whose handlers the dispatcher runs for a line, as it finds them.
+  struct Passing {
     bool runs[kFormCount] = {};
     bool any = false;
+    bool Is(FormId id) const { return runs[static_cast<size_t>(id)]; }
+  };
+  static Passing FormsPassing(Text text) {
+    Passing p;
     for (const uint8_t index : kDispatchIndex.FormsFor(text)) {
-      if (PassesKeywordTest(kStatementForms[index], text)) runs[index] = any = true;
+      if (PassesKeywordTest(kStatementForms[index], text)) p.runs[index] = p.any = true;
     }
-    auto is = [&](FormId id) { return runs[static_cast<size_t>(id)]; };
-    if (!any) {
+    return p;
+  }
+
+  void CheckStatement(int line, Text text, int position, const ScriptSection& list, const Passing& passing) {
+    const int count = list.Count();
+    auto is = [&](FormId id) { return passing.Is(id); };
+    if (!passing.any) {
       if (PrefixTest(text, FormOf(FormId::TrimMemory).keyword)) {
         Add(line, Level::Warning, "T056",
             "“释放内存”必须独占一行，前后不能有任何字符（包括空格和标签）：这一行什么也不做");
@@ -456,8 +464,9 @@ class Checker {
           Add(line, Level::Warning, "T011", "这是段的第一行：开始运行时会被跳过，只有跳转或重新运行才会到达它");
         continue;
       }
-      CheckStatement(line, text, p, *list);
-      TrackPresses(line, text);
+      const Passing passing = FormsPassing(text);
+      CheckStatement(line, text, p, *list, passing);
+      TrackPresses(line, text, passing);
     }
     for (const auto& [what, line] : held_) {
       Add(line, Level::Warning, "T045",
@@ -490,8 +499,9 @@ class Checker {
 
   // Presses and releases in line order; what is left pressed when the
   // section ends stays down on the desktop after the run.
-  void TrackPresses(int line, Text text) {
-    if (PassesKeywordTest(FormOf(FormId::Keyboard), text) && !PassesKeywordTest(FormOf(FormId::LockInput), text)) {
+  void TrackPresses(int line, Text text, const Passing& passing) {
+    if (!passing.any) return;
+    if (passing.Is(FormId::Keyboard) && !passing.Is(FormId::LockInput)) {
       const Text name = SquareText(text);
       const FormWord* action = FindWord(kKeyboardActions, KeyboardActionText(text));
       if (KeyNameToVk(name) == kNoKeyCode || action == nullptr) return;
@@ -503,12 +513,13 @@ class Checker {
       }
       return;
     }
-    if (PassesKeywordTest(FormOf(FormId::TypeText), text)) {
+    if (passing.Is(FormId::TypeText)) {
       held_.erase("键" + Quote("CONTROL"));  // the paste lets go of Ctrl and V
       held_.erase("键" + Quote("V"));
     }
-    for (const StatementForm& form : kStatementForms) {
-      if (form.id < FormId::LeftClick || form.id > FormId::LeftDoubleClick || !PassesKeywordTest(form, text)) continue;
+    for (auto i = static_cast<size_t>(FormId::LeftClick); i <= static_cast<size_t>(FormId::LeftDoubleClick); ++i) {
+      const StatementForm& form = kStatementForms[i];
+      if (!passing.Is(form.id)) continue;
       const auto action = static_cast<MouseAction>(form.value);
       const bool left = action == MouseAction::LeftClick || action == MouseAction::LeftDown ||
                         action == MouseAction::LeftUp || action == MouseAction::LeftDoubleClick;
@@ -557,15 +568,15 @@ std::vector<SectionSpan> ListSections(const ScriptPackage& package) {
     // The runner compares the name as the caller passes it: the main section
     // by line 1 itself, a sub-script by its trimmed line.
     const std::string name(next == 1 ? nameLine : Trimmed(nameLine));
-    const std::optional<ScriptSection> list = package.ExtractSection(name);
-    if (!list || seen.count(list->Origin())) {
+    const std::optional<ScriptPackage::Bounds> bounds = package.FindSection(name);
+    if (!bounds || seen.count(bounds->first)) {
       if (next == 1) break;  // no main section: the rest is not reachable by name either
       ++next;
       continue;
     }
-    seen.insert(list->Origin());
-    const int end = list->Origin() + list->Count() - 1;
-    out.push_back({name, list->Origin() - 1, list->Origin(), end});
+    seen.insert(bounds->first);
+    const int end = bounds->end;
+    out.push_back({name, bounds->first - 1, bounds->first, end});
     next = std::max(next + 1, end + 1);
   }
   return out;

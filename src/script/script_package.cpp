@@ -195,13 +195,20 @@ void ScriptPackage::BuildIndex() {
   }
 }
 
-std::optional<ScriptSection> ScriptPackage::ExtractSection(std::string_view name) const {
+std::optional<ScriptPackage::Bounds> ScriptPackage::FindSection(std::string_view name) const {
   if (index_.empty()) return std::nullopt;
   const IndexSlot& found = index_[FindSlot(name, HashText(name))];
   if (found.line < 0) return std::nullopt;
   const int first = found.line + 1;
   const int end = nextEnd_[static_cast<size_t>(first)];
   if (end >= Count()) return std::nullopt;
+  return Bounds{first, end};
+}
+
+std::optional<ScriptSection> ScriptPackage::ExtractSection(std::string_view name) const {
+  const std::optional<Bounds> bounds = FindSection(name);
+  if (!bounds) return std::nullopt;
+  const auto [first, end] = *bounds;
   std::vector<std::string> lines;
   lines.reserve(static_cast<size_t>(end - first + 1));
   for (int i = first; i <= end; ++i) lines.emplace_back(Line(i));

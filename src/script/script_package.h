@@ -86,6 +86,13 @@ class ScriptPackage {
   // trimmed text equals it or no end line follows. Uses an index built once;
   // results are those of the linear scan.
   std::optional<ScriptSection> ExtractSection(std::string_view name) const;
+  // Where that section lies, without copying its lines: package lines
+  // first..end, end being its end line.
+  struct Bounds {
+    int first;
+    int end;
+  };
+  std::optional<Bounds> FindSection(std::string_view name) const;
   // The plain linear rule, kept as the reference for the indexed lookup.
   std::optional<ScriptSection> ExtractSectionLinear(std::string_view name) const;
 

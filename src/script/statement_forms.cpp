@@ -25,8 +25,10 @@ Text BetweenLetters(Text s, Text a, Text b) {
 }  // namespace
 
 bool MatchesAnyKeyword(Text line) {
-  for (const StatementForm& f : kStatementForms) {
-    if (PassesKeywordTest(f, line)) return true;
+  // Only the forms of the line's first character can pass (every keyword
+  // sits in its own group): 2 or 3 tests in place of all of the table's.
+  for (const uint8_t index : kDispatchIndex.FormsFor(line)) {
+    if (PassesKeywordTest(kStatementForms[index], line)) return true;
   }
   return false;
 }
@@ -37,7 +39,7 @@ HotkeyText SplitHotkeyText(Text text) {
   return {true, Substring(text, 1, p - 1), Substring(text, p + 1, static_cast<int>(text.size()) - p)};
 }
 
-int32_t RangeBound(Text text, int kind) {
+RangeRect RangeBounds(Text text) {
   char buffer[256];
   std::string heap;
   Text s;
@@ -55,11 +57,16 @@ int32_t RangeBound(Text text, int kind) {
   const int32_t b = TextToInteger(BetweenLetters(s, "I", "J"));
   const int32_t c = TextToInteger(BetweenLetters(s, "J", "K"));
   const int32_t d = TextToInteger(BetweenLetters(s, "K", ")"));
+  return {std::min(a, c), std::min(b, d), std::max(a, c), std::max(b, d)};
+}
+
+int32_t RangeBound(Text text, int kind) {
+  const RangeRect r = RangeBounds(text);
   switch (kind) {
-    case 0: return std::min(a, c);
-    case 1: return std::min(b, d);
-    case 2: return std::max(a, c);
-    default: return std::max(b, d);
+    case 0: return r.left;
+    case 1: return r.top;
+    case 2: return r.right;
+    default: return r.bottom;
   }
 }
 

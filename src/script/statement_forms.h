@@ -167,6 +167,13 @@ HotkeyText SplitHotkeyText(Text text);
 inline constexpr int32_t kRangePointLimit = 1999;
 // One bound: kind 0 smaller x, 1 smaller y, 2 larger x, 3 larger y.
 int32_t RangeBound(Text text, int kind);
+// All four bounds from one conversion of the text (RangeBound converts all
+// four for each one it gives): what the four calls of kind 0..3 give, or
+// the same ConversionError.
+struct RangeRect {
+  int32_t left, top, right, bottom;
+};
+RangeRect RangeBounds(Text text);
 
 struct StatementForm {
   FormId id;

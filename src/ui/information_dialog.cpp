@@ -7,7 +7,8 @@ namespace tamblo {
 
 bool LineIsUnsafe(Text line) {
   if (line == "关闭计算机" || line == "重启计算机" || PositionOf(line, "删除文件[") != 0) return true;
-  for (const StatementForm& form : kStatementForms) {
+  for (const uint8_t index : kDispatchIndex.FormsFor(line)) {
+    const StatementForm& form = kStatementForms[index];
     if (form.unsafe && PassesKeywordTest(form, line)) return true;
   }
   return false;

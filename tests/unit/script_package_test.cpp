@@ -247,9 +247,13 @@ TEST_F(ExtractSectionTest, IndexMatchesLinearRuleOnEveryName) {
       SCOPED_TRACE(name);
       auto a = pkg.ExtractSection(name);
       auto b = pkg.ExtractSectionLinear(name);
+      const auto bounds = pkg.FindSection(name);  // what the lint goes by, without the copy
       ASSERT_EQ(a.has_value(), b.has_value());
+      ASSERT_EQ(bounds.has_value(), b.has_value());
       if (a) {
         EXPECT_EQ(a->Lines(), b->Lines());
+        EXPECT_EQ(bounds->first, b->Origin());
+        EXPECT_EQ(bounds->end, b->Origin() + b->Count() - 1);
       }
     }
   }
