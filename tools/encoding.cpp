@@ -145,27 +145,53 @@ bool Utf8ToGbk(std::string_view utf8, std::string& out, size_t& badOffset) {
 
 namespace {
 
-// Room for the text with every break doubled, written through a pointer.
-char* Grow(std::string& out, std::string_view text, size_t& base) {
-  // CR and LF bytes counted eight at a time: a byte of x is zero exactly
-  // when the top bit of ~(((x & 0x7F..) + 0x7F..) | x | 0x7F..) is set in it.
-  const auto zeros = [](uint64_t x) {
-    constexpr uint64_t low = 0x7F7F7F7F7F7F7F7Full;
-    // One bit per zero byte, at 0x80; the multiply sums them into the top byte.
-    const uint64_t marks = ~(((x & low) + low) | x | low) >> 7;
-    return static_cast<size_t>((marks * 0x0101010101010101ull) >> 56);
-  };
-  size_t breaks = 0, i = 0;
+// The zero bytes of x, eight at a time: a byte of x is zero exactly when the
+// top bit of ~(((x & 0x7F..) + 0x7F..) | x | 0x7F..) is set in it.
+inline size_t ZeroBytes(uint64_t x) {
+  constexpr uint64_t low = 0x7F7F7F7F7F7F7F7Full;
+  // One bit per zero byte, at 0x80; the multiply sums them into the top byte.
+  const uint64_t marks = ~(((x & low) + low) | x | low) >> 7;
+  return static_cast<size_t>((marks * 0x0101010101010101ull) >> 56);
+}
+
+// The CR and LF bytes of text, and (when `leads`) its bytes E0..EF.
+size_t CountBreaks(std::string_view text, size_t* leads) {
+  size_t breaks = 0, threes = 0, i = 0;
   for (; i + 8 <= text.size(); i += 8) {
     uint64_t w;
     __builtin_memcpy(&w, text.data() + i, 8);
-    breaks += zeros(w ^ 0x0A0A0A0A0A0A0A0Aull) + zeros(w ^ 0x0D0D0D0D0D0D0D0Dull);
+    breaks += ZeroBytes(w ^ 0x0A0A0A0A0A0A0A0Aull) + ZeroBytes(w ^ 0x0D0D0D0D0D0D0D0Dull);
+    if (leads) threes += ZeroBytes((w ^ 0xE0E0E0E0E0E0E0E0ull) & 0xF0F0F0F0F0F0F0F0ull);
   }
-  for (; i < text.size(); ++i) breaks += text[i] == '\n' || text[i] == '\r';
+  for (; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    breaks += c == '\n' || c == '\r';
+    threes += (c & 0xF0) == 0xE0;
+  }
+  if (leads) *leads = threes;
+  return breaks;
+}
+
+// Room for `bytes` more, written through a pointer.
+char* Grow(std::string& out, size_t bytes, size_t& base) {
   base = out.size();
-  out.resize(base + text.size() + breaks + 2);
+  out.resize(base + bytes);
   return out.data() + base;
 }
+
+}  // namespace
+
+// Every unit read writes at most its own size, but for a CR or LF read
+// alone (two bytes written) and a three-byte character (two written). A
+// byte past the point where the conversion stops adds 1 + [CR or LF] -
+// [E0..EF] >= 0, so the bound holds there too.
+size_t Utf8LinesToGbkBound(std::string_view utf8) {
+  size_t leads = 0;
+  const size_t breaks = CountBreaks(utf8, &leads);
+  return utf8.size() + breaks - leads + 2;
+}
+
+namespace {
 
 // True when none of the 8 bytes is above 0x7F or at most 0x0D (CR and LF are 0x0D and 0x0A).
 inline bool PlainWord(uint64_t w) { return ((w | (w - 0x0E0E0E0E0E0E0E0Eull)) & 0x8080808080808080ull) == 0; }
@@ -175,7 +201,7 @@ inline bool PlainWord(uint64_t w) { return ((w | (w - 0x0E0E0E0E0E0E0E0Eull)) & 
 bool Utf8LinesToGbk(std::string_view text, std::string& out, size_t& at, bool& malformed, size_t& multiByte) {
   const uint16_t* table = Tables().fromUnicode.get();
   size_t base;
-  char* const start = Grow(out, text, base);
+  char* const start = Grow(out, Utf8LinesToGbkBound(text), base);
   char* o = start;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
@@ -231,7 +257,7 @@ bool Utf8LinesToGbk(std::string_view text, std::string& out, size_t& at, bool& m
 
 void GbkLines(std::string_view text, std::string& out) {
   size_t base;
-  char* const start = Grow(out, text, base);
+  char* const start = Grow(out, text.size() + CountBreaks(text, nullptr) + 2, base);
   char* o = start;
   const char* p = text.data();
   const size_t n = text.size();

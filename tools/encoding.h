@@ -27,6 +27,11 @@ bool AppendUtf8AsGbk(std::string_view utf8, std::string& out, size_t& badOffset)
 // of more than one byte.
 bool Utf8LinesToGbk(std::string_view utf8, std::string& out, size_t& at, bool& malformed, size_t& multiByte);
 void GbkLines(std::string_view gbk, std::string& out);
+// The most bytes Utf8LinesToGbk appends for `utf8`: one more for each CR
+// and LF, one fewer for each lead byte of a three-byte character (its code
+// page 936 form has two), plus 2. For Chinese text about 0.75 times the
+// file, where the room for every break doubled is more than the file.
+size_t Utf8LinesToGbkBound(std::string_view utf8);
 
 // One pass of UTF-8 validation: the first bad byte, how many bad sequences
 // and how many well-formed characters of more than one byte the text holds.

@@ -80,7 +80,10 @@ ScriptText ScriptTextFromSource(const std::string& path, std::string_view bytes,
                     U8(u8"：含零字节，脚本包会在那里截断"));
   }
   std::string& out = result.text;
-  if (!sink) out.reserve(text.size() + text.size() / 8 + 64);  // room for the 4 length bytes too
+  // Room for the converted text, its last break and the 4 length bytes: the
+  // file's bytes are held beside it, so this is the reading's peak.
+  if (!sink)
+    out.reserve((encoding == SourceEncoding::Gbk ? text.size() + text.size() / 8 : Utf8LinesToGbkBound(text)) + 64);
   size_t made = 0;
   // The text in slices that end after an LF (a CR LF pair is never cut),
   // each converted in one pass and, with a sink, handed on at once.

@@ -31,7 +31,9 @@ Subject LoadSubject(const std::string& path, SourceEncoding encoding, bool keepT
     s.package.SetText(std::string_view(bytes).substr(bytes.size() - n));
   } else {
     ScriptText source = ScriptTextFromSource(path, bytes, encoding);
-    bytes = std::string();
+    // Let go of the file's bytes before the lines are split and indexed.
+    // (Assigning an empty string keeps the buffer: 200 MB more at the peak.)
+    std::string().swap(bytes);
     s.readAs = std::move(source.readAs);
     if (keepText) s.text = source.text;
     AppendPackageLength(source.text);

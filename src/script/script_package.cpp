@@ -71,7 +71,11 @@ void ScriptPackage::TakeText(std::string&& text) {
   text_ = std::move(text);
   const size_t zero = text_.find('\0');
   if (zero != std::string::npos) text_.resize(zero);
-  lines_.reserve(text_.size() / 24 + 1);
+  // Room for one line per LF (every break of a converted script is CR LF):
+  // growing the list by doubling instead would hold the old and the new
+  // list at once, 1.5 times the list at the peak.
+  const auto lfs = static_cast<size_t>(std::count(text_.begin(), text_.end(), '\n'));
+  lines_.reserve(std::max(lfs, text_.size() / 24) + 1);
   // Split: CR LF is one break; every other CR and LF is one break of its own.
   // Eight bytes at a time are passed over while none of them is at most
   // 0x0D (CR and LF both are); only such words are looked at byte by byte.

@@ -130,5 +130,36 @@ TEST(ScriptSourceTest, ConversionsAgreeWithTheCodePage) {
   EXPECT_EQ(scan.multiByteCharacters, 1u);
 }
 
+// The conversion writes through a pointer into room of the bound's size:
+// text that outgrew it would be written past the end of the string.
+TEST(ScriptSourceTest, ConversionStaysWithinItsBound) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    bool converts;
+  };
+  const Case cases[] = {
+      {"lone LFs", "\n\n\na\n", true},
+      {"lone CRs", "\r\r\rb\r", true},
+      {"CR LF", "a\r\nb\r\n", true},
+      {"Chinese only", U(u8"中文测试段落"), true},
+      {"mixed", U(u8"鼠标移至[X1Y2]\n延时[0]毫秒\r\n// 注释\r"), true},
+      {"cut three-byte character at the end", "\n\n\xE4\xB8", false},
+      {"lead bytes after a bad byte", "\n\n\n\x80\xE4\xE4\xE4\xE4", false},
+      {"no code page 936 form", "\n\n\xF0\x9F\x98\x80", false},
+      {"empty", "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string out = "prefix";
+    size_t at = 0, multiByte = 0;
+    bool malformed = false;
+    EXPECT_EQ(Utf8LinesToGbk(c.utf8, out, at, malformed, multiByte), c.converts);
+    EXPECT_LE(out.size() - 6, Utf8LinesToGbkBound(c.utf8));
+  }
+  // Chinese text: two bytes a character, the room three quarters of the file and 2.
+  EXPECT_EQ(Utf8LinesToGbkBound(U(u8"中文测试")), 8u + 2u);
+}
+
 }  // namespace
 }  // namespace tamblo
