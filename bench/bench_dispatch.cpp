@@ -11,6 +11,7 @@
 
 #include "host/host.h"
 #include "interp/execute.h"
+#include "bare_read.h"
 #include "mix_section.h"
 #include "platform/sim/sim_desktop.h"
 #include "script/script_package.h"
@@ -112,26 +113,7 @@ BENCHMARK(BM_LoadScriptPackage10MB)->Unit(benchmark::kMillisecond);
 // The same file read whole and split at line breaks: the floor for a load.
 void BM_BareReadAndSplit10MB(benchmark::State& state) {
   const std::string& path = PackageFile();
-  for (auto _ : state) {
-    // One read of the whole file into a buffer of its size, then one split.
-    FILE* f = fopen(path.c_str(), "rb");
-    fseek(f, 0, SEEK_END);
-    std::string bytes(static_cast<size_t>(ftell(f)), '\0');
-    fseek(f, 0, SEEK_SET);
-    const size_t got = fread(bytes.data(), 1, bytes.size(), f);
-    fclose(f);
-    bytes.resize(got);
-    std::vector<std::string_view> lines;
-    lines.reserve(bytes.size() / 24 + 1);
-    size_t start = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      if (bytes[i] == '\n') {
-        lines.emplace_back(bytes.data() + start, i - start);
-        start = i + 1;
-      }
-    }
-    benchmark::DoNotOptimize(lines.size());
-  }
+  for (auto _ : state) benchmark::DoNotOptimize(BareReadAndSplit(path.c_str()));
 }
 BENCHMARK(BM_BareReadAndSplit10MB)->Unit(benchmark::kMillisecond);
 

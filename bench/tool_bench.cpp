@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "bare_read.h"
 #include "encoding.h"
 #include "mix_section.h"
 
@@ -80,26 +81,11 @@ Measured Run(std::vector<std::string> args, bool countLines, const std::string& 
   return m;
 }
 
-// The floor: one read of the whole file into a buffer of its size, one split at line breaks.
+// The floor: bare_read.h's read and split, as a process of its own.
 int Bare(const char* path) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return 1;
-  fseek(f, 0, SEEK_END);
-  std::string bytes(static_cast<size_t>(ftell(f)), '\0');
-  fseek(f, 0, SEEK_SET);
-  const size_t got = fread(bytes.data(), 1, bytes.size(), f);
-  fclose(f);
-  bytes.resize(got);
-  std::vector<std::string_view> lines;
-  lines.reserve(bytes.size() / 24 + 1);
-  size_t start = 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] == '\n') {
-      lines.emplace_back(bytes.data() + start, i - start);
-      start = i + 1;
-    }
-  }
-  printf("%zu\n", lines.size());
+  const long lines = BareReadAndSplit(path);
+  if (lines < 0) return 1;
+  printf("%ld\n", lines);
   return 0;
 }
 
