@@ -201,14 +201,18 @@ class LogPrinter {
       line_ += '\n';
     }
     ++calls_;
-    return fwrite(line_.data(), 1, line_.size(), stdout) == line_.size();
+    if (fwrite(line_.data(), 1, line_.size(), stdout) == line_.size()) return true;
+    if (!error_) error_ = errno ? errno : EIO;
+    return false;
   }
   uint64_t Calls() const { return calls_; }
+  int Error() const { return error_; }  // the errno of the first refused write, or 0
 
  private:
   bool json_;
   std::string line_;
   uint64_t calls_ = 0;
+  int error_ = 0;
 };
 
 enum class Limit { None, Steps, Wall, Output };
@@ -559,7 +563,11 @@ int SimCommand(int argc, char** argv) {
     if (!note.empty()) out += U8(u8"注意：") + note + "\n";
   }
   Say(stdout, out);
-  if (reached == Limit::Output || !created) return 1;
+  if (reached == Limit::Output) {
+    Say(stderr, U8(u8"tamblo：写标准输出出错：") + ErrorText(printer.Error()) + "\n");
+    return 1;
+  }
+  if (!created) return 1;
   if (error.set) return 1;
   return reached == Limit::None ? 0 : 3;
 }

@@ -66,7 +66,10 @@ struct SignalBlock {
 
 }  // namespace
 
-void PrepareTerminal() {}
+// A reader that goes away (`tamblo sim ... | head`) must end the command
+// with exit status 1 and a message, like a full disk, not kill it by SIGPIPE
+// with status 141: the write then fails with EPIPE and the command says so.
+void PrepareTerminal() { signal(SIGPIPE, SIG_IGN); }
 
 uint64_t MonotonicMs() {
   timespec ts;
@@ -90,6 +93,7 @@ std::string ErrorText(int error) {
     case EIO: return U8(u8"输入输出错误");
     case EXDEV: return U8(u8"不在同一个文件系统上");
     case EFBIG: return U8(u8"文件太大");
+    case EPIPE: return U8(u8"读的一方已关闭");
     default: return U8(u8"系统错误 ") + std::to_string(error) + " (" + strerror(error) + ")";
   }
 }

@@ -173,6 +173,7 @@ TEST_F(HostileInputTest, EveryCaseFailsCleanlyAndTouchesOnlyItsOutput) {
   const std::string notRegular = U(u8"：不是普通文件（设备、FIFO 等不读）");
   const std::string refusedOutput = U(u8"：已存在，但不是普通文件（目录、设备、FIFO 和符号链接都不会被替换）");
   const std::string stdoutFull = U(u8"tamblo：写标准输出出错：磁盘已满");
+  const std::string pipeClosed = U(u8"tamblo：写标准输出出错：读的一方已关闭");
   const std::string timeValue = U(u8"tamblo sim：--time 要一个大于 0、最多 10000000 的秒数，不是 ");
   const std::string strayMessage =
       U(u8":4:3：无效的 UTF-8 字节 0xB2，共 1 处（其余部分是 UTF-8；若文件确是代码页 936，请加 --encoding gbk）");
@@ -241,6 +242,10 @@ TEST_F(HostileInputTest, EveryCaseFailsCleanlyAndTouchesOnlyItsOutput) {
       {"$T info packed.exe >/dev/full", 1, stdoutFull, "", ""},
       {"$T check s.txt >/dev/full", 1, stdoutFull, "", ""},
       {"$T sim s.txt --time 1 >/dev/full", 1, stdoutFull, "", ""},
+      // A reader that has gone: exit status 1 and a message, not death by SIGPIPE.
+      {"{ { $T sim loop.txt --time 5; echo \"exit $?\" >&3; } | (exec <&-; sleep 0.2); } 3>&1", 0, pipeClosed, "exit 1",
+       ""},
+      {"{ { $T check s.txt; echo \"exit $?\" >&3; } | (exec <&-; sleep 0.2); } 3>&1", 0, pipeClosed, "exit 1", ""},
       // Runaway runs stop at their limits, with a note that says which.
       {"$T sim loop.txt --time 5 --wall-limit 1", 3, "", U(u8"注意：到了真实时间上限 1 秒（--wall-limit）"), ""},
       {"$T sim loop.txt --step-limit 100000", 3, "", U(u8"注意：到了步数上限 100000（--step-limit），运行在第 "), ""},
