@@ -12,7 +12,6 @@ namespace tamblo {
 namespace {
 
 KeyWatchState g_keyWatch;
-Platform* g_hookPlatform = nullptr;
 
 // What the actions of a trigger line did.
 struct ActionResult {
@@ -68,24 +67,24 @@ KeyWatchState& KeyWatch() { return g_keyWatch; }
 
 void ResetKeyWatch() { g_keyWatch.KeyWatchHandle = 0; }
 
-intptr_t KeyWatchHook(int code, uintptr_t wParam, intptr_t lParam) {
+intptr_t KeyWatchHook(void* context, int code, uintptr_t wParam, intptr_t lParam) {
   if (code >= 0 && lParam != 0) {
     const uint32_t vk = reinterpret_cast<const KeyboardHookRecord*>(lParam)->vkCode;
     if (vk < 300 && (static_cast<int64_t>(vk) == g_keyWatch.WatchedKey || g_keyWatch.WatchedKey == 0))
       g_keyWatch.KeyWatchWaiting = false;
   }
-  return g_hookPlatform ? g_hookPlatform->CallNextHookEx(g_keyWatch.KeyWatchHandle, code, wParam, lParam) : 0;
+  auto* platform = static_cast<Platform*>(context);
+  return platform ? platform->CallNextHookEx(g_keyWatch.KeyWatchHandle, code, wParam, lParam) : 0;
 }
 
 TriggerOutcome KeyPressTrigger(Interpreter& interp, const ScriptSection& list, Text line) {
   RunContext& ctx = interp.Context();
   Platform& p = ctx.platform;
-  g_hookPlatform = &p;
   g_keyWatch.WatchedKey = KeyNameToVk(ParenText(line));
   {
     // Each wait keeps its own hook, so a key trigger nested inside this wait
     // (a start hotkey's run) cannot make this one's hook outlive it.
-    HookGuard guard{p, p.SetWindowsHookExA(win::kWhKeyboardLl, KeyWatchHook, p.ModuleHandle(), 0)};
+    HookGuard guard{p, p.SetWindowsHookExA(win::kWhKeyboardLl, KeyWatchHook, &p, p.ModuleHandle(), 0)};
     g_keyWatch.KeyWatchHandle = guard.hook;
     g_keyWatch.KeyWatchWaiting = true;
     while (g_keyWatch.KeyWatchWaiting && ctx.fields.Running) {

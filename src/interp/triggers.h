@@ -30,8 +30,9 @@ KeyWatchState& KeyWatch();
 void ResetKeyWatch();  // start-up: no hook
 
 // The hook procedure: notes a key event of the watched key (or any key when
-// WatchedKey is 0) and always passes the event on at once.
-intptr_t KeyWatchHook(int code, uintptr_t wParam, intptr_t lParam);
+// WatchedKey is 0) and always passes the event on at once, through the
+// Platform its context points to.
+intptr_t KeyWatchHook(void* context, int code, uintptr_t wParam, intptr_t lParam);
 
 // 当单击(key): waits in 500 ms steps until the key is seen or the run stops.
 TriggerOutcome KeyPressTrigger(Interpreter& interp, const ScriptSection& list, Text line);

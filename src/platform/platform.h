@@ -138,7 +138,9 @@ struct MixerControlDetailsRecord {
   uint32_t dwValue = 0;  // the one MIXERCONTROLDETAILS_UNSIGNED
 };
 // A low-level keyboard hook procedure; lParam points to a KeyboardHookRecord.
-using LowLevelHookProc = intptr_t (*)(int code, uintptr_t wParam, intptr_t lParam);
+// `context` is what SetWindowsHookExA was given with it, so that a hook's
+// owner needs no global to find its own state.
+using LowLevelHookProc = intptr_t (*)(void* context, int code, uintptr_t wParam, intptr_t lParam);
 
 // Timers and menu items of the host window.
 inline constexpr int kAutoTimerId = 1;   // T_auto
@@ -254,8 +256,10 @@ class Platform {
                              uint32_t* pixels) = 0;
   virtual ScreenRect ScreenBounds() = 0;
 
-  // Low-level keyboard hook.
-  virtual HandleValue SetWindowsHookExA(int idHook, LowLevelHookProc proc, HandleValue module, uint32_t threadId) = 0;
+  // Low-level keyboard hook: `proc` is called with `context` for each key
+  // event until the hook is removed.
+  virtual HandleValue SetWindowsHookExA(int idHook, LowLevelHookProc proc, void* context, HandleValue module,
+                                        uint32_t threadId) = 0;
   virtual intptr_t CallNextHookEx(HandleValue hook, int code, uintptr_t wParam, intptr_t lParam) = 0;
   virtual bool UnhookWindowsHookEx(HandleValue hook) = 0;
   virtual HandleValue ModuleHandle() = 0;

@@ -9,7 +9,9 @@
 #include <shobjidl.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "platform/win32/resource_ids.h"
 
@@ -559,23 +561,60 @@ bool Win32Platform::CaptureScreen(HandleValue dc, int32_t left, int32_t top, int
 
 namespace {
 
-LowLevelHookProc g_hookProc = nullptr;
+// The real low-level hook procedure is given neither user data nor its own
+// hook handle, so it cannot find the procedure and context it stands for.
+// Each installed hook therefore takes a slot of its own, installed with a
+// procedure of its own that knows its slot; UnhookWindowsHookEx finds the
+// slot by its HHOOK and frees it. This table is the one place that state
+// lives, and static storage is the only way a system callback without user
+// data can reach it. A key trigger's wait holds one hook, and waits nest
+// only through the nested runs of a start hotkey (64 deep at most), so 66
+// slots are never all taken; a hook beyond them is refused with 0, as
+// SetWindowsHookEx refuses one.
+struct HookSlot {
+  HHOOK hook;
+  LowLevelHookProc proc;
+  void* context;
+};
+constexpr size_t kHookSlots = 66;
+HookSlot g_hookSlots[kHookSlots];
 
-LRESULT CALLBACK LowLevelKeyboardProc(int code, WPARAM wParam, LPARAM lParam) {
+LRESULT CallSlot(size_t index, int code, WPARAM wParam, LPARAM lParam) {
+  const HookSlot& slot = g_hookSlots[index];
   // No exception may cross the hook.
   try {
-    if (g_hookProc) return g_hookProc(code, wParam, lParam);
+    if (slot.proc) return slot.proc(slot.context, code, wParam, lParam);
   } catch (...) {
   }
-  return CallNextHookEx(nullptr, code, wParam, lParam);
+  return ::CallNextHookEx(slot.hook, code, wParam, lParam);
 }
+
+template <size_t N>
+LRESULT CALLBACK SlotHookProc(int code, WPARAM wParam, LPARAM lParam) {
+  return CallSlot(N, code, wParam, lParam);
+}
+
+template <size_t... N>
+constexpr std::array<HOOKPROC, sizeof...(N)> SlotHookProcs(std::index_sequence<N...>) {
+  return {SlotHookProc<N>...};
+}
+constexpr std::array<HOOKPROC, kHookSlots> kSlotHookProcs = SlotHookProcs(std::make_index_sequence<kHookSlots>());
 
 }  // namespace
 
-HandleValue Win32Platform::SetWindowsHookExA(int idHook, LowLevelHookProc proc, HandleValue module, uint32_t threadId) {
-  g_hookProc = proc;
-  return reinterpret_cast<HandleValue>(
-      ::SetWindowsHookExA(idHook, LowLevelKeyboardProc, reinterpret_cast<HINSTANCE>(module), threadId));
+HandleValue Win32Platform::SetWindowsHookExA(int idHook, LowLevelHookProc proc, void* context, HandleValue module,
+                                             uint32_t threadId) {
+  if (!proc) return 0;
+  for (size_t i = 0; i < kHookSlots; ++i) {
+    HookSlot& slot = g_hookSlots[i];
+    if (slot.proc) continue;
+    // Filled before the hook exists: the system may call it at once.
+    slot = {nullptr, proc, context};
+    slot.hook = ::SetWindowsHookExA(idHook, kSlotHookProcs[i], reinterpret_cast<HINSTANCE>(module), threadId);
+    if (!slot.hook) slot = {};
+    return reinterpret_cast<HandleValue>(slot.hook);
+  }
+  return 0;
 }
 
 intptr_t Win32Platform::CallNextHookEx(HandleValue hook, int code, uintptr_t wParam, intptr_t lParam) {
@@ -583,7 +622,11 @@ intptr_t Win32Platform::CallNextHookEx(HandleValue hook, int code, uintptr_t wPa
 }
 
 bool Win32Platform::UnhookWindowsHookEx(HandleValue hook) {
-  return ::UnhookWindowsHookEx(reinterpret_cast<HHOOK>(hook)) != 0;
+  const bool ok = ::UnhookWindowsHookEx(reinterpret_cast<HHOOK>(hook)) != 0;
+  for (HookSlot& slot : g_hookSlots) {
+    if (ok && reinterpret_cast<HandleValue>(slot.hook) == hook) slot = {};
+  }
+  return ok;
 }
 
 HandleValue Win32Platform::ModuleHandle() { return reinterpret_cast<HandleValue>(::GetModuleHandleA(nullptr)); }

@@ -81,7 +81,8 @@ class Win32Platform : public Platform {
   bool CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height,
                      uint32_t* pixels) override;
   ScreenRect ScreenBounds() override;
-  HandleValue SetWindowsHookExA(int idHook, LowLevelHookProc proc, HandleValue module, uint32_t threadId) override;
+  HandleValue SetWindowsHookExA(int idHook, LowLevelHookProc proc, void* context, HandleValue module,
+                                uint32_t threadId) override;
   intptr_t CallNextHookEx(HandleValue hook, int code, uintptr_t wParam, intptr_t lParam) override;
   bool UnhookWindowsHookEx(HandleValue hook) override;
   HandleValue ModuleHandle() override;

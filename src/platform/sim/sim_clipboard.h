@@ -1,0 +1,35 @@
+// The simulated clipboard: one CF_TEXT text, open to one program at a time;
+// another program may hold it open.
+#pragma once
+
+#include <string>
+
+#include "platform/sim/sim_core.h"
+
+namespace tamblo {
+
+class SimClipboard {
+ public:
+  explicit SimClipboard(SimCore& core) : core_(core) {}
+
+  // ---- set-up and inspection ----
+  void HoldClipboardElsewhere(bool held) { clipboardHeldElsewhere_ = held; }
+  const std::string& ClipboardText() const { return clipboard_; }
+  bool ClipboardOpen() const { return clipboardOpen_; }
+  // The process has ended: the system closes its clipboard.
+  void ReleaseClipboardAtExit() { clipboardOpen_ = false; }
+
+  // ---- the calls ----
+  bool OpenClipboard(WindowHandle owner);
+  bool EmptyClipboard();
+  bool SetClipboardText(ByteText bytes);
+  bool CloseClipboard();
+
+ private:
+  SimCore& core_;
+  bool clipboardHeldElsewhere_ = false;
+  bool clipboardOpen_ = false;
+  std::string clipboard_;
+};
+
+}  // namespace tamblo

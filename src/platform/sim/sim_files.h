@@ -1,0 +1,88 @@
+// The simulated files and shell: files and folders by absolute path (names
+// compared as Windows compares them), the working directory relative paths
+// resolve against, the shell's file operation and its trash, ShellExecute,
+// the present drives, shortcuts and the shell-link COM objects that read them.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/sim/sim_core.h"
+
+namespace tamblo {
+
+class SimFiles {
+ public:
+  explicit SimFiles(SimCore& core) : core_(core) {}
+
+  // ---- set-up and inspection ----
+  // A file (or, with attribute 0x10, a directory), and the folders it lies
+  // in; a relative path is made absolute against the working directory.
+  void AddFile(const std::string& path, uint32_t attributes = 0x20);
+  // The working directory, against which relative paths and bare wildcards
+  // resolve: for the runner, the folder it was started in (default C:\).
+  void SetCurrentDirectory(std::string directory);
+  const std::string& CurrentDirectory() const { return currentDirectory_; }
+  // The absolute form Windows gives a path: against the working directory,
+  // or against the root of its drive ("\\x" and "D:x").
+  std::string FullPath(std::string_view path) const;
+
+  // The shell: present drives (bit 0 = A:), what the file operation did.
+  void SetLogicalDrives(uint32_t drives) { drives_ = drives; }
+  void FailShellOperations(int code) { shellFailure_ = code; }
+  const std::vector<std::string>& Trash() const { return trash_; }
+  bool FileExistsInModel(const std::string& path) const { return files_.count(FullPath(path)) != 0; }
+  struct ShellOpen {
+    WindowHandle window;
+    std::string operation, file;
+    uint32_t show;
+  };
+  const std::vector<ShellOpen>& ShellOpens() const { return shellOpens_; }
+  // Shortcuts: a .lnk path and its target; an unresolvable one fails Resolve.
+  void AddShortcut(const std::string& path, const std::string& target, bool resolvable = true);
+  void FailShellLinkCreation(int32_t hr) { shellLinkFailure_ = hr; }
+  void FailPersistFile(int32_t hr) { persistFileFailure_ = hr; }
+  size_t LiveComObjects() const { return comObjects_.size(); }
+  // The process has ended: its COM objects are gone.
+  void ReleaseComObjectsAtExit() { comObjects_.clear(); }
+
+  // ---- the calls ----
+  uint32_t GetFileAttributesA(ByteText path);
+  int SHFileOperationA(FileOperationRequest& request);
+  uint32_t GetLogicalDrives();
+  intptr_t ShellExecuteA(WindowHandle window, ByteText operation, ByteText file, uint32_t showCommand);
+  int32_t CoCreateShellLink(HandleValue& shellLink);
+  int32_t QueryPersistFile(HandleValue shellLink, HandleValue& persistFile);
+  int32_t PersistFileLoad(HandleValue persistFile, const std::u16string& path, uint32_t mode);
+  int32_t ShellLinkResolve(HandleValue shellLink, WindowHandle owner, uint32_t flags);
+  int32_t ShellLinkGetPath(HandleValue shellLink, std::string& path, int bufferSize, uint32_t flags);
+  uint32_t Release(HandleValue object);
+  std::u16string AnsiToUtf16(ByteText text);
+  std::string SystemErrorText(int32_t code);
+
+ private:
+  SimCore& core_;
+  std::map<std::string, uint32_t, FoldedLess> files_;  // by absolute path
+  std::string currentDirectory_ = "C:\\";
+  uint32_t drives_ = 1u << 2;  // C:
+  int shellFailure_ = 0;
+  std::vector<std::string> trash_;
+  std::vector<ShellOpen> shellOpens_;
+  struct Shortcut {
+    std::string target;
+    bool resolvable;
+  };
+  std::map<std::string, Shortcut, FoldedLess> shortcuts_;
+  struct ComObjectState {
+    bool persistFile = false;
+    HandleValue link = 0;    // the shell link a persist-file interface belongs to
+    std::string loadedPath;  // set by a successful Load
+  };
+  std::map<HandleValue, ComObjectState> comObjects_;
+  int32_t shellLinkFailure_ = 0, persistFileFailure_ = 0;
+};
+
+}  // namespace tamblo
