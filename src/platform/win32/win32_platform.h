@@ -1,6 +1,22 @@
 // The real desktop: thin calls of the Windows API, plus the framework
 // pieces the runner needs (hidden host window, tray icon with animation and
 // menu, timers, message pump).
+//
+// One class, its methods defined one file per service:
+//   win32_host           host window, message loop and modal loop, timers,
+//                        hotkeys, message boxes
+//   win32_modal_windows  the splash window and the information dialog
+//   win32_tray           tray icon, balloon, tray menu
+//   win32_input          keys, mouse, cursor, keyboard hooks, BlockInput
+//   win32_windows        other programs' windows
+//   win32_processes      Toolhelp snapshots and processes
+//   win32_screen         device contexts, pixels, screen capture and size
+//   win32_files          file attributes, shell operations, shortcuts
+//   win32_system         clock, local time, beep, token, exit, working set
+//   win32_mixer          audio mixer
+//   win32_clipboard      clipboard
+// win32_internal.h holds what they share; it includes <windows.h>, this
+// header does not.
 #pragma once
 
 #include <string>

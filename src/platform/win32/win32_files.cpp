@@ -1,0 +1,107 @@
+// Files and the shell on the real desktop: file attributes, the shell's
+// file operation, drives, ShellExecute, and shortcuts read through the
+// shell-link COM objects.
+#include "platform/win32/win32_platform.h"
+
+#include <windows.h>
+#include <shellapi.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
+
+#include <cstring>
+
+#include "platform/win32/win32_internal.h"
+
+namespace tamblo {
+
+uint32_t Win32Platform::GetFileAttributesA(ByteText path) {
+  std::string p(path);
+  return ::GetFileAttributesA(p.c_str());
+}
+
+// ---- shell ----
+
+int Win32Platform::SHFileOperationA(FileOperationRequest& request) {
+  static_assert(sizeof(SHFILEOPSTRUCTA) == 30, "the packed 32-bit SHFILEOPSTRUCTA");
+  SHFILEOPSTRUCTA op;
+  memset(&op, 0, sizeof op);
+  op.hwnd = Hwnd(request.hwnd);
+  op.wFunc = request.wFunc;
+  op.pFrom = request.from.c_str();
+  op.pTo = request.to.c_str();
+  op.fFlags = request.fFlags;
+  op.fAnyOperationsAborted = request.fAnyOperationsAborted ? TRUE : FALSE;
+  op.hNameMappings = nullptr;
+  op.lpszProgressTitle = request.hasProgressTitle ? request.lpszProgressTitle.c_str() : nullptr;
+  const int result = ::SHFileOperationA(&op);
+  request.fAnyOperationsAborted = op.fAnyOperationsAborted != FALSE;
+  return result;
+}
+
+uint32_t Win32Platform::GetLogicalDrives() { return ::GetLogicalDrives(); }
+
+intptr_t Win32Platform::ShellExecuteA(WindowHandle window, ByteText operation, ByteText file, uint32_t showCommand) {
+  std::string op(operation), f(file);
+  return reinterpret_cast<intptr_t>(
+      ::ShellExecuteA(Hwnd(window), op.c_str(), f.c_str(), nullptr, nullptr, static_cast<INT>(showCommand)));
+}
+
+// The shell-link identifiers, defined here so that the link does not pull
+// the system's table of every GUID (35 KB).
+constexpr GUID kClsidShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr GUID kIidShellLinkA = {0x000214EE, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+constexpr GUID kIidPersistFile = {0x0000010B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+
+int32_t Win32Platform::CoCreateShellLink(HandleValue& shellLink) {
+  IShellLinkA* link = nullptr;
+  const HRESULT hr =
+      CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkA, reinterpret_cast<void**>(&link));
+  shellLink = SUCCEEDED(hr) ? reinterpret_cast<HandleValue>(link) : 0;
+  return hr;
+}
+
+int32_t Win32Platform::QueryPersistFile(HandleValue shellLink, HandleValue& persistFile) {
+  IPersistFile* file = nullptr;
+  const HRESULT hr =
+      reinterpret_cast<IShellLinkA*>(shellLink)->QueryInterface(kIidPersistFile, reinterpret_cast<void**>(&file));
+  persistFile = SUCCEEDED(hr) ? reinterpret_cast<HandleValue>(file) : 0;
+  return hr;
+}
+
+int32_t Win32Platform::PersistFileLoad(HandleValue persistFile, const std::u16string& path, uint32_t mode) {
+  std::wstring wide(path.begin(), path.end());
+  return reinterpret_cast<IPersistFile*>(persistFile)->Load(wide.c_str(), mode);
+}
+
+int32_t Win32Platform::ShellLinkResolve(HandleValue shellLink, WindowHandle owner, uint32_t flags) {
+  return reinterpret_cast<IShellLinkA*>(shellLink)->Resolve(Hwnd(owner), flags);
+}
+
+int32_t Win32Platform::ShellLinkGetPath(HandleValue shellLink, std::string& path, int bufferSize, uint32_t flags) {
+  std::string buffer(static_cast<size_t>(bufferSize), '\0');
+  WIN32_FIND_DATAA data;
+  const HRESULT hr = reinterpret_cast<IShellLinkA*>(shellLink)->GetPath(&buffer[0], bufferSize, &data, flags);
+  path = buffer;
+  return hr;
+}
+
+uint32_t Win32Platform::Release(HandleValue object) { return reinterpret_cast<IUnknown*>(object)->Release(); }
+
+std::u16string Win32Platform::AnsiToUtf16(ByteText text) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
+  return std::u16string(wide.begin(), wide.end());
+}
+
+std::string Win32Platform::SystemErrorText(int32_t code) {
+  char buffer[512] = {};
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                           static_cast<DWORD>(code), 0, buffer, sizeof buffer, nullptr);
+  while (n > 0 && (buffer[n - 1] == '\r' || buffer[n - 1] == '\n' || buffer[n - 1] == ' ')) --n;
+  return std::string(buffer, n);
+}
+
+}  // namespace tamblo

@@ -1,0 +1,86 @@
+// The audio mixer on the real desktop: the records the volume operations
+// set and read, copied to and from the winmm structures.
+#include "platform/win32/win32_platform.h"
+
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cstring>
+
+#include "platform/win32/win32_internal.h"
+
+namespace tamblo {
+
+// ---- mixer ----
+
+uint32_t Win32Platform::mixerGetNumDevs() { return ::mixerGetNumDevs(); }
+
+uint32_t Win32Platform::mixerOpen(HandleValue& mixer, uint32_t device, uintptr_t callback, uintptr_t instance,
+                                  uint32_t flags) {
+  HMIXER h = nullptr;
+  const MMRESULT r = ::mixerOpen(&h, device, callback, instance, flags);
+  mixer = reinterpret_cast<HandleValue>(h);
+  return r;
+}
+
+uint32_t Win32Platform::mixerGetLineInfoA(HandleValue mixer, MixerLineRecord& line, uint32_t flags) {
+  MIXERLINEA raw;
+  static_assert(sizeof raw == 168, "MIXERLINEA");
+  memset(&raw, 0, sizeof raw);
+  raw.cbStruct = line.cbStruct;
+  raw.dwComponentType = line.dwComponentType;
+  const MMRESULT r = ::mixerGetLineInfoA(reinterpret_cast<HMIXEROBJ>(mixer), &raw, flags);
+  line.dwLineID = raw.dwLineID;
+  return r;
+}
+
+uint32_t Win32Platform::mixerGetLineControlsA(HandleValue mixer, MixerLineControlsRecord& controls, uint32_t flags) {
+  MIXERCONTROLA control;
+  static_assert(sizeof control == 148, "MIXERCONTROLA");
+  memset(&control, 0, sizeof control);
+  MIXERLINECONTROLSA raw;
+  static_assert(sizeof raw == 24, "MIXERLINECONTROLSA");
+  memset(&raw, 0, sizeof raw);
+  raw.cbStruct = controls.cbStruct;
+  raw.dwLineID = controls.dwLineID;
+  raw.dwControlType = controls.dwControlType;
+  raw.cControls = controls.cControls;
+  raw.cbmxctrl = controls.cbmxctrl;
+  raw.pamxctrl = &control;
+  const MMRESULT r = ::mixerGetLineControlsA(reinterpret_cast<HMIXEROBJ>(mixer), &raw, flags);
+  controls.dwControlID = control.dwControlID;
+  return r;
+}
+
+namespace {
+
+MMRESULT ControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags, bool write) {
+  MIXERCONTROLDETAILS_UNSIGNED value = {details.dwValue};
+  MIXERCONTROLDETAILS raw;
+  static_assert(sizeof raw == 24, "MIXERCONTROLDETAILS");
+  memset(&raw, 0, sizeof raw);
+  raw.cbStruct = details.cbStruct;
+  raw.dwControlID = details.dwControlID;
+  raw.cChannels = details.cChannels;
+  raw.cMultipleItems = details.cMultipleItems;
+  raw.cbDetails = details.cbDetails;
+  raw.paDetails = &value;
+  const MMRESULT r = write ? ::mixerSetControlDetails(reinterpret_cast<HMIXEROBJ>(mixer), &raw, flags)
+                           : ::mixerGetControlDetailsA(reinterpret_cast<HMIXEROBJ>(mixer), &raw, flags);
+  details.dwValue = value.dwValue;
+  return r;
+}
+
+}  // namespace
+
+uint32_t Win32Platform::mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) {
+  return ControlDetails(mixer, details, flags, false);
+}
+
+uint32_t Win32Platform::mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) {
+  return ControlDetails(mixer, details, flags, true);
+}
+
+uint32_t Win32Platform::mixerClose(HandleValue mixer) { return ::mixerClose(reinterpret_cast<HMIXER>(mixer)); }
+
+}  // namespace tamblo
