@@ -1,6 +1,7 @@
 // Tests of the real Win32 layer, run under Wine: the platform contracts
 // (files, windows, processes, tray), screen colours against a window this
-// test paints, shortcuts, privileges and the runner's library helpers. Prints one line per check; the exit code is
+// test paints, shortcuts, privileges, keyboard hooks and the runner's
+// library helpers. Prints one line per check; the exit code is
 // the number of failed checks.
 #include <windows.h>
 
@@ -312,6 +313,49 @@ void PrivilegeChecks(tamblo::Win32Platform& platform) {
   Check(!tamblo::SetNamedPrivilege(platform, "SeNoSuchPrivilege", true), "an unknown privilege name fails");
 }
 
+// Low-level keyboard hooks: each procedure is called with the context it
+// was installed with, passes the event on through its own hook, and stops
+// being called once its hook is removed, while the other stays.
+struct HookWatch {
+  tamblo::Platform* platform = nullptr;
+  tamblo::HandleValue hook = 0;
+  int keyDowns = 0;
+};
+
+intptr_t WatchHook(void* context, int code, uintptr_t wParam, intptr_t lParam) {
+  auto* watch = static_cast<HookWatch*>(context);
+  const auto* record = reinterpret_cast<const tamblo::KeyboardHookRecord*>(lParam);
+  if (code >= 0 && wParam == WM_KEYDOWN && record->vkCode == VK_F24) ++watch->keyDowns;
+  return watch->platform->CallNextHookEx(watch->hook, code, wParam, lParam);
+}
+
+void PressF24(tamblo::Platform& platform) {
+  platform.keybd_event(VK_F24, 0, 0, 0);
+  platform.keybd_event(VK_F24, 0, KEYEVENTF_KEYUP, 0);
+  Pump(150);
+}
+
+void HookChecks(tamblo::Win32Platform& platform) {
+  HookWatch first{&platform}, second{&platform};
+  first.hook = platform.SetWindowsHookExA(WH_KEYBOARD_LL, WatchHook, &first, platform.ModuleHandle(), 0);
+  second.hook = platform.SetWindowsHookExA(WH_KEYBOARD_LL, WatchHook, &second, platform.ModuleHandle(), 0);
+  Check(first.hook != 0 && second.hook != 0 && first.hook != second.hook, "two keyboard hooks are installed");
+  PressF24(platform);
+  Check(first.keyDowns == 1 && second.keyDowns == 1,
+        ("each hook sees the key once, with its own context: " + std::to_string(first.keyDowns) + ", " +
+         std::to_string(second.keyDowns))
+            .c_str());
+  Check(platform.UnhookWindowsHookEx(second.hook), "the second hook is removed");
+  PressF24(platform);
+  Check(first.keyDowns == 2 && second.keyDowns == 1,
+        ("then only the first sees the key: " + std::to_string(first.keyDowns) + ", " + std::to_string(second.keyDowns))
+            .c_str());
+  Check(platform.UnhookWindowsHookEx(first.hook), "the first hook is removed");
+  Check(!platform.UnhookWindowsHookEx(first.hook), "removing it again fails");
+  Check(platform.SetWindowsHookExA(WH_KEYBOARD_LL, nullptr, &first, platform.ModuleHandle(), 0) == 0,
+        "a hook without a procedure is refused");
+}
+
 // The runner's own library error helpers: the errors keep their kinds and
 // the library's messages.
 void LeanRuntimeChecks() {
@@ -368,6 +412,7 @@ int main(int argc, char** argv) {
   ContractChecks(platform);
   ShortcutChecks(platform);
   PrivilegeChecks(platform);
+  HookChecks(platform);
   LeanRuntimeChecks();
   printf("%d failed\n", g_failed);
   return g_failed;
