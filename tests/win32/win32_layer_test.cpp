@@ -314,18 +314,22 @@ void PrivilegeChecks(tamblo::Win32Platform& platform) {
 }
 
 // Low-level keyboard hooks: each procedure is called with the context it
-// was installed with, passes the event on through its own hook, and stops
-// being called once its hook is removed, while the other stays.
+// was installed with and passes the event on to the older hook, also in the
+// call in which it removes itself; a removed hook is called no more.
 struct HookWatch {
   tamblo::Platform* platform = nullptr;
   tamblo::HandleValue hook = 0;
   int keyDowns = 0;
+  bool unhookOnFirstKey = false;
 };
 
 intptr_t WatchHook(void* context, int code, uintptr_t wParam, intptr_t lParam) {
   auto* watch = static_cast<HookWatch*>(context);
   const auto* record = reinterpret_cast<const tamblo::KeyboardHookRecord*>(lParam);
-  if (code >= 0 && wParam == WM_KEYDOWN && record->vkCode == VK_F24) ++watch->keyDowns;
+  if (code >= 0 && wParam == WM_KEYDOWN && record->vkCode == VK_F24) {
+    ++watch->keyDowns;
+    if (watch->unhookOnFirstKey) watch->platform->UnhookWindowsHookEx(watch->hook);
+  }
   return watch->platform->CallNextHookEx(watch->hook, code, wParam, lParam);
 }
 
@@ -337,21 +341,23 @@ void PressF24(tamblo::Platform& platform) {
 
 void HookChecks(tamblo::Win32Platform& platform) {
   HookWatch first{&platform}, second{&platform};
+  second.unhookOnFirstKey = true;
   first.hook = platform.SetWindowsHookExA(WH_KEYBOARD_LL, WatchHook, &first, platform.ModuleHandle(), 0);
   second.hook = platform.SetWindowsHookExA(WH_KEYBOARD_LL, WatchHook, &second, platform.ModuleHandle(), 0);
   Check(first.hook != 0 && second.hook != 0 && first.hook != second.hook, "two keyboard hooks are installed");
   PressF24(platform);
   Check(first.keyDowns == 1 && second.keyDowns == 1,
-        ("each hook sees the key once, with its own context: " + std::to_string(first.keyDowns) + ", " +
-         std::to_string(second.keyDowns))
+        ("each hook sees the key once, with its own context, the newer removing itself: " +
+         std::to_string(first.keyDowns) + ", " + std::to_string(second.keyDowns))
             .c_str());
-  Check(platform.UnhookWindowsHookEx(second.hook), "the second hook is removed");
   PressF24(platform);
   Check(first.keyDowns == 2 && second.keyDowns == 1,
-        ("then only the first sees the key: " + std::to_string(first.keyDowns) + ", " + std::to_string(second.keyDowns))
+        ("then only the older sees the key: " + std::to_string(first.keyDowns) + ", " + std::to_string(second.keyDowns))
             .c_str());
-  Check(platform.UnhookWindowsHookEx(first.hook), "the first hook is removed");
-  Check(!platform.UnhookWindowsHookEx(first.hook), "removing it again fails");
+  Check(!platform.UnhookWindowsHookEx(second.hook), "removing the newer again fails");
+  Check(platform.UnhookWindowsHookEx(first.hook), "the older is removed");
+  PressF24(platform);
+  Check(first.keyDowns == 2, "and sees no more keys");
   Check(platform.SetWindowsHookExA(WH_KEYBOARD_LL, nullptr, &first, platform.ModuleHandle(), 0) == 0,
         "a hook without a procedure is refused");
 }

@@ -35,6 +35,8 @@ LRESULT CALLBACK HostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 Win32Platform::Win32Platform(void* instance) : instance_(instance) { g_platform = this; }
 
 Win32Platform::~Win32Platform() {
+  hooks_.clear();
+  RemoveSystemHook();
   DestroyHostWindow();
   if (g_platform == this) g_platform = nullptr;
 }

@@ -4,9 +4,7 @@
 
 #include <windows.h>
 
-#include <array>
 #include <cstddef>
-#include <utility>
 
 #include "platform/win32/win32_internal.h"
 
@@ -36,72 +34,86 @@ bool Win32Platform::GetCursorPos(ScreenPoint& point) {
 
 namespace {
 
-// The real low-level hook procedure is given neither user data nor its own
-// hook handle, so it cannot find the procedure and context it stands for.
-// Each installed hook therefore takes a slot of its own, installed with a
-// procedure of its own that knows its slot; UnhookWindowsHookEx finds the
-// slot by its HHOOK and frees it. This table is the one place that state
-// lives, and static storage is the only way a system callback without user
-// data can reach it. A key trigger's wait holds one hook, and waits nest
-// only through the nested runs of a start hotkey (64 deep at most), so 66
-// slots are never all taken; a hook beyond them is refused with 0, as
-// SetWindowsHookEx refuses one.
-struct HookSlot {
-  HHOOK hook;
-  LowLevelHookProc proc;
-  void* context;
-};
-constexpr size_t kHookSlots = 66;
-HookSlot g_hookSlots[kHookSlots];
+// The platform whose hooks the system hook procedure runs, while its system
+// hook is installed. The system gives a low-level hook procedure no user
+// data, so this is the one place it can find them: set when the first hook
+// is installed and cleared with the last.
+Win32Platform* g_hookPlatform = nullptr;
 
-LRESULT CallSlot(size_t index, int code, WPARAM wParam, LPARAM lParam) {
-  const HookSlot& slot = g_hookSlots[index];
+LRESULT CALLBACK SystemKeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   // No exception may cross the hook.
   try {
-    if (slot.proc) return slot.proc(slot.context, code, wParam, lParam);
+    if (g_hookPlatform) return g_hookPlatform->RunHooks(code, wParam, lParam);
   } catch (...) {
   }
-  return ::CallNextHookEx(slot.hook, code, wParam, lParam);
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
-
-template <size_t N>
-LRESULT CALLBACK SlotHookProc(int code, WPARAM wParam, LPARAM lParam) {
-  return CallSlot(N, code, wParam, lParam);
-}
-
-template <size_t... N>
-constexpr std::array<HOOKPROC, sizeof...(N)> SlotHookProcs(std::index_sequence<N...>) {
-  return {SlotHookProc<N>...};
-}
-constexpr std::array<HOOKPROC, kHookSlots> kSlotHookProcs = SlotHookProcs(std::make_index_sequence<kHookSlots>());
 
 }  // namespace
 
+// The layer installs one system hook and keeps the hooks installed through
+// it in its own chain, newest first as the system orders them: each hook's
+// CallNextHookEx calls the next older one, and the oldest passes the event
+// on to the system's next hook.
 HandleValue Win32Platform::SetWindowsHookExA(int idHook, LowLevelHookProc proc, void* context, HandleValue module,
                                              uint32_t threadId) {
-  if (!proc) return 0;
-  for (size_t i = 0; i < kHookSlots; ++i) {
-    HookSlot& slot = g_hookSlots[i];
-    if (slot.proc) continue;
-    // Filled before the hook exists: the system may call it at once.
-    slot = {nullptr, proc, context};
-    slot.hook = ::SetWindowsHookExA(idHook, kSlotHookProcs[i], reinterpret_cast<HINSTANCE>(module), threadId);
-    if (!slot.hook) slot = {};
-    return reinterpret_cast<HandleValue>(slot.hook);
+  if (idHook != WH_KEYBOARD_LL || !proc) return 0;
+  if (hooks_.empty()) {
+    systemHook_ = reinterpret_cast<HandleValue>(
+        ::SetWindowsHookExA(WH_KEYBOARD_LL, SystemKeyboardHook, reinterpret_cast<HINSTANCE>(module), threadId));
+    if (systemHook_ == 0) return 0;
+    g_hookPlatform = this;
   }
-  return 0;
+  hooks_.push_back({++lastHookId_, proc, context});
+  return hooks_.back().id;
 }
 
+intptr_t Win32Platform::RunHooks(int code, uintptr_t wParam, intptr_t lParam) {
+  const HandleValue outer = runningHook_;
+  runningHook_ = 0;
+  // Restored on every way out: a procedure's exception is caught by the
+  // system hook procedure.
+  struct Restore {
+    HandleValue& running;
+    HandleValue value;
+    ~Restore() { running = value; }
+  } restore{runningHook_, outer};
+  return CallHookBefore(~HandleValue{0}, code, wParam, lParam);
+}
+
+intptr_t Win32Platform::CallHookBefore(HandleValue id, int code, uintptr_t wParam, intptr_t lParam) {
+  for (size_t i = hooks_.size(); i-- > 0;) {
+    if (hooks_[i].id >= id) continue;
+    const Hook hook = hooks_[i];  // a copy: the procedure may remove itself
+    const HandleValue caller = runningHook_;
+    runningHook_ = hook.id;
+    const intptr_t result = hook.proc(hook.context, code, wParam, lParam);
+    runningHook_ = caller;
+    return result;
+  }
+  return ::CallNextHookEx(reinterpret_cast<HHOOK>(systemHook_), code, wParam, lParam);
+}
+
+// As on Windows, the next hook is the one after the hook now running, even
+// when that hook has removed itself; `hook` counts only outside a hook.
 intptr_t Win32Platform::CallNextHookEx(HandleValue hook, int code, uintptr_t wParam, intptr_t lParam) {
-  return ::CallNextHookEx(reinterpret_cast<HHOOK>(hook), code, wParam, lParam);
+  return CallHookBefore(runningHook_ != 0 ? runningHook_ : hook, code, wParam, lParam);
 }
 
 bool Win32Platform::UnhookWindowsHookEx(HandleValue hook) {
-  const bool ok = ::UnhookWindowsHookEx(reinterpret_cast<HHOOK>(hook)) != 0;
-  for (HookSlot& slot : g_hookSlots) {
-    if (ok && reinterpret_cast<HandleValue>(slot.hook) == hook) slot = {};
+  for (size_t i = 0; i < hooks_.size(); ++i) {
+    if (hooks_[i].id != hook) continue;
+    hooks_.erase(hooks_.begin() + static_cast<std::ptrdiff_t>(i));
+    if (hooks_.empty()) RemoveSystemHook();
+    return true;
   }
-  return ok;
+  return false;
+}
+
+void Win32Platform::RemoveSystemHook() {
+  if (systemHook_ != 0) ::UnhookWindowsHookEx(reinterpret_cast<HHOOK>(systemHook_));
+  systemHook_ = 0;
+  if (g_hookPlatform == this) g_hookPlatform = nullptr;
 }
 
 HandleValue Win32Platform::ModuleHandle() { return reinterpret_cast<HandleValue>(::GetModuleHandleA(nullptr)); }

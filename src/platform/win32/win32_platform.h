@@ -20,6 +20,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -153,6 +154,10 @@ class Win32Platform : public Platform {
   // last NIM_ADD or NIM_MODIFY that Shell_NotifyIconA took).
   const std::string& ShownTrayHint() const { return shownHint_; }
 
+  // The system hook procedure's work: runs the installed keyboard hooks,
+  // newest first, each passing the event on by CallNextHookEx.
+  intptr_t RunHooks(int code, uintptr_t wParam, intptr_t lParam);
+
  private:
   enum class Icon { Application, Frame1, Frame2 };
   bool TrayNotify(unsigned long message);
@@ -174,6 +179,21 @@ class Win32Platform : public Platform {
   bool leftPressed_ = false;
   bool terminated_ = false;
   unsigned taskbarCreatedMessage_ = 0;
+
+  // Keyboard hooks, oldest first, behind one system hook.
+  struct Hook {
+    HandleValue id;
+    LowLevelHookProc proc;
+    void* context;
+  };
+  // Calls the newest hook installed before the hook `id` (or the system's
+  // next hook when there is none).
+  intptr_t CallHookBefore(HandleValue id, int code, uintptr_t wParam, intptr_t lParam);
+  void RemoveSystemHook();
+  std::vector<Hook> hooks_;
+  HandleValue systemHook_ = 0;
+  HandleValue lastHookId_ = 0;
+  HandleValue runningHook_ = 0;  // the hook whose procedure is running; 0 when none
 };
 
 }  // namespace tamblo
