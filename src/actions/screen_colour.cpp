@@ -1,8 +1,6 @@
 #include "actions/screen_colour.h"
 
 #include <algorithm>
-#include <memory>
-#include <new>
 
 namespace tamblo {
 
@@ -91,14 +89,18 @@ bool FindColourOnScreen(Platform& platform, int32_t left, int32_t top, int32_t r
   const int64_t capWidth = std::max<int64_t>(0, capRight - capLeft),
                 capHeight = std::max<int64_t>(0, capBottom - capTop);
   // Without memory for the capture the search reads point by point.
-  std::unique_ptr<uint32_t[]> pixels;
-  bool captured = false;
-  if (capWidth > 0 && capHeight > 0) {
-    pixels.reset(new (std::nothrow) uint32_t[static_cast<size_t>(capWidth * capHeight)]);
-    captured =
-        pixels && platform.CaptureScreen(screen.dc, static_cast<int32_t>(capLeft), static_cast<int32_t>(capTop),
-                                         static_cast<int32_t>(capWidth), static_cast<int32_t>(capHeight), pixels.get());
-  }
+  const uint32_t* pixels = nullptr;
+  if (capWidth > 0 && capHeight > 0 && target != win::kClrInvalid)
+    pixels = platform.CaptureScreen(screen.dc, static_cast<int32_t>(capLeft), static_cast<int32_t>(capTop),
+                                    static_cast<int32_t>(capWidth), static_cast<int32_t>(capHeight));
+  // Frees the capture on every way out.
+  struct CaptureEnd {
+    Platform& platform;
+    bool held;
+    ~CaptureEnd() {
+      if (held) platform.EndScreenCapture();
+    }
+  } captureEnd{platform, pixels != nullptr};
   auto report = [&](int64_t x, int64_t y) {
     found.FoundColourX = static_cast<int32_t>(x);
     found.FoundColourY = static_cast<int32_t>(y);
@@ -119,7 +121,7 @@ bool FindColourOnScreen(Platform& platform, int32_t left, int32_t top, int32_t r
   }
   // A readable colour can only be on the screen: scan the captured part.
   const int64_t firstX = FirstAtOrAfter(left, step, capLeft), firstY = FirstAtOrAfter(top, step, capTop);
-  if (!captured) {
+  if (!pixels) {
     for (int64_t x = firstX; x < capRight; x += step) {
       for (int64_t y = firstY; y < capBottom; y += step) {
         if (platform.GetPixel(screen.dc, static_cast<int32_t>(x), static_cast<int32_t>(y)) == target)
@@ -128,17 +130,30 @@ bool FindColourOnScreen(Platform& platform, int32_t left, int32_t top, int32_t r
     }
     return false;
   }
+  // A screen pixel has 24 bits: a wider readable value matches none.
+  if (target > 0xFFFFFF) return false;
+  // The screen holds 0x00RRGGBB, COLORREF is 0x00BBGGRR: swap the target
+  // once instead of every pixel, and ignore the top byte the screen leaves.
+  const uint32_t want = ((target & 0xFF) << 16) | (target & 0xFF00) | ((target >> 16) & 0xFF);
   // Row by row through memory, keeping the match that comes first in column
   // order: the smallest x, and for it the smallest y (the first row that has it).
+  // Word-sized offsets into the row, not 64-bit coordinates, in the inner
+  // loop: on the 32-bit runner each 64-bit add and compare is two
+  // instructions. Offsets stay below the screen's width plus one step.
   int64_t bestX = capRight, bestY = 0;
+  const auto stride = static_cast<size_t>(step), first = static_cast<size_t>(firstX - capLeft);
   for (int64_t y = firstY; y < capBottom; y += step) {
-    const uint32_t* row = pixels.get() + static_cast<size_t>((y - capTop) * capWidth);
-    for (int64_t x = firstX; x < bestX; x += step) {
-      if (row[x - capLeft] == target) {
-        bestX = x;
-        bestY = y;
-        break;
-      }
+    const uint32_t* row = pixels + static_cast<size_t>((y - capTop) * capWidth);
+    const auto end = static_cast<size_t>(bestX - capLeft);
+    size_t k = first;
+    if (stride == 1) {  // the usual step, kept to a load, a mask and a compare
+      while (k < end && (row[k] & 0xFFFFFF) != want) ++k;
+    } else {
+      while (k < end && (row[k] & 0xFFFFFF) != want) k += stride;
+    }
+    if (k < end) {
+      bestX = capLeft + static_cast<int64_t>(k);
+      bestY = y;
     }
   }
   if (bestX < capRight) return report(bestX, bestY);

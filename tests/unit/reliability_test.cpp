@@ -33,6 +33,7 @@ class Reliability : public ::testing::Test {
   // Nothing held once every run is over.
   void ExpectBalanced() {
     EXPECT_EQ(D().OpenDCs(), 0u);
+    EXPECT_FALSE(D().ScreenCaptureHeld());
     EXPECT_EQ(D().OpenHandles(), 0u);
     EXPECT_EQ(D().LiveComObjects(), 0u);
     EXPECT_EQ(D().OpenMixers(), 0u);

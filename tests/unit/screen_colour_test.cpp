@@ -45,6 +45,7 @@ class FindColourTest : public ::testing::Test {
     EXPECT_EQ(found.FoundColourX, reference.FoundColourX);
     EXPECT_EQ(found.FoundColourY, reference.FoundColourY);
     EXPECT_EQ(desk.OpenDCs(), 0u);
+    EXPECT_FALSE(desk.ScreenCaptureHeld());
     return got;
   }
 };
@@ -99,6 +100,21 @@ TEST_F(FindColourTest, AgreesWithThePerPointScanOnRandomRectangles) {
     FoundColour found{-1, -1};
     Find(l, t, r, b, colours[i % 4], step, found);
   }
+}
+
+// The screen keeps 0x00RRGGBB with a top byte of its own: the search swaps
+// the target, not the pixels, and a value wider than 24 bits matches nothing.
+TEST_F(FindColourTest, ScreenByteOrderAndWideValues) {
+  desk.PaintPixel(9, 2, 0x0000FF);  // red as COLORREF
+  desk.PaintPixel(30, 7, 0xFF0000);
+  FoundColour found;
+  EXPECT_TRUE(Find(0, 0, 64, 48, "0000FF", 1, found));
+  EXPECT_EQ(found.FoundColourX, 9);
+  EXPECT_TRUE(Find(0, 0, 64, 48, "FF0000", 1, found));
+  EXPECT_EQ(found.FoundColourX, 30);
+  EXPECT_FALSE(Find(0, 0, 64, 48, "1000000", 1, found));
+  EXPECT_FALSE(FindColourOnScreen(desk, 0, 0, 64, 48, "10000FF", 1, found));
+  EXPECT_FALSE(desk.ScreenCaptureHeld());
 }
 
 TEST_F(FindColourTest, HugeRectanglesScanOnlyWhatCanMatch) {

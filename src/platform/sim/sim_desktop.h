@@ -176,10 +176,10 @@ class SimDesktop final : public Platform,
   HandleValue GetDC(WindowHandle window) override { return SimScreen::GetDC(window); }
   int ReleaseDC(WindowHandle window, HandleValue dc) override { return SimScreen::ReleaseDC(window, dc); }
   uint32_t GetPixel(HandleValue dc, int32_t x, int32_t y) override { return SimScreen::GetPixel(dc, x, y); }
-  bool CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height,
-                     uint32_t* pixels) override {
-    return SimScreen::CaptureScreen(dc, left, top, width, height, pixels);
+  const uint32_t* CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height) override {
+    return SimScreen::CaptureScreen(dc, left, top, width, height);
   }
+  void EndScreenCapture() override { SimScreen::EndScreenCapture(); }
   ScreenRect ScreenBounds() override { return SimScreen::ScreenBounds(); }
   ScreenPoint PrimaryScreenSize() override { return SimScreen::PrimaryScreenSize(); }
 

@@ -46,27 +46,24 @@ uint32_t SimScreen::GetPixel(HandleValue dc, int32_t x, int32_t y) {
   return screen_[static_cast<size_t>(y) * static_cast<size_t>(screenWidth_) + static_cast<size_t>(x)];
 }
 
-bool SimScreen::CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height,
-                              uint32_t* pixels) {
+const uint32_t* SimScreen::CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height) {
   core_.Record("CaptureScreen", left, top, width, height);
-  if (!dcs_.count(dc) || width < 0 || height < 0) return false;
-  // Columns [colStart, colEnd) of each row lie on the screen.
-  const int64_t colStart = std::clamp<int64_t>(-int64_t{left}, 0, width);
-  const int64_t colEnd = std::clamp<int64_t>(int64_t{screenWidth_} - left, colStart, width);
+  EndScreenCapture();
+  if (!dcs_.count(dc) || width <= 0 || height <= 0 || left < 0 || top < 0 || int64_t{left} + width > screenWidth_ ||
+      int64_t{top} + height > screenHeight_)
+    return nullptr;
+  // As the screen holds its pixels: 0x00RRGGBB, the reverse of COLORREF.
+  capture_.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
   for (int32_t row = 0; row < height; ++row) {
-    uint32_t* out = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
-    const int64_t y = int64_t{top} + row;
-    if (y < 0 || y >= screenHeight_ || colStart == colEnd) {
-      std::fill(out, out + width, win::kClrInvalid);
-      continue;
+    const uint32_t* in =
+        screen_.data() + static_cast<size_t>(top + row) * static_cast<size_t>(screenWidth_) + static_cast<size_t>(left);
+    uint32_t* out = capture_.data() + static_cast<size_t>(row) * static_cast<size_t>(width);
+    for (int32_t col = 0; col < width; ++col) {
+      const uint32_t v = in[col];
+      out[col] = ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
     }
-    std::fill(out, out + colStart, win::kClrInvalid);
-    const uint32_t* in = screen_.data() + static_cast<size_t>(y) * static_cast<size_t>(screenWidth_) +
-                         static_cast<size_t>(int64_t{left} + colStart);
-    std::copy(in, in + (colEnd - colStart), out + colStart);
-    std::fill(out + colEnd, out + width, win::kClrInvalid);
   }
-  return true;
+  return capture_.data();
 }
 
 }  // namespace tamblo

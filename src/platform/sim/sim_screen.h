@@ -22,14 +22,20 @@ class SimScreen {
   void FillScreen(ScreenRect rect, uint32_t colour);
   uint64_t GetPixelCalls() const { return getPixelCalls_; }
   size_t OpenDCs() const { return dcs_.size(); }
-  // The process has ended: the system releases its device contexts.
-  void ReleaseDCsAtExit() { dcs_.clear(); }
+  // A screen capture not yet ended (EndScreenCapture).
+  bool ScreenCaptureHeld() const { return !capture_.empty(); }
+  // The process has ended: the system releases its device contexts and memory.
+  void ReleaseDCsAtExit() {
+    dcs_.clear();
+    EndScreenCapture();
+  }
 
   // ---- the calls ----
   HandleValue GetDC(WindowHandle window);
   int ReleaseDC(WindowHandle window, HandleValue dc);
   uint32_t GetPixel(HandleValue dc, int32_t x, int32_t y);
-  bool CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height, uint32_t* pixels);
+  const uint32_t* CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height);
+  void EndScreenCapture() { std::vector<uint32_t>().swap(capture_); }
   ScreenRect ScreenBounds() { return {0, 0, screenWidth_, screenHeight_}; }
   ScreenPoint PrimaryScreenSize() { return Size(); }
 
@@ -37,6 +43,7 @@ class SimScreen {
   SimCore& core_;
   int32_t screenWidth_ = 1280, screenHeight_ = 1024;
   std::vector<uint32_t> screen_;
+  std::vector<uint32_t> capture_;  // the last CaptureScreen, in the screen's byte order
   std::set<HandleValue> dcs_;
   uint64_t getPixelCalls_ = 0;
 };

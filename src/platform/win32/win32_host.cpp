@@ -35,6 +35,7 @@ LRESULT CALLBACK HostWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 Win32Platform::Win32Platform(void* instance) : instance_(instance) { g_platform = this; }
 
 Win32Platform::~Win32Platform() {
+  EndScreenCapture();
   hooks_.clear();
   RemoveSystemHook();
   DestroyHostWindow();

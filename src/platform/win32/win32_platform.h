@@ -95,8 +95,8 @@ class Win32Platform : public Platform {
   HandleValue GetDC(WindowHandle window) override;
   int ReleaseDC(WindowHandle window, HandleValue dc) override;
   uint32_t GetPixel(HandleValue dc, int32_t x, int32_t y) override;
-  bool CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height,
-                     uint32_t* pixels) override;
+  const uint32_t* CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height) override;
+  void EndScreenCapture() override;
   ScreenRect ScreenBounds() override;
   HandleValue SetWindowsHookExA(int idHook, LowLevelHookProc proc, void* context, HandleValue module,
                                 uint32_t threadId) override;
@@ -179,6 +179,10 @@ class Win32Platform : public Platform {
   bool leftPressed_ = false;
   bool terminated_ = false;
   unsigned taskbarCreatedMessage_ = 0;
+  // The last screen capture (CaptureScreen): a memory DC with a DIB section.
+  void* captureDC_ = nullptr;
+  void* captureBitmap_ = nullptr;
+  void* captureOld_ = nullptr;
 
   // Keyboard hooks, oldest first, behind one system hook.
   struct Hook {

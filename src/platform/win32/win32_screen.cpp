@@ -25,12 +25,15 @@ ScreenRect Win32Platform::ScreenBounds() {
   return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
-bool Win32Platform::CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height,
-                                  uint32_t* pixels) {
-  if (width <= 0 || height <= 0) return true;
+const uint32_t* Win32Platform::CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height) {
+  EndScreenCapture();
+  const ScreenRect bounds = ScreenBounds();
+  if (width <= 0 || height <= 0 || left < bounds.left || top < bounds.top || int64_t{left} + width > bounds.right ||
+      int64_t{top} + height > bounds.bottom)
+    return nullptr;
   HDC screen = reinterpret_cast<HDC>(dc);
   HDC memory = CreateCompatibleDC(screen);
-  if (!memory) return false;
+  if (!memory) return nullptr;
   BITMAPINFO info = {};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -40,37 +43,29 @@ bool Win32Platform::CaptureScreen(HandleValue dc, int32_t left, int32_t top, int
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool ok = false;
-  if (bitmap && bits) {
-    HGDIOBJ old = SelectObject(memory, bitmap);
-    ok = BitBlt(memory, 0, 0, width, height, screen, left, top, SRCCOPY | CAPTUREBLT) != 0;
-    SelectObject(memory, old);
-    if (ok) {
-      const ScreenRect bounds = ScreenBounds();
-      const auto* src = static_cast<const uint32_t*>(bits);
-      // Columns [colStart, colEnd) lie on the screen; the rest read as unreadable.
-      const int64_t colStart = std::clamp<int64_t>(int64_t{bounds.left} - left, 0, width);
-      const int64_t colEnd = std::clamp<int64_t>(int64_t{bounds.right} - left, colStart, width);
-      for (int32_t row = 0; row < height; ++row) {
-        const int64_t y = int64_t{top} + row;
-        const uint32_t* in = src + static_cast<size_t>(row) * static_cast<size_t>(width);
-        uint32_t* out = pixels + static_cast<size_t>(row) * static_cast<size_t>(width);
-        const bool rowOnScreen = y >= bounds.top && y < bounds.bottom;
-        for (int64_t col = 0; col < width; ++col) {
-          if (!rowOnScreen || col < colStart || col >= colEnd) {
-            out[col] = CLR_INVALID;
-            continue;
-          }
-          // DIB pixels are 0x00RRGGBB; COLORREF is 0x00BBGGRR.
-          const uint32_t v = in[col];
-          out[col] = ((v & 0xFF) << 16) | (v & 0xFF00) | ((v >> 16) & 0xFF);
-        }
-      }
-    }
+  if (!bitmap || !bits) {
+    if (bitmap) DeleteObject(bitmap);
+    DeleteDC(memory);
+    return nullptr;
   }
-  if (bitmap) DeleteObject(bitmap);
+  captureDC_ = memory;
+  captureBitmap_ = bitmap;
+  captureOld_ = SelectObject(memory, bitmap);
+  if (!BitBlt(memory, 0, 0, width, height, screen, left, top, SRCCOPY | CAPTUREBLT)) {
+    EndScreenCapture();
+    return nullptr;
+  }
+  GdiFlush();  // the DIB's bits are read directly next
+  return static_cast<const uint32_t*>(bits);
+}
+
+void Win32Platform::EndScreenCapture() {
+  if (!captureDC_) return;
+  HDC memory = static_cast<HDC>(captureDC_);
+  SelectObject(memory, static_cast<HGDIOBJ>(captureOld_));
+  DeleteObject(static_cast<HGDIOBJ>(captureBitmap_));
   DeleteDC(memory);
-  return ok;
+  captureDC_ = captureBitmap_ = captureOld_ = nullptr;
 }
 
 ScreenPoint Win32Platform::PrimaryScreenSize() {
