@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "actions/display_statements.h"
@@ -74,6 +75,26 @@ Text TriggerWord(TriggerAction action) { return kTriggerActions[static_cast<size
 // 停止运行脚本 ends a run as a statement, but in a trigger line only its
 // 运行脚本 is seen (the stop word there is 停止脚本运行).
 constexpr Text kStopLookalike = FormOf(FormId::StopScript).keyword;
+
+// A section's lines as the package holds them: the lint reads them in place
+// (a copy of every section cost a heap string per line of 200 MB). The
+// runner's own list, with its label index, is made only when a line looks a
+// label up, so that the answer is the runner's.
+class SectionLines {
+ public:
+  SectionLines(const ScriptPackage& pkg, const SectionSpan& span) : pkg_(pkg), span_(span) {}
+  int Count() const { return span_.endLine - span_.firstLine + 1; }
+  Text At(int position) const { return pkg_.Line(span_.firstLine + position); }
+  int FindLabel(Text name) const {
+    if (!list_) list_ = pkg_.ExtractSection(span_.name);
+    return Interpreter::FindLabelLine(*list_, name);
+  }
+
+ private:
+  const ScriptPackage& pkg_;
+  const SectionSpan& span_;
+  mutable std::optional<ScriptSection> list_;
+};
 
 class Checker {
  public:
@@ -199,7 +220,7 @@ class Checker {
     }
   }
 
-  void CheckJumpAction(int line, Text text, const ScriptSection& list) {
+  void CheckJumpAction(int line, Text text, const SectionLines& list) {
     int32_t target;
     if (!TryTextToInteger(SquareText(text), target)) {
       Add(line, Level::Error, "T030", "跳到语句的行号" + Quote(SquareText(text)) + "不是整数：运行到这里会静默中止");
@@ -256,7 +277,7 @@ class Checker {
             "x.html），它们会一并被删除");
   }
 
-  void CheckTrigger(int line, Text text, const ScriptSection& list) {
+  void CheckTrigger(int line, Text text, const SectionLines& list) {
     const Text run = TriggerWord(TriggerAction::RunScript), toLine = TriggerWord(TriggerAction::JumpToLine),
                toLabel = TriggerWord(TriggerAction::JumpToLabel);
     if (ContainsTest(text, kStopLookalike))
@@ -264,8 +285,7 @@ class Checker {
           "触发行里的“停止运行脚本”并不停止：其中的“运行脚本”会调用子脚本 " + Quote(SquareText(text)) +
               "；要停止请写“停止脚本运行”");
     if (ContainsTest(text, toLine)) CheckJumpAction(line, text, list);
-    if (ContainsTest(text, toLabel) && Interpreter::FindLabelLine(list, SquareText(text)) == 0 &&
-        !ContainsTest(text, toLine))
+    if (ContainsTest(text, toLabel) && list.FindLabel(SquareText(text)) == 0 && !ContainsTest(text, toLine))
       Add(line, Level::Info, "T032", "本段没有标签" + Quote(SquareText(text)) + "：条件成立时这个动作什么也不做");
     if (ContainsTest(text, run) && !ContainsTest(text, kStopLookalike)) CheckSubScriptName(line, SquareText(text));
   }
@@ -284,7 +304,21 @@ class Checker {
     return p;
   }
 
-  void CheckStatement(int line, Text text, int position, const ScriptSection& list, const Passing& passing) {
+  // The key and action of a line the 键盘 handler runs, looked up once for
+  // the check and the press tracking.
+  struct KeyLine {
+    bool keyboard = false;
+    int32_t vk = kNoKeyCode;
+    const FormWord* action = nullptr;
+  };
+  static KeyLine KeyLineOf(Text text, const Passing& passing) {
+    // 键盘鼠标锁定 also passes the test of 键盘, whose handler then sends nothing.
+    if (!passing.Is(FormId::Keyboard) || passing.Is(FormId::LockInput)) return {};
+    return {true, KeyNameToVk(SquareText(text)), FindWord(kKeyboardActions, KeyboardActionText(text))};
+  }
+
+  void CheckStatement(int line, Text text, int position, const SectionLines& list, const Passing& passing,
+                      const KeyLine& key) {
     const int count = list.Count();
     auto is = [&](FormId id) { return passing.Is(id); };
     if (!passing.any) {
@@ -296,9 +330,11 @@ class Checker {
       }
       return;
     }
-    const int end = StatementEnd(text);
-    if (PositionOf(text, "^") != 0 && PositionOf(text, kLabelEndMark) != 0 &&
-        !(text.size() >= 2 && text.substr(text.size() - 2) == kLabelEndMark))
+    // StatementEnd moves the end only for a line with both "^" and "■"; most
+    // lines have no "^", and then neither search of StatementEnd is needed.
+    const bool labelled = text.find('^') != Text::npos && PositionOf(text, kLabelEndMark) != 0;
+    const int end = labelled ? StatementEnd(text) : static_cast<int>(text.size());
+    if (labelled && !(text.size() >= 2 && text.substr(text.size() - 2) == kLabelEndMark))
       Add(line, Level::Warning, "T059", "“^”和“■”出现在行中间：语句末尾会被错误地前移，后缀判断看的是更前面的字节");
     if (is(FormId::Delay)) {
       bool unit = false;
@@ -319,7 +355,7 @@ class Checker {
             "延时的单位没有被识别（必须以" + WordList(kDelayUnits) + "结尾，中间和后面不能有空格）：这一行什么也不做");
     }
     if (is(FormId::JumpToLine)) CheckJumpAction(line, text, list);
-    if (is(FormId::JumpToLabel) && Interpreter::FindLabelLine(list, SquareText(text)) == 0)
+    if (is(FormId::JumpToLabel) && list.FindLabel(SquareText(text)) == 0)
       Add(line, Level::Warning, "T032",
           "本段没有标签" + Quote(SquareText(text)) + "：这一行会反复执行自己，直到被停止");
     if (is(FormId::RepeatBack)) {
@@ -337,12 +373,11 @@ class Checker {
       const Text name = SquareText(text);
       if (!name.empty()) CheckSubScriptName(line, name);
     }
-    // 键盘鼠标锁定 also passes the test of 键盘, whose handler then sends nothing.
-    if (is(FormId::Keyboard) && !is(FormId::LockInput)) {
-      if (KeyNameToVk(SquareText(text)) == kNoKeyCode)
+    if (key.keyboard) {
+      if (key.vk == kNoKeyCode)
         Add(line, Level::Warning, "T040",
             Quote(SquareText(text)) + "不是键名（区分大小写，例如 ESCAPE、CONTROL、A）：不发送任何按键");
-      if (FindWord(kKeyboardActions, KeyboardActionText(text)) == nullptr)
+      if (key.action == nullptr)
         Add(line, Level::Warning, "T042", "“]”后面没有" + WordList(kKeyboardActions) + "：不发送任何按键");
     }
     if (is(FormId::MoveCursor)) CheckPoint(line, SquareText(text), "鼠标移至");
@@ -444,20 +479,19 @@ class Checker {
   }
 
   void CheckSection(const SectionSpan& s) {
-    const std::optional<ScriptSection> list = pkg_.ExtractSection(s.name);
-    if (!list) return;
-    const int count = list->Count();
+    const SectionLines list(pkg_, s);
+    const int count = list.Count();
     repeats_.clear();
     if (count == 1)
       Add(s.nameLine, Level::Error, "T002", "段" + Quote(s.name) + "的名字后面直接是“结束”：运行时读出段外，静默中止");
-    const Text endText = list->Lines().back();
+    const Text endText = list.At(count - 1);
     if (endText != kEndLine)
       Add(s.endLine, Level::Error, "T001",
           "结束行必须正好是“结束”，前后不能有空白：它能结束段的查找，但运行时被当作普通行，随后读出段外，静默中止");
     held_.clear();
     for (int p = 0; p + 1 < count; ++p) {
       const int line = s.firstLine + p;
-      const Text text = list->Lines()[static_cast<size_t>(p)];
+      const Text text = list.At(p);
       if (Trimmed(text).empty() || PrefixTest(text, kCommentMark) || PrefixTest(text, kLabelLineMark)) continue;
       if (p == 0) {
         if (MatchesAnyKeyword(text))
@@ -465,20 +499,25 @@ class Checker {
         continue;
       }
       const Passing passing = FormsPassing(text);
-      CheckStatement(line, text, p, *list, passing);
-      TrackPresses(line, text, passing);
+      const KeyLine key = KeyLineOf(text, passing);
+      CheckStatement(line, text, p, list, passing, key);
+      TrackPresses(line, text, passing, key);
     }
     for (const auto& [what, line] : held_) {
       Add(line, Level::Warning, "T045",
           what + "按下后，在本段结束前没有弹起：运行结束、被停止热键停止或出错之后它一直按着（只有 Alt+P 会松开）");
     }
     // Nested repetitions share one counter: an outer loop around an inner one never ends.
-    for (const Repeat& outer : repeats_) {
-      for (const Repeat& inner : repeats_) {
-        if (&inner == &outer) continue;
-        if (outer.target <= inner.position && inner.position < outer.position && outer.target <= inner.target) {
-          Add(outer.line, Level::Warning, "T033",
-              "这个“返回脚本第”循环包含另一个（第 " + std::to_string(inner.line + 1) +
+    // The repetitions are in line order, so the inner candidates of an outer
+    // one (lines target..outer-1) are one run of the list, found by halving:
+    // a section of 40 repetitions was 1,600 pairs, most of them far apart.
+    for (auto outer = repeats_.begin(); outer != repeats_.end(); ++outer) {
+      auto inner = std::lower_bound(repeats_.begin(), outer, outer->target,
+                                    [](const Repeat& r, int target) { return r.position < target; });
+      for (; inner != outer; ++inner) {
+        if (outer->target <= inner->target) {
+          Add(outer->line, Level::Warning, "T033",
+              "这个“返回脚本第”循环包含另一个（第 " + std::to_string(inner->line + 1) +
                   " 行）：两者共用一个计数器，外层循环永远不会结束");
           break;
         }
@@ -499,21 +538,23 @@ class Checker {
 
   // Presses and releases in line order; what is left pressed when the
   // section ends stays down on the desktop after the run.
-  void TrackPresses(int line, Text text, const Passing& passing) {
+  // A release with nothing held changes nothing: most lines end here,
+  // before any name is built.
+  void TrackPresses(int line, Text text, const Passing& passing, const KeyLine& key) {
     if (!passing.any) return;
-    if (passing.Is(FormId::Keyboard) && !passing.Is(FormId::LockInput)) {
-      const Text name = SquareText(text);
-      const FormWord* action = FindWord(kKeyboardActions, KeyboardActionText(text));
-      if (KeyNameToVk(name) == kNoKeyCode || action == nullptr) return;
-      const std::string what = "键" + Quote(name);
-      if (static_cast<KeyAction>(action->value) == KeyAction::Press) {
+    if (key.keyboard) {
+      if (key.vk == kNoKeyCode || key.action == nullptr) return;
+      const bool press = static_cast<KeyAction>(key.action->value) == KeyAction::Press;
+      if (!press && held_.empty()) return;
+      const std::string what = "键" + Quote(SquareText(text));
+      if (press) {
         held_[what] = line;
       } else {
         held_.erase(what);
       }
       return;
     }
-    if (passing.Is(FormId::TypeText)) {
+    if (passing.Is(FormId::TypeText) && !held_.empty()) {
       held_.erase("键" + Quote("CONTROL"));  // the paste lets go of Ctrl and V
       held_.erase("键" + Quote("V"));
     }
@@ -526,7 +567,7 @@ class Checker {
       const char* button = left ? "鼠标左键" : "鼠标右键";
       if (action == MouseAction::LeftDown || action == MouseAction::RightDown)
         held_[button] = line;
-      else
+      else if (!held_.empty())
         held_.erase(button);
     }
   }

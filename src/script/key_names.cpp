@@ -25,6 +25,10 @@ constexpr FixedKey kFixedKeys[] = {
 }  // namespace
 
 int32_t KeyNameToVk(std::string_view name) {
+  // A letter is the commonest name and none of the fixed names: answered
+  // before the 46 comparisons (the groups below never overlap, so their
+  // order does not change a result).
+  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return static_cast<unsigned char>(name[0]);
   for (const FixedKey& key : kFixedKeys) {
     if (key.name == name) return key.code;
   }
@@ -40,7 +44,6 @@ int32_t KeyNameToVk(std::string_view name) {
   }
   // keypad digits "0s".."9s"
   if (name.size() == 2 && name[0] >= '0' && name[0] <= '9' && name[1] == 's') return 96 + (name[0] - '0');
-  if (name.size() == 1 && name[0] >= 'A' && name[0] <= 'Z') return static_cast<unsigned char>(name[0]);
   int32_t value;
   if (TryTextToInteger(name, value) && value >= 0 && value <= 9) return 48 + value;
   return kNoKeyCode;
