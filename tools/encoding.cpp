@@ -255,6 +255,105 @@ bool Utf8LinesToGbk(std::string_view text, std::string& out, size_t& at, bool& m
   return true;
 }
 
+namespace {
+
+// The well-formed character at p[i] of an n-byte text: its length, or 0.
+inline size_t DecodeAt(const unsigned char* p, size_t i, size_t n, uint32_t& cp) {
+  const unsigned char c = p[i];
+  if ((c & 0xF0) == 0xE0 && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+    // The common case of Chinese text, decoded in place.
+    cp = (c & 0x0Fu) << 12 | (p[i + 1] & 0x3Fu) << 6 | (p[i + 2] & 0x3Fu);
+    return cp >= 0x800 && (cp < 0xD800 || cp > 0xDFFF) ? 3 : 0;
+  }
+  return DecodeUtf8(std::string_view(reinterpret_cast<const char*>(p), n), i, cp);
+}
+
+}  // namespace
+
+size_t BreakBytes(std::string_view text) {
+  // GCC's vectors: 16 bytes compared at once where the target has SIMD, a
+  // loop of words where it has not. A lane counts to at most 255 before the
+  // lanes are summed.
+  typedef unsigned char Lanes __attribute__((vector_size(16)));
+  const char* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0, count = 0;
+  while (i + 16 <= n) {
+    Lanes sum = {};
+    for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+      Lanes v;
+      __builtin_memcpy(&v, p + i, 16);
+      sum -= reinterpret_cast<Lanes>((v == '\n') | (v == '\r'));
+    }
+    for (int lane = 0; lane < 16; ++lane) count += sum[lane];
+  }
+  for (; i < n; ++i) count += p[i] == '\n' || p[i] == '\r';
+  return count;
+}
+
+InPlaceConversion Utf8ToGbkInPlace(char* buffer, size_t from, size_t n, std::vector<ScriptPackage::LineSpan>& lines) {
+  const uint16_t* table = Tables().fromUnicode.get();
+  auto* const base = reinterpret_cast<unsigned char*>(buffer);
+  const unsigned char* const p = base + from;
+  unsigned char* o = base;
+  size_t i = 0, lineStart = 0;
+  InPlaceConversion r;
+  const auto endLine = [&] {
+    const auto end = static_cast<size_t>(o - base);
+    lines.push_back({static_cast<uint32_t>(lineStart), static_cast<uint32_t>(end - lineStart)});
+    r.lineBytes += end - lineStart;
+  };
+  while (i < n) {
+    // Each word is read before it is written: the output is at or behind it.
+    while (i + 8 <= n) {
+      uint64_t w;
+      __builtin_memcpy(&w, p + i, 8);
+      if (!PlainWord(w)) break;
+      __builtin_memcpy(o, &w, 8);
+      o += 8;
+      i += 8;
+    }
+    if (i >= n) break;
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      if (c == '\r' || c == '\n') {
+        endLine();
+        const bool pair = c == '\r' && i + 1 < n && p[i + 1] == '\n';
+        *o++ = c;
+        if (pair) *o++ = '\n';
+        i += pair ? 2 : 1;
+        lineStart = static_cast<size_t>(o - base);
+        continue;
+      }
+      if (c == 0) break;
+      *o++ = c;
+      ++i;
+      continue;
+    }
+    uint32_t cp;
+    const size_t len = DecodeAt(p, i, n, cp);
+    const uint16_t code = len != 0 && cp <= 0xFFFF ? table[cp] : 0;
+    if (code == 0) break;
+    if (code > 0xFF) *o++ = static_cast<unsigned char>(code >> 8);
+    *o++ = static_cast<unsigned char>(code & 0xFF);
+    ++r.multiByte;
+    i += len;
+  }
+  r.size = static_cast<size_t>(o - base);
+  r.converted = i >= n;
+  r.at = i;
+  // The last piece is a line only when it is not empty.
+  if (r.converted && r.size > lineStart) endLine();
+  return r;
+}
+
+void RestoreUtf8Prefix(char* buffer, size_t from, const InPlaceConversion& stopped) {
+  std::string prefix;
+  prefix.reserve(stopped.at);
+  AppendGbkAsUtf8(std::string_view(buffer, stopped.size), prefix);
+  memcpy(buffer + from, prefix.data(), std::min(prefix.size(), stopped.at));
+}
+
 void GbkLines(std::string_view text, std::string& out) {
   size_t base;
   char* const start = Grow(out, text.size() + CountBreaks(text, nullptr) + 2, base);

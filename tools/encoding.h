@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "script/script_package.h"
 
 namespace tamblo {
 
@@ -32,6 +35,33 @@ void GbkLines(std::string_view gbk, std::string& out);
 // page 936 form has two), plus 2. For Chinese text about 0.75 times the
 // file, where the room for every break doubled is more than the file.
 size_t Utf8LinesToGbkBound(std::string_view utf8);
+
+// The number of CR and LF bytes in `text` (a CR LF pair counts two).
+size_t BreakBytes(std::string_view text);
+
+// The in-place reading of a UTF-8 script, in one pass: the `n` bytes at
+// `buffer + from` are converted to code page 936 at `buffer` itself (no
+// character grows, so the output never overtakes the input), the break
+// bytes kept as they are, and each line's span (offset from `buffer`,
+// length without its break) is appended to `lines`, as ScriptPackage's
+// split finds them. It stops at the first byte that is zero or not part of
+// a well-formed character with a code page 936 form: `converted` is then
+// false, `at` that byte's offset in the input and `size` the bytes written
+// before it, which RestoreUtf8Prefix turns back into the input's bytes.
+struct InPlaceConversion {
+  bool converted = false;
+  size_t size = 0;       // bytes written at `buffer`
+  size_t at = 0;         // where it stopped, when not converted
+  size_t lineBytes = 0;  // the lines' bytes, breaks not counted
+  size_t multiByte = 0;  // characters of more than one byte
+};
+InPlaceConversion Utf8ToGbkInPlace(char* buffer, size_t from, size_t n, std::vector<ScriptPackage::LineSpan>& lines);
+// Undoes a stopped conversion: the `at` bytes at `buffer + from` are the
+// input's again (the `from` bytes before them are the caller's to put
+// back). Every character converted came from one well-formed UTF-8
+// sequence, and its code page 936 form maps back to that character. Holds
+// at most `at` bytes more while it works.
+void RestoreUtf8Prefix(char* buffer, size_t from, const InPlaceConversion& stopped);
 
 // One pass of UTF-8 validation: the first bad byte, how many bad sequences
 // and how many well-formed characters of more than one byte the text holds.

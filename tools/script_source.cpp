@@ -67,11 +67,18 @@ std::string Hex(unsigned char c) {
 
 }  // namespace
 
+std::string Utf8Reading(SourceEncoding encoding, bool bom, size_t multiByte) {
+  return encoding == SourceEncoding::Utf8 ? U8(u8"UTF-8，由 --encoding 指定")
+         : bom                            ? U8(u8"UTF-8，带 BOM")
+         : multiByte == 0                 ? U8(u8"ASCII")
+                                          : U8(u8"UTF-8");
+}
+
 ScriptText ScriptTextFromSource(const std::string& path, std::string_view bytes, SourceEncoding encoding,
                                 const std::function<void(std::string_view)>& sink, size_t* textSize) {
   ScriptText result;
   std::string_view text = bytes;
-  const bool bom = encoding != SourceEncoding::Gbk && text.size() >= 3 && text.compare(0, 3, "\xEF\xBB\xBF") == 0;
+  const bool bom = encoding != SourceEncoding::Gbk && text.size() >= 3 && text.compare(0, 3, kUtf8Bom) == 0;
   if (bom) text.remove_prefix(3);
   if (text.empty()) throw ToolError(path + U8(u8"：空脚本"));
   if (const void* zero = memchr(text.data(), 0, text.size())) {
@@ -131,10 +138,7 @@ ScriptText ScriptTextFromSource(const std::string& path, std::string_view bytes,
                              return false;
                            });
     if (converted) {
-      result.readAs = encoding == SourceEncoding::Utf8 ? U8(u8"UTF-8，由 --encoding 指定")
-                      : bom                            ? U8(u8"UTF-8，带 BOM")
-                      : multiByte == 0                 ? U8(u8"ASCII")
-                                                       : U8(u8"UTF-8");
+      result.readAs = Utf8Reading(encoding, bom, multiByte);
       finish();
       return result;
     }

@@ -29,6 +29,12 @@ bool IsExecutable(std::string_view bytes);
 enum class SourceEncoding { Auto, Utf8, Gbk };
 bool ParseEncoding(std::string_view name, SourceEncoding& encoding);
 
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// How a file read as UTF-8 is named to the user: forced, with a BOM, ASCII
+// (no character of more than one byte) or plain UTF-8.
+std::string Utf8Reading(SourceEncoding encoding, bool bom, size_t multiByte);
+
 struct ScriptText {
   std::string text;    // code page 936, every line ended by CR LF
   std::string readAs;  // how the file was read, for the user (UTF-8)

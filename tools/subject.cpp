@@ -1,5 +1,6 @@
 #include "subject.h"
 
+#include "encoding.h"
 #include "tool_platform.h"
 
 namespace tamblo {
@@ -12,6 +13,45 @@ std::string PackageLengthBytes(size_t textSize) {
 }
 
 void AppendPackageLength(std::string& text) { text += PackageLengthBytes(text.size()); }
+
+bool ReadUtf8InPlace(std::string& bytes, SourceEncoding encoding, Subject& subject) {
+  if (encoding == SourceEncoding::Gbk) return false;
+  const bool bom = bytes.size() >= 3 && bytes.compare(0, 3, kUtf8Bom) == 0;
+  const size_t from = bom ? 3 : 0;
+  if (bytes.size() == from) return false;
+  // Room for a line per CR and per LF (a CR LF pair is counted twice, but
+  // pages of the list are resident only once written), the last line and
+  // the pieces of the length bytes: growing by doubling would hold the old
+  // and the new list at once.
+  std::vector<ScriptPackage::LineSpan> lines;
+  lines.reserve(BreakBytes(bytes) + 8);
+  const InPlaceConversion r = Utf8ToGbkInPlace(bytes.data(), from, bytes.size() - from, lines);
+  if (!r.converted) {
+    std::vector<ScriptPackage::LineSpan>().swap(lines);
+    RestoreUtf8Prefix(bytes.data(), from, r);
+    if (bom) bytes.replace(0, 3, kUtf8Bom);
+    return false;
+  }
+  // The package text the reference reading makes ends every line with CR
+  // LF; its length bytes follow, split as the runner splits them (a zero
+  // byte among them ends the text).
+  const std::string length = PackageLengthBytes(r.lineBytes + 2 * lines.size());
+  bytes.resize(r.size);
+  bytes.append(length, 0, length.find('\0'));
+  size_t start = r.size;
+  for (size_t i = r.size; i < bytes.size(); ++i) {
+    const char c = bytes[i];
+    if (c != '\r' && c != '\n') continue;
+    lines.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(i - start)});
+    if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    start = i + 1;
+  }
+  if (start < bytes.size())
+    lines.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(bytes.size() - start)});
+  subject.readAs = Utf8Reading(encoding, bom, r.multiByte);
+  subject.package.TakeSplitText(std::move(bytes), std::move(lines));
+  return true;
+}
 
 Subject LoadSubject(const std::string& path, SourceEncoding encoding, bool keepText) {
   Subject s;
@@ -29,6 +69,8 @@ Subject LoadSubject(const std::string& path, SourceEncoding encoding, bool keepT
     }
     // The runner's own reading, length bytes included.
     s.package.SetText(std::string_view(bytes).substr(bytes.size() - n));
+  } else if (!keepText && ReadUtf8InPlace(bytes, encoding, s)) {
+    // Read in the file's own buffer.
   } else {
     ScriptText source = ScriptTextFromSource(path, bytes, encoding);
     // Let go of the file's bytes before the lines are split and indexed.

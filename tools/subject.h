@@ -22,6 +22,15 @@ struct Subject {
 // a second time only with `keepText`.
 Subject LoadSubject(const std::string& path, SourceEncoding encoding, bool keepText = false);
 
+// LoadSubject's reading of a script file that is UTF-8 throughout (the
+// commonest input): `bytes`, the file's contents, are converted and split
+// in their own buffer, which becomes the package text, in two passes in all
+// and with no second copy of the text. False, with `bytes` untouched, for
+// any other file (code page 936, broken UTF-8, a character without a code
+// page 936 form, a zero byte, nothing but a BOM): ScriptTextFromSource
+// reads those, and its reading is the one this agrees with, line for line.
+bool ReadUtf8InPlace(std::string& bytes, SourceEncoding encoding, Subject& subject);
+
 // The 4 length bytes of the package trailer that follow a package text of
 // `textSize` bytes, and the same appended to a package text.
 std::string PackageLengthBytes(size_t textSize);

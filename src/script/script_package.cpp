@@ -105,9 +105,16 @@ void ScriptPackage::TakeText(std::string&& text) {
   BuildIndex();
 }
 
+void ScriptPackage::TakeSplitText(std::string&& text, std::vector<LineSpan>&& lines) {
+  Clear();
+  text_ = std::move(text);
+  lines_ = std::move(lines);
+  BuildIndex();
+}
+
 std::string_view ScriptPackage::Line(int index) const {
   if (index < 0 || index >= Count()) return {};
-  const Span& s = lines_[static_cast<size_t>(index)];
+  const LineSpan& s = lines_[static_cast<size_t>(index)];
   size_t len = s.length < kMaxLineBytes ? s.length : kMaxLineBytes;
   return std::string_view(text_).substr(s.offset, len);
 }
@@ -182,7 +189,7 @@ void ScriptPackage::BuildIndex() {
   size_t used = 0;
   const char* const base = text_.data();
   for (int i = 0; i < count; ++i) {
-    const Span& span = lines_[static_cast<size_t>(i)];
+    const LineSpan& span = lines_[static_cast<size_t>(i)];
     const std::string_view trimmed =
         Trimmed(std::string_view(base + span.offset, std::min<size_t>(span.length, kMaxLineBytes)));
     const uint32_t hash = HashText(trimmed);

@@ -73,6 +73,15 @@ class ScriptPackage {
   // split at CR LF, lone CR and lone LF.
   void SetText(std::string_view text);
   void TakeText(std::string&& text);  // the same, taking the bytes over without a copy
+  // Where a line lies in the text: its first byte and its length.
+  struct LineSpan {
+    uint32_t offset;
+    uint32_t length;
+  };
+  // The same again for a text whose lines are already found: `lines` must be
+  // what TakeText's split gives for `text` (which holds no zero byte), so
+  // that a reader that splits as it converts need not pass over it again.
+  void TakeSplitText(std::string&& text, std::vector<LineSpan>&& lines);
   void Clear();
 
   int Count() const { return static_cast<int>(lines_.size()); }
@@ -104,10 +113,6 @@ class ScriptPackage {
   std::string_view UsageText() const;
 
  private:
-  struct Span {
-    uint32_t offset;
-    uint32_t length;
-  };
   // One slot of the open-addressed index: a distinct trimmed line text (its
   // bytes in text_), the first line that carries it, and the text's hash
   // (line -1: empty).
@@ -124,7 +129,7 @@ class ScriptPackage {
   std::string_view TaggedText(std::string_view tag) const;
 
   std::string text_;
-  std::vector<Span> lines_;
+  std::vector<LineSpan> lines_;
   std::vector<IndexSlot> index_;  // a power of two in size, at most half full
   // nextEnd_[i]: first j >= i whose trimmed text is the end line, or Count.
   std::vector<int> nextEnd_;

@@ -6,6 +6,8 @@
 
 #include "encoding.h"
 #include "script_source.h"
+#include "script/statement_text.h"
+#include "subject.h"
 
 namespace tamblo {
 namespace {
@@ -159,6 +161,74 @@ TEST(ScriptSourceTest, ConversionStaysWithinItsBound) {
   }
   // Chinese text: two bytes a character, the room three quarters of the file and 2.
   EXPECT_EQ(Utf8LinesToGbkBound(U(u8"中文测试")), 8u + 2u);
+}
+
+// The in-place reading of a UTF-8 file and the reference reading (convert,
+// append the length bytes, split) give the same package, line for line;
+// a file the in-place reading refuses is left as it was, for the reference.
+TEST(ScriptSourceTest, InPlaceReadingAgreesWithTheReference) {
+  // Characters whose code page 936 form ends in "[", "^" or "\": after the
+  // conversion those bytes sit inside a character, not as separators.
+  const std::string trails = GbkToUtf8("\x81\x5B\x81\x5E\x81\x5C");
+  std::string longLines(70000, 'x');
+  longLines += U(u8"\n鼠标移至[X1Y2]\n") + std::string(4096, 'y') + "\n" + std::string(4097, 'z');
+  const struct {
+    const char* name;
+    std::string bytes;
+    SourceEncoding encoding;
+    bool inPlace;
+  } cases[] = {
+      {"every kind of break, the last line without one", U(u8"演示\nA\r\nB\rC\n\rD"), SourceEncoding::Auto, true},
+      {"CR without LF at the end", U(u8"主\n结束\r"), SourceEncoding::Auto, true},
+      // 4 text bytes and CR LF: the length, 10, begins with an LF after that CR.
+      {"a lone CR, then length bytes that begin with LF", "abcd\r", SourceEncoding::Auto, true},
+      {"length bytes with a CR", "abcdefg\r\n", SourceEncoding::Auto, true},
+      {"empty lines and empty sections", U(u8"[F5]<F6>\n主\n\n结束\n子\n结束\n\n\n"), SourceEncoding::Auto, true},
+      {"trail bytes like separators", trails + "[" + trails + "]^" + trails + U(u8"■\n"), SourceEncoding::Auto, true},
+      {"lines over 64 KB and at the 4096-byte cap", longLines, SourceEncoding::Auto, true},
+      {"the euro sign, one byte in code page 936", U(u8"€测€\n"), SourceEncoding::Auto, true},
+      {"bom", "\xEF\xBB\xBF" + U(u8"结束\n"), SourceEncoding::Auto, true},
+      {"ascii", "[F5]<F6>\nx", SourceEncoding::Auto, true},
+      {"forced utf-8", U(u8"测\n"), SourceEncoding::Utf8, true},
+      {"forced gbk", U(u8"测\n"), SourceEncoding::Gbk, false},
+      {"code page 936", "\xB2\xE2\xCA\xD4\r\n\xBD\xE1\xCA\xF8\r\n", SourceEncoding::Auto, false},
+      {"a stray byte after Chinese text", U(u8"测试\n€鼠标") + "\xB2" + U(u8"试\n"), SourceEncoding::Auto, false},
+      {"a stray byte after a BOM and Chinese text", "\xEF\xBB\xBF" + U(u8"测试\r\n") + "\xFF", SourceEncoding::Auto,
+       false},
+      {"a zero byte after Chinese text", U(u8"测试") + std::string(1, '\0') + "x", SourceEncoding::Auto, false},
+      {"a character without a code page 936 form", U(u8"测试\n가"), SourceEncoding::Auto, false},
+      {"a four-byte character", U(u8"测试\U0001F600"), SourceEncoding::Auto, false},
+      {"nothing but a BOM", "\xEF\xBB\xBF", SourceEncoding::Auto, false},
+      {"empty", "", SourceEncoding::Auto, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes = c.bytes;
+    Subject fast;
+    ASSERT_EQ(ReadUtf8InPlace(bytes, c.encoding, fast), c.inPlace);
+    if (!c.inPlace) {
+      EXPECT_EQ(bytes, c.bytes);
+      continue;
+    }
+    ScriptText text = ScriptTextFromSource("s.txt", c.bytes, c.encoding);
+    EXPECT_EQ(fast.readAs, text.readAs);
+    AppendPackageLength(text.text);
+    ScriptPackage reference;
+    reference.TakeText(std::move(text.text));
+    ASSERT_EQ(fast.package.Count(), reference.Count());
+    for (int i = 0; i < reference.Count(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(fast.package.Line(i), reference.Line(i));
+      EXPECT_EQ(fast.package.RawLineLength(i), reference.RawLineLength(i));
+      const std::string name(Trimmed(reference.Line(i)));
+      const auto a = fast.package.FindSection(name), b = reference.FindSection(name);
+      ASSERT_EQ(a.has_value(), b.has_value());
+      if (a) {
+        EXPECT_EQ(a->first, b->first);
+        EXPECT_EQ(a->end, b->end);
+      }
+    }
+  }
 }
 
 }  // namespace
