@@ -109,11 +109,18 @@ class Checker {
               "（第 2 行）的段，或它后面没有“结束”行；启动热键按下后什么也不运行");
     }
     for (const SectionSpan& s : sections) CheckSection(s);
+    // One walk for the two checks of every line; the findings of a line
+    // keep their order (the long line's before its safety rating).
+    bool unsafe = false;
     for (int i = 0; i < pkg_.Count(); ++i) {
       if (pkg_.RawLineLength(i) > kMaxLineBytes)
         Add(i, Level::Warning, "T058", "这一行超过 4096 字节，运行时只读前 4096 字节");
+      if (LineIsUnsafe(pkg_.Line(i))) {
+        unsafe = true;
+        Add(i, Level::Info, "T090", "安全评级：这一行使信息窗口显示“不安全”（关闭/重启计算机或删除文件）");
+      }
     }
-    CheckSafety();
+    if (!unsafe) Add(0, Level::Info, "T090", "安全评级：脚本语句安全");
     std::stable_sort(findings_.begin(), findings_.end(),
                      [](const Finding& a, const Finding& b) { return a.line < b.line; });
     return findings_;
@@ -294,12 +301,16 @@ class Checker {
   struct Passing {
     bool runs[kFormCount] = {};
     bool any = false;
+    bool mouse = false;  // one of the forms 单击鼠标左键 .. 双击鼠标左键
     bool Is(FormId id) const { return runs[static_cast<size_t>(id)]; }
   };
   static Passing FormsPassing(Text text) {
     Passing p;
     for (const uint8_t index : kDispatchIndex.FormsFor(text)) {
-      if (PassesKeywordTest(kStatementForms[index], text)) p.runs[index] = p.any = true;
+      if (!PassesKeywordTest(kStatementForms[index], text)) continue;
+      p.runs[index] = p.any = true;
+      p.mouse = p.mouse || (index >= static_cast<size_t>(FormId::LeftClick) &&
+                            index <= static_cast<size_t>(FormId::LeftDoubleClick));
     }
     return p;
   }
@@ -525,17 +536,6 @@ class Checker {
     }
   }
 
-  void CheckSafety() {
-    bool unsafe = false;
-    for (int i = 0; i < pkg_.Count(); ++i) {
-      if (LineIsUnsafe(pkg_.Line(i))) {
-        unsafe = true;
-        Add(i, Level::Info, "T090", "安全评级：这一行使信息窗口显示“不安全”（关闭/重启计算机或删除文件）");
-      }
-    }
-    if (!unsafe) Add(0, Level::Info, "T090", "安全评级：脚本语句安全");
-  }
-
   // Presses and releases in line order; what is left pressed when the
   // section ends stays down on the desktop after the run.
   // A release with nothing held changes nothing: most lines end here,
@@ -558,6 +558,7 @@ class Checker {
       held_.erase("键" + Quote("CONTROL"));  // the paste lets go of Ctrl and V
       held_.erase("键" + Quote("V"));
     }
+    if (!passing.mouse) return;
     for (auto i = static_cast<size_t>(FormId::LeftClick); i <= static_cast<size_t>(FormId::LeftDoubleClick); ++i) {
       const StatementForm& form = kStatementForms[i];
       if (!passing.Is(form.id)) continue;
