@@ -298,7 +298,7 @@ InPlaceConversion Utf8ToGbkInPlace(char* buffer, size_t from, size_t n, std::vec
   unsigned char* o = base;
   size_t i = 0, lineStart = 0;
   InPlaceConversion r;
-  const auto endLine = [&] {
+  const auto endLine = [&]() __attribute__((always_inline)) {
     const auto end = static_cast<size_t>(o - base);
     lines.push_back({static_cast<uint32_t>(lineStart), static_cast<uint32_t>(end - lineStart)});
     r.lineBytes += end - lineStart;
@@ -330,14 +330,22 @@ InPlaceConversion Utf8ToGbkInPlace(char* buffer, size_t from, size_t n, std::vec
       ++i;
       continue;
     }
-    uint32_t cp;
-    const size_t len = DecodeAt(p, i, n, cp);
-    const uint16_t code = len != 0 && cp <= 0xFFFF ? table[cp] : 0;
-    if (code == 0) break;
-    if (code > 0xFF) *o++ = static_cast<unsigned char>(code >> 8);
-    *o++ = static_cast<unsigned char>(code & 0xFF);
-    ++r.multiByte;
-    i += len;
+    // A run of characters of more than one byte, before the next word is tried.
+    bool stopped = false;
+    do {
+      uint32_t cp;
+      const size_t len = DecodeAt(p, i, n, cp);
+      const uint16_t code = len != 0 && cp <= 0xFFFF ? table[cp] : 0;
+      if (code == 0) {
+        stopped = true;
+        break;
+      }
+      if (code > 0xFF) *o++ = static_cast<unsigned char>(code >> 8);
+      *o++ = static_cast<unsigned char>(code & 0xFF);
+      ++r.multiByte;
+      i += len;
+    } while (i < n && p[i] >= 0x80);
+    if (stopped) break;
   }
   r.size = static_cast<size_t>(o - base);
   r.converted = i >= n;
