@@ -112,13 +112,6 @@ void ScriptPackage::TakeSplitText(std::string&& text, std::vector<LineSpan>&& li
   BuildIndex();
 }
 
-std::string_view ScriptPackage::Line(int index) const {
-  if (index < 0 || index >= Count()) return {};
-  const LineSpan& s = lines_[static_cast<size_t>(index)];
-  size_t len = s.length < kMaxLineBytes ? s.length : kMaxLineBytes;
-  return std::string_view(text_).substr(s.offset, len);
-}
-
 namespace {
 
 uint64_t Load(const char* p, size_t n) {

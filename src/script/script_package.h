@@ -85,7 +85,11 @@ class ScriptPackage {
   void Clear();
 
   int Count() const { return static_cast<int>(lines_.size()); }
-  std::string_view Line(int index) const;
+  std::string_view Line(int index) const {  // in the header: the lint reads every line more than once
+    if (index < 0 || index >= Count()) return {};
+    const LineSpan& s = lines_[static_cast<size_t>(index)];
+    return std::string_view(text_.data() + s.offset, s.length < kMaxLineBytes ? s.length : kMaxLineBytes);
+  }
   // The line's length before the 4096-byte cap.
   size_t RawLineLength(int index) const {
     return index < 0 || index >= Count() ? 0 : lines_[static_cast<size_t>(index)].length;
