@@ -356,10 +356,30 @@ InPlaceConversion Utf8ToGbkInPlace(char* buffer, size_t from, size_t n, std::vec
 }
 
 void RestoreUtf8Prefix(char* buffer, size_t from, const InPlaceConversion& stopped) {
-  std::string prefix;
-  prefix.reserve(stopped.at);
-  AppendGbkAsUtf8(std::string_view(buffer, stopped.size), prefix);
-  memcpy(buffer + from, prefix.data(), std::min(prefix.size(), stopped.at));
+  // Put back piece by piece from the end, so that a 200 MB prefix needs no
+  // second 200 MB: a piece's UTF-8 bytes begin at or after its code page
+  // 936 bytes (no character shrinks that way), so writing them overwrites
+  // nothing not yet read. The pieces begin at characters, found forward as
+  // AppendGbkAsUtf8 reads them.
+  constexpr size_t kPiece = 64 << 10;
+  const uint16_t* table = Tables().toUnicode.get();
+  const std::string_view gbk(buffer, stopped.size);
+  const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
+  std::vector<size_t> starts{0};
+  for (size_t i = 0; i < gbk.size();) {
+    if (i - starts.back() >= kPiece) starts.push_back(i);
+    const unsigned char c = p[i];
+    i += c >= 0x81 && c <= 0xFE && i + 1 < gbk.size() && table[c << 8 | p[i + 1]] != 0 ? 2 : 1;
+  }
+  size_t end = from + stopped.at;
+  std::string piece;
+  for (size_t k = starts.size(); k-- > 0;) {
+    const size_t first = starts[k], last = k + 1 < starts.size() ? starts[k + 1] : gbk.size();
+    piece.clear();
+    AppendGbkAsUtf8(gbk.substr(first, last - first), piece);
+    end -= piece.size();
+    memcpy(buffer + end, piece.data(), piece.size());
+  }
 }
 
 void GbkLines(std::string_view text, std::string& out) {

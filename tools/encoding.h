@@ -60,7 +60,7 @@ InPlaceConversion Utf8ToGbkInPlace(char* buffer, size_t from, size_t n, std::vec
 // input's again (the `from` bytes before them are the caller's to put
 // back). Every character converted came from one well-formed UTF-8
 // sequence, and its code page 936 form maps back to that character. Holds
-// at most `at` bytes more while it works.
+// a few hundred kilobytes more while it works, whatever the prefix.
 void RestoreUtf8Prefix(char* buffer, size_t from, const InPlaceConversion& stopped);
 
 // One pass of UTF-8 validation: the first bad byte, how many bad sequences

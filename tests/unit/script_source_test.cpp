@@ -170,6 +170,11 @@ TEST(ScriptSourceTest, InPlaceReadingAgreesWithTheReference) {
   // Characters whose code page 936 form ends in "[", "^" or "\": after the
   // conversion those bytes sit inside a character, not as separators.
   const std::string trails = GbkToUtf8("\x81\x5B\x81\x5E\x81\x5C");
+  // Over 64 KB of Chinese text, in lines and in one line without a break,
+  // before a stray byte: put back piece by piece.
+  std::string longPrefix;
+  for (int i = 0; i < 3000; ++i) longPrefix += U(u8"鼠标移至[X1Y2]€\r\n");
+  for (int i = 0; i < 30000; ++i) longPrefix += U(u8"测·");
   std::string longLines(70000, 'x');
   longLines += U(u8"\n鼠标移至[X1Y2]\n") + std::string(4096, 'y') + "\n" + std::string(4097, 'z');
   const struct {
@@ -195,6 +200,7 @@ TEST(ScriptSourceTest, InPlaceReadingAgreesWithTheReference) {
       {"a stray byte after Chinese text", U(u8"测试\n€鼠标") + "\xB2" + U(u8"试\n"), SourceEncoding::Auto, false},
       {"a stray byte after a BOM and Chinese text", "\xEF\xBB\xBF" + U(u8"测试\r\n") + "\xFF", SourceEncoding::Auto,
        false},
+      {"a stray byte after 225 KB of Chinese text", longPrefix + "\xB2" + U(u8"试\n"), SourceEncoding::Auto, false},
       {"a zero byte after Chinese text", U(u8"测试") + std::string(1, '\0') + "x", SourceEncoding::Auto, false},
       {"a character without a code page 936 form", U(u8"测试\n가"), SourceEncoding::Auto, false},
       {"a four-byte character", U(u8"测试\U0001F600"), SourceEncoding::Auto, false},
