@@ -108,7 +108,12 @@ class Checker {
           "没有主脚本：找不到名为" + Quote(pkg_.PackageName()) +
               "（第 2 行）的段，或它后面没有“结束”行；启动热键按下后什么也不运行");
     }
-    for (const SectionSpan& s : sections) CheckSection(s);
+    for (const SectionSpan& s : sections) {
+      // Only the main section's own run restarts on 运行脚本[]; it is the
+      // first section the runner finds, by line 1 itself.
+      inMain_ = &s == &sections[0] && s.nameLine == 1;
+      CheckSection(s);
+    }
     // One walk for the two checks of every line; the findings of a line
     // keep their order (the long line's before its safety rating).
     bool unsafe = false;
@@ -237,7 +242,12 @@ class Checker {
   }
 
   void CheckSubScriptName(int line, Text name) {
-    if (Trimmed(name).empty()) return;
+    if (name.empty()) return;
+    if (Trimmed(name).empty()) {
+      Add(line, Level::Warning, "T005",
+          "子脚本名" + Quote(name) + "只有空白：这一句什么也不运行（要从头重新运行主脚本，写“运行脚本[]”）");
+      return;
+    }
     if (Trimmed(name) != name) {
       Add(line, Level::Warning, "T005", "子脚本名" + Quote(name) + "前后有空白：名字按原样比较，永远找不到这个段");
       return;
@@ -287,14 +297,33 @@ class Checker {
   void CheckTrigger(int line, Text text, const SectionLines& list) {
     const Text run = TriggerWord(TriggerAction::RunScript), toLine = TriggerWord(TriggerAction::JumpToLine),
                toLabel = TriggerWord(TriggerAction::JumpToLabel);
-    if (ContainsTest(text, kStopLookalike))
+    if (ContainsTest(text, kStopLookalike)) {
+      // Without brackets the name is the whole line, and the lookup finds
+      // that line (or an equal one before it) as a section's name.
+      const Text name = SquareText(text);
+      const std::optional<ScriptPackage::Bounds> called = Trimmed(name).empty() ? std::nullopt : pkg_.FindSection(name);
+      std::string what;
+      if (!called) {
+        what = "找不到段" + Quote(name) + "，什么也不运行";
+      } else if (name == text) {
+        what = "没有方括号，整行被当作段名：找到第 " + std::to_string(called->first) +
+               " 行，它后面到“结束”的行（第一行跳过）作为子脚本运行一遍";
+      } else {
+        what = "会调用子脚本" + Quote(name);
+      }
       Add(line, Level::Warning, "T051",
-          "触发行里的“停止运行脚本”并不停止：其中的“运行脚本”会调用子脚本 " + Quote(SquareText(text)) +
-              "；要停止请写“停止脚本运行”");
+          "触发行里的“停止运行脚本”并不停止：其中的“运行脚本”" + what +
+              "，然后行里其余的动作照常进行；要停止请写“停止脚本运行”");
+    }
     if (ContainsTest(text, toLine)) CheckJumpAction(line, text, list);
     if (ContainsTest(text, toLabel) && list.FindLabel(SquareText(text)) == 0 && !ContainsTest(text, toLine))
       Add(line, Level::Info, "T032", "本段没有标签" + Quote(SquareText(text)) + "：条件成立时这个动作什么也不做");
-    if (ContainsTest(text, run) && !ContainsTest(text, kStopLookalike)) CheckSubScriptName(line, SquareText(text));
+    if (ContainsTest(text, run) && !ContainsTest(text, kStopLookalike)) {
+      if (SquareText(text).empty())
+        Add(line, Level::Warning, "T034",
+            "触发行里的“运行脚本[]”什么也不做：它不会重新运行（只有主脚本里单独一行的“运行脚本[]”会）");
+      CheckSubScriptName(line, SquareText(text));
+    }
   }
 
   // The forms whose handlers the dispatcher runs for a line, as it finds them.
@@ -382,12 +411,18 @@ class Checker {
     }
     if (is(FormId::RunScript)) {
       const Text name = SquareText(text);
-      if (!name.empty()) CheckSubScriptName(line, name);
+      if (!name.empty()) {
+        CheckSubScriptName(line, name);
+      } else if (!inMain_) {
+        Add(line, Level::Warning, "T034", "子脚本里的“运行脚本[]”什么也不做：只有主脚本里它表示从第 1 行重新运行");
+      }
     }
     if (key.keyboard) {
       if (key.vk == kNoKeyCode)
         Add(line, Level::Warning, "T040",
             Quote(SquareText(text)) + "不是键名（区分大小写，例如 ESCAPE、CONTROL、A）：不发送任何按键");
+      else if (key.vk == 0)
+        Add(line, Level::Warning, "T040", "anykey 只在“当单击”里表示任何键：这里发送的是虚拟键码 0，它不是任何一个键");
       if (key.action == nullptr)
         Add(line, Level::Warning, "T042", "“]”后面没有" + WordList(kKeyboardActions) + "：不发送任何按键");
     }
@@ -581,6 +616,7 @@ class Checker {
 
   const ScriptPackage& pkg_;
   std::vector<Finding> findings_;
+  bool inMain_ = false;  // the section being checked is the main section
   std::vector<Repeat> repeats_;
   std::map<std::string, int> held_;  // what is held down, and the line that pressed it
 };

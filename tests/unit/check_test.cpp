@@ -46,14 +46,17 @@ TEST(Check, EachTrapInASmallScript) {
       {"跳到标签[没有]", "T032"},
       {"运行脚本[没有]", "T004"},
       {"运行脚本[ 子]", "T005"},
+      {"运行脚本[ ]", "T005"},  // only blanks: runs nothing, and is not the restart either
       {"键盘[ESC]单击", "T040"},
       {"键盘[a]单击", "T040"},
+      {"键盘[anykey]单击", "T040"},  // a key name for 当单击 only: sends key code 0
       {"键盘[A]", "T042"},
       {"当单击(ctrl)跳到语句[2]", "T040"},
       {"当时间(8:30:00)每天等待条件", "T050"},
       {"当时间星期三(08:30:00)", "T050"},
       {"当时间(2030-02-30 00:00:00)", "T050"},
       {"当<符合条件>存在文件(C:\\a)停止运行脚本", "T051"},
+      {"当<符合条件>存在文件(C:\\a)运行脚本[]", "T034"},  // a trigger's action never restarts
       {"当存在文件(C:\\a)跳到语句[2]", "T052"},
       {"当<符合条件>点坐标(X1Y1){ff0000}", "T053"},
       {"当<符合条件>范围(H1I1J5K9){FF00}", "T053"},
@@ -117,6 +120,26 @@ TEST(Check, CleanScriptsRaiseNoAlarm) {
   EXPECT_EQ(Codes(clean), std::vector<std::string>());
 }
 
+// What 停止运行脚本 in a trigger line really calls, as the message says it.
+TEST(Check, StopLookalikeSaysWhatItCalls) {
+  struct Case {
+    const char* line;
+    const char* says;
+  } cases[] = {
+      {"当<符合条件>存在文件(C:\\a)停止运行脚本[子]", "会调用子脚本“子”"},
+      {"当<符合条件>存在文件(C:\\a)停止运行脚本[没有]", "找不到段“没有”，什么也不运行"},
+      // No brackets: the whole line is the name, and it finds itself (file line 4).
+      {"当<符合条件>存在文件(C:\\a)停止运行脚本", "整行被当作段名：找到第 4 行"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string message;
+    for (const Finding& f : CheckPackage(Package(Around(c.line))))
+      if (f.code == "T051") message = f.message;
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
+  }
+}
+
 TEST(Check, SectionsAndStructure) {
   // An end line with blanks, a section with no line, no main section.
   EXPECT_EQ(Codes({"[F5]<F6>", "主", "a", " 结束 "}), std::vector<std::string>({"T001@4"}));
@@ -124,6 +147,9 @@ TEST(Check, SectionsAndStructure) {
   EXPECT_EQ(Codes({"[F5]<F6>", "主", "a", "b"}), std::vector<std::string>({"T003@2"}));
   // A statement on a section's first line is skipped at start.
   EXPECT_EQ(Codes({"[F5]<F6>", "主", "鼠标移至[X1Y1]", "结束"}), std::vector<std::string>({"T011@3"}));
+  // 运行脚本[] restarts the main section's own run only; in a sub-script it does nothing.
+  EXPECT_EQ(Codes({"[F5]<F6>", "主", "x", "运行脚本[子]", "运行脚本[]", "结束", "子", "x", "运行脚本[]", "结束"}),
+            std::vector<std::string>({"T034@9"}));
   // Nested repetitions that share the counter.
   const std::vector<std::string> nested = {"[F5]<F6>",         "主",  "x", "a", "b", "返回脚本第(3)[2]",
                                            "返回脚本第(2)[1]", "结束"};
