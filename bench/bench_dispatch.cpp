@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/package_file.h"
+#include "host/sim_session.h"
 #include "interp/execute.h"
 #include "bare_read.h"
 #include "mix_section.h"
@@ -100,11 +102,23 @@ const std::string& PackageFile() {
   return g_packagePath;
 }
 
+// The runner's reading through the desktop's file calls: here the
+// simulated desktop serves the same bytes from memory, as a disk cache would.
 void BM_LoadScriptPackage10MB(benchmark::State& state) {
   const std::string& path = PackageFile();
+  SimDesktop desk;
+  desk.SetLogging(false);
+  std::string bytes;
+  if (FILE* f = fopen(path.c_str(), "rb")) {
+    char buffer[1 << 16];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
+    fclose(f);
+  }
+  desk.AddFileWithBytes(desk.ExecutablePath(), std::move(bytes));
   for (auto _ : state) {
     ScriptPackage pkg;
-    LoadScriptPackage(path, pkg);
+    LoadScriptPackage(desk, desk.ExecutablePath(), pkg);
     benchmark::DoNotOptimize(pkg.Count());
   }
 }
@@ -140,14 +154,9 @@ uint64_t StopLatency(const std::vector<std::string>& lines) {
   desk.SetLogClockAndPump(false);
   std::string text;
   for (const std::string& l : lines) text += l + "\r\n";
-  char path[] = "/tmp/tamblo-bench-XXXXXX";
-  const int fd = mkstemp(path);
-  const std::string bytes = std::string(64, 'M') + BuildPackageTrailer(text);
-  if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) return 0;
-  close(fd);
-  desk.SetExecutablePath(path);
-  Host host(desk);
-  host.Create();
+  SimSession session(desk, std::string(64, 'M') + BuildPackageTrailer(text));
+  Host& host = session.GetHost();
+  session.Start();
   desk.ScheduleKeys(100, win::kModControl, 116);
   uint64_t ended = 0;
   // The stop hotkey at 5 s; the run's end is its after-run steps.
@@ -161,7 +170,6 @@ uint64_t StopLatency(const std::vector<std::string>& lines) {
       break;
     }
   }
-  remove(path);
   return ended - 5000;
 }
 

@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "encoding.h"
 #include "host/host.h"
+#include "host/sim_session.h"
 #include "platform/sim/sim_desktop.h"
 #include "script/key_names.h"
 #include "script_source.h"
@@ -215,7 +216,8 @@ class LogPrinter {
   int error_ = 0;
 };
 
-enum class Limit { None, Steps, Wall, Output };
+// Where the simulated program's own file lies in the simulated files.
+constexpr const char* kPackagePath = "\\\\tamblo-sim\\package\\program.exe";
 
 // Milliseconds as seconds, without trailing zeros: 10000 is "10", 1500 "1.5".
 std::string Seconds(uint64_t ms) {
@@ -394,12 +396,16 @@ int SimCommand(int argc, char** argv) {
   if (file.empty()) return bad(U8(u8"要有一个文件"), true);
   for (const auto& [rect, colour] : paints) desktop.FillScreen(rect, colour);
 
-  std::string packagePath = file;
+  std::string packagedFile;
   try {
     Subject subject = LoadSubject(file, encoding, true);
-    if (!subject.packaged) {
-      AppendPackageLength(subject.text);
-      packagePath = PrivateFile(subject.text);
+    // A packaged program is served as it is, byte for byte; a script as the
+    // package text alone with its length, which the runner reads the same.
+    if (subject.packaged) {
+      packagedFile = ReadInputFile(file);
+    } else {
+      packagedFile = std::move(subject.text);
+      AppendPackageLength(packagedFile);
     }
   } catch (const ToolError& e) {
     return Failure("sim", e);
@@ -408,73 +414,39 @@ int SimCommand(int argc, char** argv) {
   static char outputBuffer[1 << 16];
   setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
   LogPrinter printer(json);
-  Limit reached = Limit::None;
   desktop.ClearLog();
-  desktop.SetExecutablePath(packagePath);
+  // The package is served from the simulated files, at a path no script
+  // statement reaches: the desktop a script sees holds what the options
+  // describe, and nothing else.
+  desktop.SetExecutablePath(kPackagePath);
+  // The program reading its own package is no statement of the script.
+  desktop.SetLogFileReads(false);
   desktop.SetOwnExeFile(SimulatedExeName(file));
   desktop.SetLogClockAndPump(clock);
   desktop.SetLocalStart(start[0], start[1], start[2], start[3], start[4], start[5]);
-  Host host(desktop);
-  // Stops everything as the tray menu's quit does: the run ends at its next
-  // line and the program at once, tray icon or not.
-  bool quitting = false;
-  auto stop = [&](Limit why) {
-    if (reached == Limit::None) reached = why;
-    host.Fields().Running = false;
-    if (!quitting) {
-      quitting = true;
-      desktop.ScheduleAction(desktop.Now(), [&host] { host.QuitFromMenu(); });
-    }
-  };
+  SimSession session(desktop, std::move(packagedFile));
+  Host& host = session.GetHost();
   desktop.SetLogSink([&](const SimCall& call) {
-    if (!printer.Print(call)) stop(Limit::Output);
+    if (!printer.Print(call)) session.Stop(SimLimit::Stopped);
   });
-  const uint64_t wallStart = MonotonicMs();
-  const bool created = host.Create();
-  std::string unregisteredStart;  // the start hotkey's text when it could not be registered
-  if (created) {
-    const ScriptPackage& pkg = host.Package();
-    const std::string startText(pkg.StartHotkeyText());
-    if (startText != "自启动") {
-      auto startKey = desktop.HotKeys().find(host.Fields().StartHotkeyId);
-      if (startKey != desktop.HotKeys().end()) {
-        desktop.ScheduleKeys(500, startKey->second.modifiers, startKey->second.vk);
-      } else if (startText != "无") {
-        // A hotkey that could not be registered never arrives: on Windows
-        // this program never runs.
-        unregisteredStart = startText;
-      } else {
-        desktop.ScheduleAction(500, [&host] {
-          try {
-            host.RunMainSection();
-          } catch (const std::exception&) {
-          }
-        });
-      }
-    }
-    for (const Press& p : presses) desktop.ScheduleKeys(p.at, p.mods, p.vk);
-    for (const Press& k : keys) {
-      desktop.ScheduleKeyEvent(k.at, k.vk, true);
-      desktop.ScheduleKeyEvent(k.at + 50, k.vk, false);
-    }
-    for (uint64_t at : clicks) desktop.ScheduleTrayClick(at);
-    // Stopped as a stop hotkey stops it, not by Alt+P, which would let go of
-    // what the script holds down.
-    desktop.ScheduleAction(limit, [&host] { host.StopSteps(); });
-    // Both bounds are looked at every 1024 steps: a loop that never lets
-    // virtual time pass is stopped by them, not by the virtual clock.
-    const uint64_t every = static_cast<uint64_t>(std::min<long long>(stepLimit, 1024));
-    desktop.SetPumpBudget(every, [&] {
-      if (desktop.PumpCount() >= static_cast<uint64_t>(stepLimit)) stop(Limit::Steps);
-      if (MonotonicMs() - wallStart >= wallLimitMs) stop(Limit::Wall);
-      if (reached != Limit::None) host.Fields().Running = false;
-    });
-    desktop.ScheduleMenuItem(limit + 1000, kMenuItemQuit);
-    desktop.RunMessageLoop(limit + 2000);
-    if (!desktop.ProgramEnded()) host.FormDestroy();
+  SimScenario scenario;
+  scenario.startAsAUserWould = true;
+  for (const Press& p : presses) scenario.hotkeys.push_back({p.at, p.mods, p.vk});
+  for (const Press& k : keys) {
+    scenario.keyEvents.push_back({k.at, k.vk, true});
+    scenario.keyEvents.push_back({k.at + 50, k.vk, false});
   }
-  desktop.FlushLog();
-  const uint64_t steps = desktop.PumpCount(), stoppedAt = desktop.Now();
+  scenario.trayClicks = clicks;
+  scenario.timeLimitMs = limit;
+  scenario.stepLimit = static_cast<uint64_t>(stepLimit);
+  scenario.wallLimitMs = wallLimitMs;
+  scenario.wallClockMs = MonotonicMs;
+  const SimResult result = session.Run(scenario);
+  const bool created = result.created;
+  // Stopped by the session's caller: here, only when the output refused a write.
+  const SimLimit reached = result.reached;
+  const std::string& unregisteredStart = result.unregisteredStart;
+  const uint64_t steps = result.steps, stoppedAt = result.stoppedAt;
   // The end state is read without adding to the log.
   desktop.SetLogSink(nullptr);
   desktop.SetLogging(false);
@@ -507,10 +479,10 @@ int SimCommand(int argc, char** argv) {
                 U8(u8" 注册不了（不是键名或修饰键名，或者已被 Alt+P 或别的程序占用），它永远不会到来，运行不会开始");
   const std::string at = Seconds(stoppedAt);
   std::string note;
-  if (reached == Limit::Steps)
+  if (reached == SimLimit::Steps)
     note = U8(u8"到了步数上限 ") + std::to_string(stepLimit) + U8(u8"（--step-limit），运行在第 ") +
            std::to_string(steps) + U8(u8" 步、虚拟时间 ") + at + U8(u8" 秒时被停下");
-  if (reached == Limit::Wall)
+  if (reached == SimLimit::Wall)
     note = U8(u8"到了真实时间上限 ") + Seconds(wallLimitMs) + U8(u8" 秒（--wall-limit），运行在第 ") +
            std::to_string(steps) + U8(u8" 步、虚拟时间 ") + at + U8(u8" 秒时被停下");
   std::string out;
@@ -563,13 +535,13 @@ int SimCommand(int argc, char** argv) {
     if (!note.empty()) out += U8(u8"注意：") + note + "\n";
   }
   Say(stdout, out);
-  if (reached == Limit::Output) {
+  if (reached == SimLimit::Stopped) {
     Say(stderr, U8(u8"tamblo：写标准输出出错：") + ErrorText(printer.Error()) + "\n");
     return 1;
   }
   if (!created) return 1;
   if (error.set) return 1;
-  return reached == Limit::None ? 0 : 3;
+  return reached == SimLimit::None ? 0 : 3;
 }
 
 }  // namespace tamblo

@@ -44,11 +44,6 @@ class OutputFile {
   intptr_t handle_ = -1;
 };
 
-// A file holding `bytes` that the simulated desktop can open by the
-// returned path for as long as the process lives, and that leaves nothing
-// behind however the process ends. Throws ToolError.
-std::string PrivateFile(const std::string& bytes);
-
 // Makes the terminal show the UTF-8 the tools write (a Windows console
 // otherwise reads it in its own code page); put back at exit.
 void PrepareTerminal();

@@ -244,28 +244,6 @@ void OutputFile::Commit() {
   gTempSet = 0;
 }
 
-std::string PrivateFile(const std::string& bytes) {
-  const char* dir = getenv("TMPDIR");
-  std::string path = std::string(dir && *dir ? dir : "/tmp") + "/tamblo-XXXXXX";
-  const int fd = mkostemp(path.data(), O_CLOEXEC);
-  if (fd < 0) throw ToolError(path + U8(u8"：无法建临时文件：") + ErrorText(errno));
-  // Unlinked at once and reached through the open descriptor: however the
-  // process ends, nothing is left behind.
-  unlink(path.c_str());
-  std::string_view rest = bytes;
-  while (!rest.empty()) {
-    const ssize_t n = write(fd, rest.data(), rest.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      const int e = n < 0 ? errno : ENOSPC;
-      close(fd);
-      throw ToolError(path + U8(u8"：写入临时文件出错：") + ErrorText(e));
-    }
-    rest.remove_prefix(static_cast<size_t>(n));
-  }
-  return "/dev/fd/" + std::to_string(fd);
-}
-
 std::string ToolExecutablePath() {
   char buffer[4096];
   const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer);

@@ -21,13 +21,8 @@ constexpr UINT kGbk = 936;
 char gTempPath[MAX_PATH + 64];
 volatile LONG gTempSet = 0;
 
-// The package file of a simulation.
-char gPrivatePath[MAX_PATH + 1];
-volatile LONG gPrivateSet = 0;
-
 BOOL WINAPI RemoveTempOnBreak(DWORD) {
   if (gTempSet) DeleteFileA(gTempPath);
-  if (gPrivateSet) DeleteFileA(gPrivatePath);
   return FALSE;  // the default handler ends the process
 }
 
@@ -191,30 +186,6 @@ void OutputFile::Commit() {
   }
   temp_.clear();
   gTempSet = 0;
-}
-
-std::string PrivateFile(const std::string& bytes) {
-  char dir[MAX_PATH + 1];
-  if (!GetTempPathA(sizeof dir, dir) || !GetTempFileNameA(dir, "tbl", 0, gPrivatePath))
-    throw ToolError(U8(u8"无法建临时文件"));
-  // The package reader opens the file by name with plain sharing, which a
-  // delete-on-close file refuses; it is removed at exit and on Ctrl+C instead.
-  gPrivateSet = 1;
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
-    atexit([] {
-      if (gPrivateSet) DeleteFileA(gPrivatePath);
-    });
-    SetConsoleCtrlHandler(RemoveTempOnBreak, TRUE);
-  }
-  HANDLE h = CreateFileA(gPrivatePath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-  DWORD n = 0;
-  const bool ok = h != INVALID_HANDLE_VALUE &&
-                  WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr) && n == bytes.size();
-  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-  if (!ok) throw ToolError(std::string(gPrivatePath) + U8(u8"：写入临时文件出错"));
-  return gPrivatePath;
 }
 
 std::string ToolExecutablePath() {

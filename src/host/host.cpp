@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "actions/input_statements.h"
+#include "host/package_file.h"
 #include "interp/triggers.h"
 #include "script/key_names.h"
 #include "script/statement_forms.h"
@@ -40,7 +41,7 @@ bool Host::Create() {
 }
 
 void Host::FormCreate() {
-  LoadScriptPackage(platform_.ExecutablePath(), package_);  // result ignored
+  LoadScriptPackage(platform_, platform_.ExecutablePath(), package_);  // result ignored
   ResetKeyWatch();
   fields_.StartHotkeyId = 0;
   fields_.StopHotkeyId = 0;

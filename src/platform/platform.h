@@ -61,6 +61,20 @@ inline constexpr uint32_t kWmKeyDown = 0x0100;
 inline constexpr uint32_t kWmKeyUp = 0x0101;
 inline constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFF;
 inline constexpr uint32_t kFileAttributeDirectory = 0x10;
+inline constexpr uint32_t kGenericRead = 0x80000000;
+inline constexpr uint32_t kFileShareRead = 1;
+inline constexpr uint32_t kFileShareWrite = 2;
+inline constexpr uint32_t kOpenExisting = 3;
+inline constexpr uint32_t kFileAttributeNormal = 0x80;
+inline constexpr uint32_t kFileBegin = 0;
+inline constexpr uint32_t kFileEnd = 2;
+inline constexpr uintptr_t kInvalidHandleValue = ~uintptr_t{0};
+inline constexpr uint32_t kErrorFileNotFound = 2;
+inline constexpr uint32_t kErrorPathNotFound = 3;
+inline constexpr uint32_t kErrorAccessDenied = 5;
+inline constexpr uint32_t kErrorInvalidHandle = 6;
+inline constexpr uint32_t kErrorSharingViolation = 32;
+inline constexpr uint32_t kErrorNegativeSeek = 131;
 }  // namespace win
 
 // A process entry of a Toolhelp snapshot: the two fields the runner reads.
@@ -279,6 +293,23 @@ class Platform {
 
   // Files.
   virtual uint32_t GetFileAttributesA(ByteText path) = 0;
+  // Reading a file (the program's own, for its package). CreateFileA opens
+  // `path` (security attributes and template NULL); kInvalidHandleValue on
+  // failure, and GetLastError then tells why (2 no such file, 3 no such
+  // folder, 5 a directory or no access, 32 held by another program without
+  // sharing). The handle is closed with CloseHandle. SetFilePointerEx fails
+  // (131) for a position before the start and leaves the position as it was.
+  // ReadFile reads up to `count` bytes from the position; `read` says how
+  // many arrived (0 at the end of the file).
+  virtual HandleValue CreateFileA(ByteText path, uint32_t access, uint32_t shareMode, uint32_t creation,
+                                  uint32_t flags) = 0;
+  virtual bool GetFileSizeEx(HandleValue file, int64_t& size) = 0;
+  virtual bool SetFilePointerEx(HandleValue file, int64_t distance, uint32_t moveMethod) = 0;
+  virtual bool ReadFile(HandleValue file, char* buffer, uint32_t count, uint32_t& read) = 0;
+  virtual uint32_t GetLastError() = 0;
+  // The absolute form of `path` (GetFullPathNameA); `path` itself when the
+  // system cannot form it.
+  virtual std::string GetFullPathNameA(ByteText path) = 0;
 
   // Beep (kernel32).
   virtual bool Beep(uint32_t frequency, uint32_t duration) = 0;

@@ -1,12 +1,7 @@
 #include "script/script_package.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "script/statement_forms.h"
 #include "script/script_errors.h"
@@ -250,62 +245,10 @@ std::string_view ScriptPackage::TaggedText(std::string_view tag) const {
 std::string_view ScriptPackage::AuthorText() const { return TaggedText(kAuthorTag); }
 std::string_view ScriptPackage::UsageText() const { return TaggedText(kUsageTag); }
 
-namespace {
-
-std::string ExpandedFileName(const std::string& path) {
-#ifdef _WIN32
-  char buffer[1024];
-  if (_fullpath(buffer, path.c_str(), sizeof buffer)) return buffer;
-#else
-  if (char* full = realpath(path.c_str(), nullptr)) {
-    std::string result(full);
-    free(full);
-    return result;
-  }
-#endif
-  return path;
-}
-
-struct FileCloser {
-  FILE* file;
-  ~FileCloser() {
-    if (file) fclose(file);
-  }
-};
-
-}  // namespace
-
-bool LoadScriptPackage(const std::string& path, ScriptPackage& package) {
-  package.Clear();
-  // fopen shares the file for reading and writing with other processes.
-  FILE* file = fopen(path.c_str(), "rb");
-  if (!file) {
-    int error = errno;
-    throw FileOpenError("Cannot open file \"" + ExpandedFileName(path) + "\". " + strerror(error));
-  }
-  FileCloser closer{file};
-  if (fseek(file, 0, SEEK_END) != 0) return false;
-  long size = ftell(file);
-  if (size < 4 || fseek(file, -4, SEEK_END) != 0) return false;
-  unsigned char bytes[4];
-  if (fread(bytes, 1, 4, file) != 4) return false;
-  const int32_t n = static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                                         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
-  // A negative N or one beyond the file leaves the position at the end:
-  // nothing is taken.
-  if (n <= 0 || n > size) return true;
-  try {
-    std::string taken;
-    taken.resize(static_cast<size_t>(n));
-    if (fseek(file, -static_cast<long>(n), SEEK_END) != 0) return true;
-    size_t got = fread(taken.data(), 1, taken.size(), file);
-    taken.resize(got);
-    package.TakeText(std::move(taken));
-  } catch (const std::bad_alloc&) {
-    package.Clear();
-    return false;
-  }
-  return true;
+int32_t PackageLengthOf(const char (&lastFour)[4]) {
+  uint32_t n = 0;
+  for (int i = 3; i >= 0; --i) n = n << 8 | static_cast<unsigned char>(lastFour[i]);
+  return static_cast<int32_t>(n);
 }
 
 std::string BuildPackageTrailer(std::string_view text) {

@@ -139,10 +139,11 @@ class ScriptPackage {
   std::vector<int> nextEnd_;
 };
 
-// Reads the package out of the trailer of the file at `path` into `package`.
-// Throws FileOpenError when the file cannot be opened; returns false when the
-// length cannot be read or the text cannot be held (the package is then empty).
-bool LoadScriptPackage(const std::string& path, ScriptPackage& package);
+// The length N that ends a packaged file: its last 4 bytes, a signed
+// little-endian number. The package is the file's last N bytes, these 4
+// included; N <= 0 names none. (Reading the file is the host's part: see
+// host/package_file.h.)
+int32_t PackageLengthOf(const char (&lastFour)[4]);
 
 // Builds the trailer for `text`: the text followed by its 4-byte length.
 std::string BuildPackageTrailer(std::string_view text);

@@ -1,25 +1,19 @@
 // Arbitrary bytes as a packaged file: the trailer, the lines, the sections.
 #include <cstdlib>
-#include <unistd.h>
 
 #include "fuzz_main.h"
+#include "host/package_file.h"
+#include "platform/sim/sim_desktop.h"
 #include "script/script_errors.h"
-#include "script/script_package.h"
 #include "script/statement_text.h"
 
 void FuzzOne(const std::string& bytes) {
-  char path[] = "/tmp/tamblo-fuzz-XXXXXX";
-  const int fd = mkstemp(path);
-  if (fd < 0) return;
-  if (write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-    close(fd);
-    unlink(path);
-    return;
-  }
-  close(fd);
+  tamblo::SimDesktop desk;
+  desk.SetLogging(false);
+  desk.AddFileWithBytes(desk.ExecutablePath(), bytes);
   tamblo::ScriptPackage pkg;
-  tamblo::LoadScriptPackage(path, pkg);
-  unlink(path);
+  tamblo::LoadScriptPackage(desk, desk.ExecutablePath(), pkg);
+  if (desk.OpenFiles() != 0) abort();  // closed on every path
   // Every line's trimmed text as a section name: the index must agree with the linear rule.
   for (int i = 0; i < pkg.Count() && i < 64; ++i) {
     const std::string name(pkg.Line(i));

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "host/sim_session.h"
 #include "sim_fixture.h"
-#include "test_files.h"
 
 namespace tamblo {
 namespace {
@@ -20,15 +20,14 @@ std::string PackagedRunner(const std::vector<std::string>& lines) {
 class HostTest : public ::testing::Test {
  protected:
   SimDesktop desk;
-  std::unique_ptr<TempFile> file;
-  std::unique_ptr<Host> host;
+  std::unique_ptr<SimSession> session;
+  Host* host = nullptr;
 
   bool Start(const std::vector<std::string>& lines) { return StartWithBytes(PackagedRunner(lines)); }
   bool StartWithBytes(const std::string& bytes) {
-    file = std::make_unique<TempFile>(bytes);
-    desk.SetExecutablePath(file->Path());
-    host = std::make_unique<Host>(desk);
-    return host->Create();
+    session = std::make_unique<SimSession>(desk, bytes);
+    host = &session->GetHost();
+    return session->Start();
   }
   HostFields& F() { return host->Fields(); }
 
@@ -69,10 +68,9 @@ TEST_F(HostTest, HeaderForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.header);
     SimDesktop fresh;
-    TempFile f(PackagedRunner({c.header, "demo", "a", "结束"}));
-    fresh.SetExecutablePath(f.Path());
-    Host h(fresh);
-    ASSERT_TRUE(h.Create());
+    SimSession s(fresh, PackagedRunner({c.header, "demo", "a", "结束"}));
+    Host& h = s.GetHost();
+    ASSERT_TRUE(s.Start());
     const HostFields& fields = h.Fields();
     const auto& keys = fresh.HotKeys();
     ASSERT_TRUE(keys.count(kEmergencyHotkeyId));
@@ -111,10 +109,9 @@ TEST_F(HostTest, HeaderForms) {
 TEST_F(HostTest, IdentifiersAreTheSameAtEveryStart) {
   ASSERT_TRUE(Start({"[CTRL+F5]<CTRL+F6>", "demo", "a", "结束"}));
   SimDesktop other;
-  TempFile f(PackagedRunner({"[CTRL+F5]<CTRL+F6>", "demo", "a", "结束"}));
-  other.SetExecutablePath(f.Path());
-  Host second(other);
-  second.Create();
+  SimSession s(other, PackagedRunner({"[CTRL+F5]<CTRL+F6>", "demo", "a", "结束"}));
+  Host& second = s.GetHost();
+  s.Start();
   EXPECT_EQ(second.Fields().StartHotkeyId, F().StartHotkeyId);
   EXPECT_EQ(second.Fields().StopHotkeyId, F().StopHotkeyId);
   EXPECT_NE(F().StartHotkeyId, F().StopHotkeyId);
@@ -192,16 +189,17 @@ TEST(HostHeldInput, OnlyTheEmergencyStopReleasesThem) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SimDesktop desk;
-    TempFile file(PackagedRunner({"[CTRL+F5]<CTRL+F6>", "demo", "skip", "键盘[CONTROL]按下", "键盘[A]按下",
-                                  "键盘[A]弹起", "按下鼠标左键", "按下鼠标右键", "弹起鼠标右键", c.delay, "结束"}));
-    desk.SetExecutablePath(file.Path());
-    Host host(desk);
-    ASSERT_TRUE(host.Create());
-    desk.ScheduleKeys(500, win::kModControl, 116);
-    if (c.event == kAltP) desk.ScheduleKeys(c.at, win::kModAlt, 'P');
-    if (c.event == kStopHotkey) desk.ScheduleKeys(c.at, win::kModControl, 117);
-    if (c.event == kQuit) desk.ScheduleMenuItem(c.at, kMenuItemQuit);
-    desk.RunMessageLoop(8000);
+    SimSession session(
+        desk, PackagedRunner({"[CTRL+F5]<CTRL+F6>", "demo", "skip", "键盘[CONTROL]按下", "键盘[A]按下", "键盘[A]弹起",
+                              "按下鼠标左键", "按下鼠标右键", "弹起鼠标右键", c.delay, "结束"}));
+    SimScenario scenario;
+    scenario.startAsAUserWould = true;  // Ctrl+F5 at 500 ms
+    if (c.event == kAltP) scenario.hotkeys.push_back({c.at, win::kModAlt, 'P'});
+    if (c.event == kStopHotkey) scenario.hotkeys.push_back({c.at, win::kModControl, 117});
+    if (c.event == kQuit) scenario.menuItems.push_back({c.at, kMenuItemQuit});
+    // The end of the session stops as the stop hotkey does and quits: neither lets go.
+    scenario.timeLimitMs = 8000;
+    ASSERT_TRUE(session.Run(scenario).created);
     EXPECT_EQ(desk.KeyDownState(0x11), !c.released);
     EXPECT_EQ(desk.LeftButtonDown(), !c.released);
     EXPECT_FALSE(desk.KeyDownState('A'));
@@ -266,10 +264,8 @@ TEST_F(HostTest, AutomaticStartNeedsTheExactText) {
   for (const char* header : {"[自启动+F5]<无>", "[ 自启动]<无>", "[F5]<自启动>"}) {
     SCOPED_TRACE(header);
     SimDesktop fresh;
-    TempFile f(PackagedRunner({header, "demo", "skip", Mark(1), "结束"}));
-    fresh.SetExecutablePath(f.Path());
-    Host h(fresh);
-    h.Create();
+    SimSession s(fresh, PackagedRunner({header, "demo", "skip", Mark(1), "结束"}));
+    s.Start();
     fresh.RunMessageLoop(5000);
     EXPECT_TRUE(fresh.CallsTo("SetCursorPos").empty());
     EXPECT_FALSE(fresh.TimerActive(kAutoTimerId));
@@ -369,11 +365,13 @@ TEST_F(HostTest, PlainRunnerWithoutPackage) {
 }
 
 TEST_F(HostTest, ExecutableThatCannotBeOpened) {
-  desk.SetExecutablePath("/nonexistent/tamblo.exe");
-  host = std::make_unique<Host>(desk);
+  desk.SetExecutablePath("C:\\nonexistent\\tamblo.exe");  // no such file among the desktop's files
+  Host plain(desk);
+  host = &plain;
   EXPECT_TRUE(host->Create());
   ASSERT_EQ(desk.ErrorMessages().size(), 1u);
-  EXPECT_EQ(desk.ErrorMessages()[0].rfind("Cannot open file \"/nonexistent/tamblo.exe\". ", 0), 0u);
+  EXPECT_EQ(desk.ErrorMessages()[0],
+            "Cannot open file \"C:\\nonexistent\\tamblo.exe\". The system cannot find the path specified.");
   EXPECT_TRUE(desk.HotKeys().empty());
   EXPECT_EQ(desk.TrayState().hint, "欢迎使用ZirbTamblo");
   EXPECT_TRUE(F().PackageName.empty());

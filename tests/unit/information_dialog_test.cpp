@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "host/host.h"
+#include "host/sim_session.h"
 #include "sim_fixture.h"
-#include "test_files.h"
 
 namespace tamblo {
 namespace {
@@ -129,11 +129,11 @@ TEST(InformationDialog, EmptyPackageAndEmptyUsage) {
 
 TEST(InformationDialog, TrayClickOpensOneDialogAtATime) {
   SimDesktop desk;
-  TempFile file(std::string(64, 'M') + BuildPackageTrailer(JoinLines({"[CTRL+F5]<无>", "demo", "a", Mark(1), "结束"})));
-  desk.SetExecutablePath(file.Path());
   desk.SetInformationDialogOpenMs(3000);
-  Host host(desk);
-  ASSERT_TRUE(host.Create());
+  SimSession session(
+      desk, std::string(64, 'M') + BuildPackageTrailer(JoinLines({"[CTRL+F5]<无>", "demo", "a", Mark(1), "结束"})));
+  Host& host = session.GetHost();
+  ASSERT_TRUE(session.Start());
   desk.ScheduleTrayClick(1000);
   desk.ScheduleTrayClick(2000);  // while open: nothing
   desk.ScheduleMenuItem(2500, kMenuItemInfo);

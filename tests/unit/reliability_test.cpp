@@ -4,8 +4,8 @@
 #include <random>
 
 #include "host/host.h"
+#include "host/sim_session.h"
 #include "sim_fixture.h"
-#include "test_files.h"
 
 namespace tamblo {
 namespace {
@@ -13,22 +13,22 @@ namespace {
 class Reliability : public ::testing::Test {
  protected:
   std::unique_ptr<SimDesktop> sim = std::make_unique<SimDesktop>();
-  std::unique_ptr<TempFile> file;
-  std::unique_ptr<Host> host;
+  std::unique_ptr<SimSession> session;
+  Host* host = nullptr;
 
   SimDesktop& D() { return *sim; }
   // A fresh desktop and no host.
   void Reset() {
-    host.reset();
+    session.reset();
+    host = nullptr;
     sim = std::make_unique<SimDesktop>();
   }
   void Start(const std::vector<std::string>& lines) {
-    file = std::make_unique<TempFile>(std::string(64, 'M') + BuildPackageTrailer(JoinLines(lines)));
-    D().SetExecutablePath(file->Path());
     D().SetScreenSize(200, 150);
     D().SetLocalStart(2026, 12, 20, 8, 0, 0);
-    host = std::make_unique<Host>(D());
-    ASSERT_TRUE(host->Create());
+    session = std::make_unique<SimSession>(D(), std::string(64, 'M') + BuildPackageTrailer(JoinLines(lines)));
+    host = &session->GetHost();
+    ASSERT_TRUE(session->Start());
   }
   // Nothing held once every run is over.
   void ExpectBalanced() {

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "host/package_file.h"
+#include "platform/sim/sim_desktop.h"
 #include "script/statement_forms.h"
 #include "script/script_errors.h"
 #include "script/statement_text.h"
-#include "test_files.h"
 
 namespace tamblo {
 namespace {
@@ -17,11 +18,16 @@ namespace {
 // A runner image followed by `text` and its length.
 std::string Packaged(const std::string& text) { return std::string(600, 'M') + BuildPackageTrailer(text); }
 
+// The package a runner whose file holds `bytes` reads, served from the
+// simulated desktop's files; the file is closed again on every path.
 ScriptPackage LoadBytes(const std::string& bytes, bool* result = nullptr) {
-  TempFile file(bytes);
+  SimDesktop desk;
+  desk.AddFileWithBytes("C:\\run\\runner.exe", bytes);
   ScriptPackage pkg;
-  bool ok = LoadScriptPackage(file.Path(), pkg);
+  bool ok = LoadScriptPackage(desk, "C:\\run\\runner.exe", pkg);
   if (result) *result = ok;
+  EXPECT_EQ(desk.OpenFiles(), 0u);
+  EXPECT_EQ(desk.OpenHandles(), 0u);
   return pkg;
 }
 
@@ -149,12 +155,14 @@ TEST(ScriptPackage, TrailerFailures) {
 }
 
 TEST(ScriptPackage, UnopenableFileRaisesFileOpenError) {
+  SimDesktop desk;
   ScriptPackage pkg;
+  pkg.SetText("left\r\nover\r\n");
   try {
-    LoadScriptPackage("/nonexistent/dir/runner.exe", pkg);
+    LoadScriptPackage(desk, "C:\\nonexistent\\runner.exe", pkg);
     FAIL() << "no error";
   } catch (const FileOpenError& e) {
-    EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"/nonexistent/dir/runner.exe\". ", 0), 0u) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("Cannot open file \"C:\\nonexistent\\runner.exe\". ", 0), 0u) << e.what();
   }
   EXPECT_EQ(pkg.Count(), 0);
 }

@@ -131,6 +131,15 @@ class SimCore {
     nextHandle_ += 4;
     return h;
   }
+  // A kernel handle numbered apart from the others, from 0x8000 on (files):
+  // the program reading its own file at start-up leaves the numbers of the
+  // snapshots and processes it opens later as they were.
+  HandleValue NewHandleApart() {
+    const HandleValue h = nextHandleApart_;
+    nextHandleApart_ += 4;
+    handles_.insert(h);
+    return h;
+  }
   // The process has ended: the system closes its kernel handles.
   void CloseAllHandles() { handles_.clear(); }
 
@@ -148,6 +157,7 @@ class SimCore {
   bool logging_ = true;
   std::function<void(const SimCall&)> logSink_;
   HandleValue nextHandle_ = 0x100;
+  HandleValue nextHandleApart_ = 0x8000;
   std::set<HandleValue> handles_;
 };
 

@@ -170,7 +170,10 @@ class SimDesktop final : public Platform,
   bool TerminateProcess(HandleValue process, uint32_t exitCode) override {
     return SimProcesses::TerminateProcess(process, exitCode);
   }
-  bool CloseHandle(HandleValue handle) override { return SimProcesses::CloseHandle(handle); }
+  // A file's handle closes in the files; every other kernel handle here.
+  bool CloseHandle(HandleValue handle) override {
+    return SimFiles::CloseFile(handle) || SimProcesses::CloseHandle(handle);
+  }
 
   // Screen.
   HandleValue GetDC(WindowHandle window) override { return SimScreen::GetDC(window); }
@@ -185,6 +188,19 @@ class SimDesktop final : public Platform,
 
   // Shell and files.
   uint32_t GetFileAttributesA(ByteText path) override { return SimFiles::GetFileAttributesA(path); }
+  HandleValue CreateFileA(ByteText path, uint32_t access, uint32_t shareMode, uint32_t creation,
+                          uint32_t flags) override {
+    return SimFiles::CreateFileA(path, access, shareMode, creation, flags);
+  }
+  bool GetFileSizeEx(HandleValue file, int64_t& size) override { return SimFiles::GetFileSizeEx(file, size); }
+  bool SetFilePointerEx(HandleValue file, int64_t distance, uint32_t moveMethod) override {
+    return SimFiles::SetFilePointerEx(file, distance, moveMethod);
+  }
+  bool ReadFile(HandleValue file, char* buffer, uint32_t count, uint32_t& read) override {
+    return SimFiles::ReadFile(file, buffer, count, read);
+  }
+  uint32_t GetLastError() override { return SimFiles::GetLastError(); }
+  std::string GetFullPathNameA(ByteText path) override { return SimFiles::GetFullPathNameA(path); }
   int SHFileOperationA(FileOperationRequest& request) override { return SimFiles::SHFileOperationA(request); }
   uint32_t GetLogicalDrives() override { return SimFiles::GetLogicalDrives(); }
   intptr_t ShellExecuteA(WindowHandle window, ByteText operation, ByteText file, uint32_t showCommand) override {

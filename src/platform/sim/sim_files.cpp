@@ -1,5 +1,7 @@
 #include "platform/sim/sim_files.h"
 
+#include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace tamblo {
@@ -45,6 +47,12 @@ void SimFiles::AddFile(const std::string& path, uint32_t attributes) {
     }
   }
   files_[full] = attributes;
+  fileBytes_.erase(full);
+}
+
+void SimFiles::AddFileWithBytes(const std::string& path, std::string bytes) {
+  AddFile(path);
+  fileBytes_[FullPath(path)] = std::move(bytes);
 }
 
 void SimFiles::SetCurrentDirectory(std::string directory) {
@@ -75,6 +83,101 @@ uint32_t SimFiles::GetFileAttributesA(ByteText path) {
   return it == files_.end() ? win::kInvalidFileAttributes : it->second;
 }
 
+// ---- reading a file ----
+
+int64_t SimFiles::FileSize(const std::string& fullPath) const {
+  auto it = fileBytes_.find(fullPath);
+  return it == fileBytes_.end() ? 0 : static_cast<int64_t>(it->second.size());
+}
+
+HandleValue SimFiles::CreateFileA(ByteText path, uint32_t access, uint32_t shareMode, uint32_t creation,
+                                  uint32_t flags) {
+  if (logFileReads_) core_.Record("CreateFileA", path, access, shareMode, creation, flags);
+  const std::string full = FullPath(path);
+  auto it = files_.find(full);
+  if (it == files_.end()) {
+    // No such file, or no such folder on the way to it.
+    const size_t slash = full.find_last_of('\\');
+    const bool folderThere = slash == std::string::npos || slash <= 2 || files_.count(full.substr(0, slash)) != 0;
+    lastError_ = folderThere ? win::kErrorFileNotFound : win::kErrorPathNotFound;
+  } else if ((it->second & win::kFileAttributeDirectory) != 0) {
+    lastError_ = win::kErrorAccessDenied;  // a directory opens only with backup semantics
+  } else if (lockedFiles_.count(full) != 0) {
+    lastError_ = win::kErrorSharingViolation;
+  } else {
+    const HandleValue handle = core_.NewHandleApart();
+    openFiles_[handle] = {it->first, 0};
+    if (logFileReads_) core_.Result(handle);
+    return handle;
+  }
+  if (logFileReads_) core_.Result("INVALID_HANDLE_VALUE");
+  return win::kInvalidHandleValue;
+}
+
+bool SimFiles::GetFileSizeEx(HandleValue file, int64_t& size) {
+  if (logFileReads_) core_.Record("GetFileSizeEx", file);
+  auto it = openFiles_.find(file);
+  if (it == openFiles_.end()) {
+    lastError_ = win::kErrorInvalidHandle;
+    return false;
+  }
+  size = FileSize(it->second.path);
+  return true;
+}
+
+bool SimFiles::SetFilePointerEx(HandleValue file, int64_t distance, uint32_t moveMethod) {
+  if (logFileReads_) core_.Record("SetFilePointerEx", file, distance, moveMethod);
+  auto it = openFiles_.find(file);
+  if (it == openFiles_.end() || moveMethod > win::kFileEnd) {
+    lastError_ = it == openFiles_.end() ? win::kErrorInvalidHandle : 87;  // ERROR_INVALID_PARAMETER
+    return false;
+  }
+  const int64_t size = FileSize(it->second.path);
+  const int64_t base = moveMethod == win::kFileBegin ? 0 : moveMethod == win::kFileEnd ? size : it->second.position;
+  if (base + distance < 0) {
+    lastError_ = win::kErrorNegativeSeek;
+    return false;
+  }
+  it->second.position = base + distance;
+  return true;
+}
+
+bool SimFiles::ReadFile(HandleValue file, char* buffer, uint32_t count, uint32_t& read) {
+  if (logFileReads_) core_.Record("ReadFile", file, count);
+  read = 0;
+  auto it = openFiles_.find(file);
+  if (it == openFiles_.end()) {
+    lastError_ = win::kErrorInvalidHandle;
+    return false;
+  }
+  const int64_t size = FileSize(it->second.path);
+  // A position past the end reads nothing, as on Windows.
+  if (it->second.position < size) {
+    read = static_cast<uint32_t>(std::min<int64_t>(count, size - it->second.position));
+    std::memcpy(buffer, fileBytes_.at(it->second.path).data() + it->second.position, read);
+    it->second.position += read;
+  }
+  if (logFileReads_) core_.Result(read);
+  return true;
+}
+
+uint32_t SimFiles::GetLastError() {
+  if (logFileReads_) core_.Record("GetLastError");
+  return lastError_;
+}
+
+std::string SimFiles::GetFullPathNameA(ByteText path) {
+  if (logFileReads_) core_.Record("GetFullPathNameA", path);
+  return path.empty() ? std::string() : FullPath(path);
+}
+
+bool SimFiles::CloseFile(HandleValue handle) {
+  if (openFiles_.erase(handle) == 0) return false;
+  if (logFileReads_) core_.Record("CloseHandle", handle);
+  core_.CloseKernelHandle(handle);
+  return true;
+}
+
 // ---- shell ----
 
 int SimFiles::SHFileOperationA(FileOperationRequest& request) {
@@ -103,6 +206,7 @@ int SimFiles::SHFileOperationA(FileOperationRequest& request) {
       for (auto it = files_.begin(); it != files_.end();) {
         if (it->first == path || FoldCase(it->first).compare(0, inside.size(), inside) == 0) {
           trash_.push_back(it->first);
+          fileBytes_.erase(it->first);
           it = files_.erase(it);
         } else {
           ++it;
@@ -115,8 +219,10 @@ int SimFiles::SHFileOperationA(FileOperationRequest& request) {
     auto it = files_.find(fullFrom);
     if (it == files_.end()) return 2;
     const uint32_t attributes = it->second;
+    auto bytes = fileBytes_.extract(it->first);
     files_.erase(it);
     files_[fullTo] = attributes;
+    if (!bytes.empty()) fileBytes_[fullTo] = std::move(bytes.mapped());
     return 0;
   }
   return request.wFunc == 0 ? 0x78 : 0;
@@ -198,8 +304,15 @@ std::u16string SimFiles::AnsiToUtf16(ByteText text) {
 }
 
 std::string SimFiles::SystemErrorText(int32_t code) {
-  if (static_cast<uint32_t>(code) == 0x80040154u) return "Class not registered";
-  return "";
+  switch (static_cast<uint32_t>(code)) {
+    case 0x80040154u: return "Class not registered";
+    case win::kErrorFileNotFound: return "The system cannot find the file specified.";
+    case win::kErrorPathNotFound: return "The system cannot find the path specified.";
+    case win::kErrorAccessDenied: return "Access is denied.";
+    case win::kErrorSharingViolation:
+      return "The process cannot access the file because it is being used by another process.";
+    default: return "";
+  }
 }
 
 }  // namespace tamblo

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,18 @@ class SimFiles {
   // A file (or, with attribute 0x10, a directory), and the folders it lies
   // in; a relative path is made absolute against the working directory.
   void AddFile(const std::string& path, uint32_t attributes = 0x20);
+  // A file holding `bytes` (a packaged program, say), which CreateFileA and
+  // ReadFile serve; AddFile makes an empty one.
+  void AddFileWithBytes(const std::string& path, std::string bytes);
+  // Another program holds the file open without sharing it: opening it
+  // fails with a sharing violation (32).
+  void LockFileElsewhere(const std::string& path) { lockedFiles_.insert(FullPath(path)); }
+  void UnlockFiles() { lockedFiles_.clear(); }
+  size_t OpenFiles() const { return openFiles_.size(); }
+  // Leaves the reading of files (CreateFileA, GetFileSizeEx,
+  // SetFilePointerEx, ReadFile, GetLastError, GetFullPathNameA and the
+  // CloseHandle of a file) out of the log.
+  void SetLogFileReads(bool log) { logFileReads_ = log; }
   // The working directory, against which relative paths and bare wildcards
   // resolve: for the runner, the folder it was started in (default C:\).
   void SetCurrentDirectory(std::string directory);
@@ -51,6 +64,15 @@ class SimFiles {
 
   // ---- the calls ----
   uint32_t GetFileAttributesA(ByteText path);
+  HandleValue CreateFileA(ByteText path, uint32_t access, uint32_t shareMode, uint32_t creation, uint32_t flags);
+  bool GetFileSizeEx(HandleValue file, int64_t& size);
+  bool SetFilePointerEx(HandleValue file, int64_t distance, uint32_t moveMethod);
+  bool ReadFile(HandleValue file, char* buffer, uint32_t count, uint32_t& read);
+  uint32_t GetLastError();
+  std::string GetFullPathNameA(ByteText path);
+  // CloseHandle of an open file: true when `handle` was one (and it is
+  // closed now); false for any other handle, which is left alone.
+  bool CloseFile(HandleValue handle);
   int SHFileOperationA(FileOperationRequest& request);
   uint32_t GetLogicalDrives();
   intptr_t ShellExecuteA(WindowHandle window, ByteText operation, ByteText file, uint32_t showCommand);
@@ -65,7 +87,17 @@ class SimFiles {
 
  private:
   SimCore& core_;
-  std::map<std::string, uint32_t, FoldedLess> files_;  // by absolute path
+  std::map<std::string, uint32_t, FoldedLess> files_;         // by absolute path
+  std::map<std::string, std::string, FoldedLess> fileBytes_;  // of the files that are not empty
+  std::set<std::string, FoldedLess> lockedFiles_;
+  struct OpenFile {
+    std::string path;
+    int64_t position = 0;
+  };
+  std::map<HandleValue, OpenFile> openFiles_;
+  uint32_t lastError_ = 0;
+  bool logFileReads_ = true;
+  int64_t FileSize(const std::string& fullPath) const;
   std::string currentDirectory_ = "C:\\";
   uint32_t drives_ = 1u << 2;  // C:
   int shellFailure_ = 0;

@@ -1,6 +1,7 @@
-// Files and the shell on the real desktop: file attributes, the shell's
-// file operation, drives, ShellExecute, and shortcuts read through the
-// shell-link COM objects.
+// Files and the shell on the real desktop: file attributes, the reading of
+// a file (the program's own, for its package), the shell's file operation,
+// drives, ShellExecute, and shortcuts read through the shell-link COM
+// objects.
 #include "platform/win32/win32_platform.h"
 
 #include <windows.h>
@@ -18,6 +19,43 @@ namespace tamblo {
 uint32_t Win32Platform::GetFileAttributesA(ByteText path) {
   std::string p(path);
   return ::GetFileAttributesA(p.c_str());
+}
+
+// ---- reading a file ----
+
+HandleValue Win32Platform::CreateFileA(ByteText path, uint32_t access, uint32_t shareMode, uint32_t creation,
+                                       uint32_t flags) {
+  std::string p(path);
+  return reinterpret_cast<HandleValue>(::CreateFileA(p.c_str(), access, shareMode, nullptr, creation, flags, nullptr));
+}
+
+bool Win32Platform::GetFileSizeEx(HandleValue file, int64_t& size) {
+  LARGE_INTEGER n;
+  if (!::GetFileSizeEx(reinterpret_cast<HANDLE>(file), &n)) return false;
+  size = n.QuadPart;
+  return true;
+}
+
+bool Win32Platform::SetFilePointerEx(HandleValue file, int64_t distance, uint32_t moveMethod) {
+  LARGE_INTEGER d;
+  d.QuadPart = distance;
+  return ::SetFilePointerEx(reinterpret_cast<HANDLE>(file), d, nullptr, moveMethod) != 0;
+}
+
+bool Win32Platform::ReadFile(HandleValue file, char* buffer, uint32_t count, uint32_t& read) {
+  DWORD got = 0;
+  const BOOL ok = ::ReadFile(reinterpret_cast<HANDLE>(file), buffer, count, &got, nullptr);
+  read = got;
+  return ok != 0;
+}
+
+uint32_t Win32Platform::GetLastError() { return ::GetLastError(); }
+
+std::string Win32Platform::GetFullPathNameA(ByteText path) {
+  std::string p(path);
+  char full[MAX_PATH + 1];
+  const DWORD n = ::GetFullPathNameA(p.c_str(), sizeof full, full, nullptr);
+  return n == 0 || n >= sizeof full ? p : std::string(full, n);
 }
 
 // ---- shell ----

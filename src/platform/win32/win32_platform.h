@@ -106,6 +106,13 @@ class Win32Platform : public Platform {
   void GetLocalTime(LocalTime& time) override;
   std::string TimeSeparator() override;
   uint32_t GetFileAttributesA(ByteText path) override;
+  HandleValue CreateFileA(ByteText path, uint32_t access, uint32_t shareMode, uint32_t creation,
+                          uint32_t flags) override;
+  bool GetFileSizeEx(HandleValue file, int64_t& size) override;
+  bool SetFilePointerEx(HandleValue file, int64_t distance, uint32_t moveMethod) override;
+  bool ReadFile(HandleValue file, char* buffer, uint32_t count, uint32_t& read) override;
+  uint32_t GetLastError() override;
+  std::string GetFullPathNameA(ByteText path) override;
   bool Beep(uint32_t frequency, uint32_t duration) override;
   bool TrayShowBalloon(ByteText title, ByteText text, uint32_t timeoutMs, uint32_t infoFlags) override;
   WindowHandle GetActiveWindow() override;

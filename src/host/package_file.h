@@ -1,0 +1,28 @@
+// The package read out of the trailer of the running program's file. The
+// reading goes through the desktop's file calls: the Win32 desktop reads the
+// disk, the simulated desktop serves the file from its own files, so that a
+// test or `tamblo sim` runs a package without writing a file anywhere. The
+// splitting of the bytes into lines belongs to the script model
+// (ScriptPackage), which knows nothing of the desktop.
+#pragma once
+
+#include <string>
+
+#include "platform/platform.h"
+#include "script/script_package.h"
+
+namespace tamblo {
+
+// Fills `package` from the file at `path`: opened for reading while other
+// programs may read and write it (the running executable is open already),
+// 4 bytes read at 4 before its end as the length N, and, when 0 < N <= the
+// file's size, everything from N before the end taken as the package text
+// (those 4 bytes included). The file is closed on every path.
+// Throws FileOpenError "Cannot open file "<full path>". <system text>" when
+// the file cannot be opened. False when the length cannot be read (a file
+// shorter than 4 bytes, a failed read) or the text cannot be held; the
+// package is then empty. True otherwise, the package empty when N names no
+// text (0, negative, or more than the file holds).
+bool LoadScriptPackage(Platform& platform, const std::string& path, ScriptPackage& package);
+
+}  // namespace tamblo
