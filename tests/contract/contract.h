@@ -24,6 +24,12 @@ class Desk {
   // upper-case ASCII letters in it.
   virtual std::string FreshFolder() = 0;
   virtual void MakeFile(const std::string& path) = 0;
+  virtual void MakeFileWithBytes(const std::string& path, const std::string& bytes) = 0;
+  // Another program's handle on the file: read access, sharing only read
+  // (as a running program's own file is held), or no sharing at all. False
+  // when it cannot be had. ReleaseFiles closes them.
+  virtual bool HoldFile(const std::string& path, bool shareRead) = 0;
+  virtual void ReleaseFiles() = 0;
   virtual void MakeDirectory(const std::string& path) = 0;
   virtual bool PathExists(const std::string& path) = 0;
   // False when the working directory could not be set to `folder`.
@@ -70,6 +76,7 @@ class Report {
 };
 
 void RunFilesContract(Desk& desk, Report& report);
+void RunPackageFileContract(Desk& desk, Report& report);
 void RunWindowsContract(Desk& desk, Report& report);
 void RunProcessesContract(Desk& desk, Report& report);
 void RunTrayContract(Desk& desk, Report& report);

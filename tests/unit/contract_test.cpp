@@ -16,8 +16,22 @@ class SimDesk : public Desk {
   Platform& Desktop() override { return sim; }
   bool Simulated() const override { return true; }
 
-  std::string FreshFolder() override { return "C:\\Contract\\Case" + std::to_string(++folders_) + "\\"; }
+  std::string FreshFolder() override {
+    const std::string folder = "C:\\Contract\\Case" + std::to_string(++folders_);
+    sim.AddFile(folder, 0x10);
+    return folder + "\\";
+  }
   void MakeFile(const std::string& path) override { sim.AddFile(path); }
+  void MakeFileWithBytes(const std::string& path, const std::string& bytes) override {
+    sim.AddFileWithBytes(path, bytes);
+  }
+  // A handle that shares reading takes nothing from a reader that shares
+  // reading and writing; only an exclusive one is modelled.
+  bool HoldFile(const std::string& path, bool shareRead) override {
+    if (!shareRead) sim.LockFileElsewhere(path);
+    return true;
+  }
+  void ReleaseFiles() override { sim.UnlockFiles(); }
   void MakeDirectory(const std::string& path) override { sim.AddFile(path, 0x10); }
   bool PathExists(const std::string& path) override { return sim.FileExistsInModel(path); }
   bool SetWorkingDirectory(const std::string& folder) override {
@@ -82,6 +96,14 @@ TEST(Contract, Files) {
   SimDesk desk;
   GTestReport report;
   RunFilesContract(desk, report);
+}
+
+TEST(Contract, PackageFile) {
+  SimDesk desk;
+  GTestReport report;
+  RunPackageFileContract(desk, report);
+  EXPECT_EQ(desk.sim.OpenFiles(), 0u);
+  EXPECT_EQ(report.skipped, 0);
 }
 
 TEST(Contract, Windows) {

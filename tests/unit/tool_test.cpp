@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -269,6 +270,26 @@ TEST_F(ToolTest, SimShowsWhatWindowsDoes) {
   // and takes the folders there with their files: C:\\Run, C:\\w and theirs.
   EXPECT_NE(r.out.find("\"deleted\":6"), std::string::npos) << r.out;
   EXPECT_EQ(Tool("sim demo.txt --cwd run").status, 2);
+}
+
+// The package runs from the simulated desktop's own files: sim needs no
+// folder to write in, and a packaged program runs the same as its script.
+TEST_F(ToolTest, SimWritesNoFile) {
+  Write("m.txt", kUtf8Script);
+  MakeRunner();
+  ASSERT_EQ(Tool("pack runner.exe m.txt -o m.exe").status, 0);
+  const char* old = getenv("TMPDIR");
+  const std::string saved = old ? old : "";
+  setenv("TMPDIR", Path("no-such-folder").c_str(), 1);
+  const Result script = Tool("sim m.txt --time 2 --json --press 0.7:ctrl+F6");
+  const Result packaged = Tool("sim m.exe --time 2 --json --press 0.7:ctrl+F6");
+  if (old)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(script.status, 0) << script.out;
+  EXPECT_NE(script.out.find("{\"t\":500,\"call\":\"SetCursorPos\",\"args\":\"1, 2\""), std::string::npos) << script.out;
+  EXPECT_EQ(packaged.out, script.out);
 }
 
 // A start hotkey that cannot be registered never arrives, and sim says so.

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <objbase.h>
 #include <shlobj.h>
@@ -157,6 +158,24 @@ class Win32Desk : public tamblo::contract::Desk {
     return folder;
   }
   void MakeFile(const std::string& path) override { Touch(path); }
+  void MakeFileWithBytes(const std::string& path, const std::string& bytes) override {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(h);
+  }
+  bool HoldFile(const std::string& path, bool shareRead) override {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, shareRead ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    held_.push_back(h);
+    return true;
+  }
+  void ReleaseFiles() override {
+    for (HANDLE h : held_) CloseHandle(h);
+    held_.clear();
+  }
   void MakeDirectory(const std::string& path) override { CreateDirectoryA(path.c_str(), nullptr); }
   bool PathExists(const std::string& path) override { return Exists(path); }
   bool SetWorkingDirectory(const std::string& folder) override {
@@ -244,6 +263,7 @@ class Win32Desk : public tamblo::contract::Desk {
   std::string root_;
   int folders_ = 0;
   PROCESS_INFORMATION notepad_ = {};
+  std::vector<HANDLE> held_;  // files held open as another program would
   bool trayAdded_ = false;
 };
 
@@ -259,6 +279,8 @@ void ContractChecks(tamblo::Win32Platform& platform) {
   Win32Desk desk(platform);
   PrintReport report;
   tamblo::contract::RunFilesContract(desk, report);
+  SetCurrentDirectoryA(TempFolder().c_str());
+  tamblo::contract::RunPackageFileContract(desk, report);
   SetCurrentDirectoryA(TempFolder().c_str());
   tamblo::contract::RunWindowsContract(desk, report);
   tamblo::contract::RunProcessesContract(desk, report);
