@@ -14,7 +14,8 @@
 // program ended its own process. The desktop is set up by the caller before
 // Run (files, windows, processes, the log and its sink) and read by the
 // caller afterwards; the session changes nothing of it besides the package
-// file and what the program does.
+// file, the pump budget that a limit of steps or wall-clock time needs, and
+// what the program does.
 //
 // This file belongs to the simulated side (it is built into tamblo_sim):
 // nothing of the Win32 build includes it.
