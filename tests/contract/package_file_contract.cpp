@@ -82,8 +82,8 @@ void RunPackageFileContract(Desk& desk, Report& report) {
                                            win::kOpenExisting, win::kFileAttributeNormal);
     const uint32_t error = file == win::kInvalidHandleValue ? p.GetLastError() : 0;
     if (file != win::kInvalidHandleValue) p.CloseHandle(file);
-    report.Check(error == c.openError,
-                 what + ": CreateFileA gave error " + std::to_string(error) + ", not " + std::to_string(c.openError));
+    report.Check(error == c.openError, what + ": CreateFileA gave error " + std::to_string(error) + " (expected " +
+                                           std::to_string(c.openError) + ")");
 
     ScriptPackage pkg;
     pkg.SetText("left over\r\n");
@@ -100,7 +100,7 @@ void RunPackageFileContract(Desk& desk, Report& report) {
       // The full path, and a text of the system's after it.
       const std::string head = "Cannot open file \"" + fullPath + "\". ";
       report.Check(message.rfind(head, 0) == 0 && message.size() > head.size(),
-                   what + ": the message is \"" + message + "\", not \"" + head + "<system text>\"");
+                   what + ": the message is \"" + message + "\" (expected \"" + head + "\" and the system's text)");
     } else {
       report.Check(result == c.result, what + ": LoadScriptPackage returned " + (result ? "true" : "false"));
     }
