@@ -80,12 +80,15 @@ struct HookWatch {
   Platform* platform = nullptr;
   HandleValue hook = 0;
   std::vector<uint32_t> keys;
+  std::vector<uint32_t> flags;  // of each key event, down and up
   bool unhookOnFirstKey = false;
 };
 
 intptr_t WatchHook(void* context, int code, uintptr_t wParam, intptr_t lParam) {
   auto* watch = static_cast<HookWatch*>(context);
-  if (wParam == win::kWmKeyDown) watch->keys.push_back(reinterpret_cast<const KeyboardHookRecord*>(lParam)->vkCode);
+  const auto* record = reinterpret_cast<const KeyboardHookRecord*>(lParam);
+  if (wParam == win::kWmKeyDown) watch->keys.push_back(record->vkCode);
+  watch->flags.push_back(record->flags);
   if (watch->unhookOnFirstKey) watch->platform->UnhookWindowsHookEx(watch->hook);
   return watch->platform->CallNextHookEx(watch->hook, code, wParam, lParam);
 }
@@ -108,6 +111,31 @@ TEST(SimHookTest, EachHookGetsItsOwnContextUntilItIsRemoved) {
   EXPECT_EQ(desk.InstalledHooks(), 1u);
   // The context is not part of the call as the log shows it.
   EXPECT_EQ(desk.CallsTo("SetWindowsHookExA")[0], "SetWindowsHookExA(13, 4194304, 0) -> " + std::to_string(first.hook));
+}
+
+// A key the program synthesizes passes the hooks installed when it was sent,
+// flagged as injected, at the next pump (Windows calls a low-level hook
+// through the hooking thread's queue), never inside keybd_event itself.
+TEST(SimHookTest, SynthesizedKeysReachTheHooksAtTheNextPump) {
+  SimDesktop desk;
+  HookWatch early, late;
+  early.platform = late.platform = &desk;
+  desk.keybd_event('Z', 0, 0, 0);  // before any hook: seen by none
+  early.hook = desk.SetWindowsHookExA(win::kWhKeyboardLl, WatchHook, &early, desk.ModuleHandle(), 0);
+  desk.keybd_event('B', 0, 0, 0);
+  desk.keybd_event('B', 0, win::kKeyEventKeyUp, 0);
+  EXPECT_TRUE(early.keys.empty());  // not yet: the thread has not pumped
+  // Installed after the key was sent: the key's walk of the hooks was set then.
+  late.hook = desk.SetWindowsHookExA(win::kWhKeyboardLl, WatchHook, &late, desk.ModuleHandle(), 0);
+  desk.PumpMessages();
+  EXPECT_EQ(early.keys, std::vector<uint32_t>({'B'}));
+  EXPECT_EQ(early.flags, std::vector<uint32_t>({win::kLlkhfInjected, win::kLlkhfInjected | win::kLlkhfUp}));
+  EXPECT_TRUE(late.keys.empty());
+  // A physical key has no injected flag, and reaches every hook.
+  desk.ScheduleKeyEvent(desk.Now(), 'C', true);
+  desk.PumpMessages();
+  EXPECT_EQ(early.flags.back(), 0u);
+  EXPECT_EQ(late.keys, std::vector<uint32_t>({'C'}));
 }
 
 }  // namespace

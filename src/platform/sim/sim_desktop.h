@@ -107,8 +107,15 @@ class SimDesktop final : public Platform,
   }
 
   // Input.
+  // A synthesized key passes the low-level hooks installed when it is sent,
+  // as on Windows, where the input thread calls each through the hooking
+  // thread's queue: so at that thread's next pump, not inside keybd_event.
   void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo) override {
     SimInput::keybd_event(vk, scan, flags, extraInfo);
+    if (InstalledHooks() == 0) return;
+    ScheduleAction(Now(), [this, vk, down = !(flags & win::kKeyEventKeyUp), hooks = HookHandles()] {
+      DeliverKeyToHooks(vk, down, true, &hooks);
+    });
   }
   void mouse_event(uint32_t flags, int32_t dx, int32_t dy, int32_t data, uintptr_t extraInfo) override {
     SimInput::mouse_event(flags, dx, dy, data, extraInfo);

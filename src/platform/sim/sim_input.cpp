@@ -129,11 +129,19 @@ bool SimInput::GetCursorPos(ScreenPoint& point) {
 
 // ---- hooks ----
 
-void SimInput::DeliverKeyToHooks(uint32_t vk, bool down) {
-  KeyboardHookRecord record{vk, 0, down ? 0u : 0x80u, static_cast<uint32_t>(core_.Now()), 0};
+std::vector<HandleValue> SimInput::HookHandles() const {
+  std::vector<HandleValue> out;
+  for (const auto& [handle, hook] : hooks_) out.push_back(handle);
+  return out;
+}
+
+void SimInput::DeliverKeyToHooks(uint32_t vk, bool down, bool injected, const std::vector<HandleValue>* only) {
+  const uint32_t flags = (down ? 0u : win::kLlkhfUp) | (injected ? win::kLlkhfInjected : 0u);
+  KeyboardHookRecord record{vk, 0, flags, static_cast<uint32_t>(core_.Now()), 0};
   // A copy: a hook procedure may unhook itself.
   const std::map<HandleValue, Hook> hooks = hooks_;
   for (const auto& [handle, hook] : hooks) {
+    if (only && std::find(only->begin(), only->end(), handle) == only->end()) continue;
     hook.proc(hook.context, 0, down ? win::kWmKeyDown : win::kWmKeyUp, reinterpret_cast<intptr_t>(&record));
   }
 }

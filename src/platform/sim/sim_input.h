@@ -39,8 +39,11 @@ class SimInput {
   ScreenPoint Cursor() const { return cursor_; }
   void RefuseHooks(bool refuse) { refuseHooks_ = refuse; }
   size_t InstalledHooks() const { return hooks_.size(); }
-  // A physical key event reaching every installed low-level keyboard hook.
-  void DeliverKeyToHooks(uint32_t vk, bool down);
+  // A key event reaching every installed low-level keyboard hook, or only
+  // those of `only` that are still installed; one that keybd_event
+  // synthesized carries the injected flag, as on Windows.
+  void DeliverKeyToHooks(uint32_t vk, bool down, bool injected = false, const std::vector<HandleValue>* only = nullptr);
+  std::vector<HandleValue> HookHandles() const;
   // The process has ended: the system removes its hooks.
   void RemoveHooksAtExit() { hooks_.clear(); }
   // Input blocking through a bound BlockInput.
