@@ -46,8 +46,8 @@ void FuzzOne(const std::string& bytes) {
     session.Run(scenario);
   }
   // The balance of a run: whatever path it took, nothing is left held.
-  if (desk.OpenDCs() != 0 || desk.OpenHandles() != 0 || desk.LiveComObjects() != 0 || desk.OpenMixers() != 0 ||
-      desk.InstalledHooks() != 0 || desk.ClipboardOpen() || desk.OpenSplashes() != 0 ||
+  if (desk.OpenDCs() != 0 || desk.ScreenCaptureHeld() || desk.OpenHandles() != 0 || desk.LiveComObjects() != 0 ||
+      desk.OpenMixers() != 0 || desk.InstalledHooks() != 0 || desk.ClipboardOpen() || desk.OpenSplashes() != 0 ||
       desk.InformationDialogShowing() || desk.OpenFiles() != 0)
     abort();
 }
