@@ -1,12 +1,46 @@
 #include "ui/information_dialog.h"
 
+#include <array>
+
 #include "script/statement_forms.h"
 #include "script/statement_text.h"
 
 namespace tamblo {
 
+namespace {
+
+// The first bytes of the unsafe forms' keywords: a line whose first byte is
+// none of them passes no unsafe form's test, and is rated without the
+// dispatch index (the check rates every line: 11 million of 200 MB).
+constexpr std::array<bool, 256> UnsafeLeadBytes() {
+  std::array<bool, 256> lead{};
+  for (const StatementForm& form : kStatementForms) {
+    if (form.unsafe && !form.keyword.empty()) lead[static_cast<unsigned char>(form.keyword[0])] = true;
+  }
+  return lead;
+}
+constexpr std::array<bool, 256> kUnsafeLead = UnsafeLeadBytes();
+
+constexpr Text kDeleteOpen = "删除文件[";
+
+// PositionOf(line, "删除文件[") != 0, without a library call: lines are a
+// few dozen bytes, and a search call per line cost more than the byte loop.
+bool ContainsDeleteOpen(Text line) {
+  const size_t n = line.size();
+  if (n < kDeleteOpen.size()) return false;
+  const char* p = line.data();
+  const char first = kDeleteOpen[0];
+  for (size_t i = 0, last = n - kDeleteOpen.size(); i <= last; ++i) {
+    if (p[i] == first && Text(p + i, kDeleteOpen.size()) == kDeleteOpen) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 bool LineIsUnsafe(Text line) {
-  if (line == "关闭计算机" || line == "重启计算机" || PositionOf(line, "删除文件[") != 0) return true;
+  if (line == "关闭计算机" || line == "重启计算机" || ContainsDeleteOpen(line)) return true;
+  if (line.empty() || !kUnsafeLead[static_cast<unsigned char>(line[0])]) return false;
   for (const uint8_t index : kDispatchIndex.FormsFor(line)) {
     const StatementForm& form = kStatementForms[index];
     if (form.unsafe && PassesKeywordTest(form, line)) return true;

@@ -4,6 +4,7 @@
 
 #include "host/host.h"
 #include "host/sim_session.h"
+#include "script/statement_forms.h"
 #include "sim_fixture.h"
 
 namespace tamblo {
@@ -88,6 +89,49 @@ TEST(RateSafety, EveryLineTheRunnerRunsAsShutdownRestartOrDeletionIsUnsafe) {
       EXPECT_TRUE(LineIsUnsafe(c.line)) << "the runner shuts down, restarts or deletes";
     }
   }
+}
+
+// The rating as a rule, in the text primitives: what LineIsUnsafe's byte
+// loop and first-byte gate must agree with on every line.
+bool UnsafeByRule(Text line) {
+  if (line == "关闭计算机" || line == "重启计算机" || PositionOf(line, "删除文件[") != 0) return true;
+  for (const StatementForm& form : kStatementForms) {
+    if (form.unsafe && PassesKeywordTest(form, line)) return true;
+  }
+  return false;
+}
+
+// Every cut of lines that put the search's first byte (0xC9, 删's first
+// byte) where it misleads: as a trail byte, twice in a row, at the very end,
+// a keyword one byte short; and a few lines of other bytes.
+TEST(RateSafety, FastRatingAgreesWithTheRuleOnEveryCutOfOddLines) {
+  const std::string lines[] = {
+      "删除文件[C:\\a.txt]",
+      "删删除文件[x]",
+      "\xC9\xC9\xBE\xB3\xFD\xCE\xC4\xBC\xFE[",
+      "弹出信息[abc删除文件[",
+      "删除文件 删除文件[",
+      "删除文",
+      "关闭计算机",
+      "重启计算机 ",
+      "关闭计算机^x■",
+      "关闭窗口删除文件",
+      std::string("\0删除文件[", 10),
+      "\xFF\xFE\x80[]",
+      "",
+  };
+  int unsafe = 0;
+  for (const std::string& line : lines) {
+    for (size_t from = 0; from <= line.size(); ++from) {
+      for (size_t n = 0; from + n <= line.size(); ++n) {
+        const Text cut = Text(line).substr(from, n);
+        SCOPED_TRACE(std::string(cut));
+        EXPECT_EQ(LineIsUnsafe(cut), UnsafeByRule(cut));
+        unsafe += UnsafeByRule(cut);
+      }
+    }
+  }
+  EXPECT_GT(unsafe, 0) << "the table must hold unsafe cuts too";
 }
 
 TEST(InformationDialog, RowsColoursAndTexts) {
