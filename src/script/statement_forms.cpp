@@ -1,6 +1,7 @@
 #include "script/statement_forms.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 namespace tamblo {
@@ -15,12 +16,6 @@ constexpr bool FormsInIdOrder() {
   return true;
 }
 static_assert(FormsInIdOrder(), "kStatementForms must list the forms in FormId order");
-
-// Substring(s, PositionOf(a) + 1, PositionOf(b) - PositionOf(a) - 1).
-Text BetweenLetters(Text s, Text a, Text b) {
-  const int pa = PositionOf(s, a);
-  return Substring(s, pa + 1, PositionOf(s, b) - pa - 1);
-}
 
 }  // namespace
 
@@ -39,24 +34,34 @@ HotkeyText SplitHotkeyText(Text text) {
   return {true, Substring(text, 1, p - 1), Substring(text, p + 1, static_cast<int>(text.size()) - p)};
 }
 
+// The rule reads s = text + ")": the bound between letters a and b is
+// Substring(s, PositionOf(s, a) + 1, PositionOf(s, b) - PositionOf(s, a) - 1).
+// The five first positions are found in one pass over the text, without the
+// copy: a 200 MB script has 1.1 million rectangles, and eight searches and a
+// copy each were 9% of its check. Every piece the rule cuts ends before its
+// second letter, so it lies inside the text even when that letter is the
+// appended ")".
 RangeRect RangeBounds(Text text) {
-  char buffer[256];
-  std::string heap;
-  Text s;
-  // text + ")" without a heap allocation for the usual short rectangles.
-  if (text.size() + 1 <= sizeof buffer) {
-    std::copy(text.begin(), text.end(), buffer);
-    buffer[text.size()] = ')';
-    s = Text(buffer, text.size() + 1);
-  } else {
-    heap.assign(text.data(), text.size());
-    heap.push_back(')');
-    s = heap;
-  }
-  const int32_t a = TextToInteger(BetweenLetters(s, "H", "I"));
-  const int32_t b = TextToInteger(BetweenLetters(s, "I", "J"));
-  const int32_t c = TextToInteger(BetweenLetters(s, "J", "K"));
-  const int32_t d = TextToInteger(BetweenLetters(s, "K", ")"));
+  // Each byte's slot among H, I, J, K and ")" plus one, 0 for every other
+  // byte: one load and store per byte, no branch (a test of each byte
+  // against each letter kept RangeBounds at 7% of the check).
+  static constexpr std::array<uint8_t, 256> kSlot = [] {
+    std::array<uint8_t, 256> slot{};
+    slot['H'] = 1, slot['I'] = 2, slot['J'] = 3, slot['K'] = 4, slot[')'] = 5;
+    return slot;
+  }();
+  int first[6] = {};  // first[0] takes the other bytes' (unused) positions
+  const int len = static_cast<int>(text.size());
+  for (int i = len - 1; i >= 0; --i) first[kSlot[static_cast<unsigned char>(text[i])]] = i + 1;
+  int* const letter = first + 1;
+  if (letter[4] == 0) letter[4] = len + 1;  // the appended ")"
+  const auto between = [&](int a, int b) {
+    return TextToInteger(Substring(text, letter[a] + 1, letter[b] - letter[a] - 1));
+  };
+  const int32_t a = between(0, 1);
+  const int32_t b = between(1, 2);
+  const int32_t c = between(2, 3);
+  const int32_t d = between(3, 4);
   return {std::min(a, c), std::min(b, d), std::max(a, c), std::max(b, d)};
 }
 

@@ -4,6 +4,7 @@
 #include "script/statement_forms.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "check.h"
@@ -121,6 +122,55 @@ TEST(StatementForms, HotkeySplitAndRangeRule) {
   EXPECT_EQ(KeyboardActionText("键盘[A]单击"), "单击");
   EXPECT_EQ(KeyboardActionText("键盘[A]单击^x■"), "单击");  // the 4 bytes after the last "]", label or not
   EXPECT_EQ(KeyboardActionText("键盘A单击"), "");
+}
+
+// The rectangle rule as written, on text + ")" with a search per letter:
+// what RangeBounds' one pass must agree with, a ConversionError included.
+std::optional<RangeRect> RangeByRule(Text text) {
+  const std::string s = std::string(text) + ")";
+  const auto between = [&](Text a, Text b) {
+    const int pa = PositionOf(s, a);
+    return TextToInteger(Substring(s, pa + 1, PositionOf(s, b) - pa - 1));
+  };
+  try {
+    const int32_t a = between("H", "I"), b = between("I", "J"), c = between("J", "K"), d = between("K", ")");
+    return RangeRect{std::min(a, c), std::min(b, d), std::max(a, c), std::max(b, d)};
+  } catch (const ConversionError&) {
+    return std::nullopt;
+  }
+}
+
+// Every cut of rectangles with letters missing, repeated, out of order, a
+// ")" inside, signs and hex, so that the appended ")" and the pieces next
+// to it are tried at every length.
+TEST(StatementForms, RangeBoundsAgreesWithTheRuleOnEveryCutOfOddRectangles) {
+  const std::string texts[] = {
+      "H300I20J100K40", "H1I2J3K4)", "K4J3I2H1", "HH1I2J3K4",    "H1I2J3K4K5", "H-1I+2J$AK0x10",
+      "H1)I2J3K4",      "I6J7K8",    "H1I2J3",   "H 1I 2J 3K 4", ")H1I2J3K4",  "H2147483648I0J0K0",
+  };
+  int parsed = 0;
+  for (const std::string& text : texts) {
+    for (size_t from = 0; from <= text.size(); ++from) {
+      for (size_t n = 0; from + n <= text.size(); ++n) {
+        const Text cut = Text(text).substr(from, n);
+        SCOPED_TRACE(std::string(cut));
+        const std::optional<RangeRect> want = RangeByRule(cut);
+        std::optional<RangeRect> got;
+        try {
+          got = RangeBounds(cut);
+        } catch (const ConversionError&) {
+        }
+        ASSERT_EQ(got.has_value(), want.has_value());
+        if (!want) continue;
+        ++parsed;
+        EXPECT_EQ(got->left, want->left);
+        EXPECT_EQ(got->top, want->top);
+        EXPECT_EQ(got->right, want->right);
+        EXPECT_EQ(got->bottom, want->bottom);
+      }
+    }
+  }
+  EXPECT_GT(parsed, 0) << "the table must hold rectangles that parse";
 }
 
 // The lint's verdict against the runner on the same line: a line the lint
