@@ -149,7 +149,7 @@ size_t ScriptPackage::FindSlot(std::string_view trimmed, uint32_t hash) const {
     const IndexSlot& s = index_[slot];
     if (s.line < 0) return slot;
     if (s.hash == hash && s.length == trimmed.size() &&
-        std::memcmp(text_.data() + s.offset, trimmed.data(), trimmed.size()) == 0)
+        SameBytes(text_.data() + s.offset, trimmed.data(), trimmed.size()))
       return slot;
   }
 }

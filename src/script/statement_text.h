@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -34,12 +35,34 @@ inline Text Trimmed(Text s) {
   return s.substr(b, e - b);
 }
 
+// memcmp(a, b, n) == 0 in overlapping words, without a call: the lint
+// and the section index compare every line of a script with a keyword or
+// a line of a few dozen bytes, and the call was 7% of a 200 MB check.
+inline bool SameBytes(const char* a, const char* b, size_t n) {
+  const auto word = [](const char* p, auto w) {
+    std::memcpy(&w, p, sizeof w);  // one unaligned load
+    return w;
+  };
+  if (n < 8) {
+    if (n >= 4)
+      return word(a, uint32_t{}) == word(b, uint32_t{}) && word(a + n - 4, uint32_t{}) == word(b + n - 4, uint32_t{});
+    for (size_t i = 0; i < n; ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+  for (size_t i = 0; i + 8 < n; i += 8) {
+    if (word(a + i, uint64_t{}) != word(b + i, uint64_t{})) return false;
+  }
+  return word(a + n - 8, uint64_t{}) == word(b + n - 8, uint64_t{});
+}
+
 // Keyword tests.
 inline bool PrefixTest(Text line, Text keyword) {
   if (line.size() < keyword.size()) return false;
   // The first two bytes decide most tests; they are compared before the rest.
   if (keyword.size() >= 2 && (line[0] != keyword[0] || line[1] != keyword[1])) return false;
-  return line.compare(0, keyword.size(), keyword) == 0;
+  return SameBytes(line.data(), keyword.data(), keyword.size());
 }
 inline bool EqualityTest(Text line, Text keyword) { return line == keyword; }
 inline bool ContainsTest(Text line, Text keyword) { return PositionOf(line, keyword) != 0; }

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <string>
 
 #include "script/script_errors.h"
 
@@ -25,6 +26,32 @@ TEST(TextPrimitives, PositionsAndSub) {
   EXPECT_EQ(Substring("abcdef", 5, 100), "ef");
   EXPECT_EQ(Trimmed("\t \x01 x y \r\n"), "x y");
   EXPECT_EQ(Trimmed("   "), "");
+}
+
+// The word-wise comparison against memcmp at every length up to 40 (the
+// short, the 4..7 and the overlapping eight-byte tails) with one byte
+// changed at every position, each from the start of a buffer and one byte in.
+TEST(TextPrimitives, SameBytesAgreesWithMemcmpAtEveryLengthAndDifference) {
+  char a[48], b[48];
+  for (size_t i = 0; i < sizeof a; ++i) a[i] = static_cast<char>(0x80 + i * 37);
+  for (size_t shift = 0; shift < 2; ++shift) {
+    for (size_t n = 0; n + shift <= 40; ++n) {
+      std::memcpy(b, a, sizeof a);
+      SCOPED_TRACE("length " + std::to_string(n) + ", shift " + std::to_string(shift));
+      EXPECT_TRUE(SameBytes(a + shift, b + shift, n));
+      for (size_t at = 0; at < n; ++at) {
+        for (const char flip : {'\x01', '\x80'}) {
+          b[shift + at] = static_cast<char>(a[shift + at] ^ flip);
+          EXPECT_FALSE(SameBytes(a + shift, b + shift, n)) << "byte " << at;
+          b[shift + at] = a[shift + at];
+        }
+      }
+      if (n > 0) {
+        b[shift + n] = static_cast<char>(~a[shift + n]);  // past the end: not compared
+        EXPECT_TRUE(SameBytes(a + shift, b + shift, n));
+      }
+    }
+  }
 }
 
 TEST(TextPrimitives, KeywordTests) {
