@@ -220,6 +220,50 @@ TEST(NumberConversion, TextToInteger) {
   }
 }
 
+// Every cut of digit runs around the nine-digit shortcut: all digits of
+// any length against their value, in range or not, at both widths; a cut
+// with a sign, a blank or a hex mark is read by the full rules (the table
+// above), which the shortcut must leave them to.
+TEST(NumberConversion, DigitRunsOfEveryLengthReadAsTheirValue) {
+  const std::string texts[] = {"0123456789012", "2147483647", "2147483648", "9999999999", "00000000000x1",
+                               " 12345678",     "+12345678",  "-123456789", "1234567 8",  "$12345678"};
+  for (const std::string& text : texts) {
+    for (size_t from = 0; from < text.size(); ++from) {
+      for (size_t n = 1; from + n <= text.size(); ++n) {
+        const std::string cut = text.substr(from, n);
+        SCOPED_TRACE(cut);
+        const bool digits = cut.find_first_not_of("0123456789") == std::string::npos;
+        int32_t v32 = -7;
+        int64_t v64 = -7;
+        const bool ok32 = TryTextToInteger(cut, v32), ok64 = TryTextToInteger64(cut, v64);
+        if (!digits) {
+          // Only the full rules read these: each width agrees with the other where both fit.
+          if (ok32 && ok64) {
+            EXPECT_EQ(v32, v64);
+          }
+          continue;
+        }
+        const long long value = std::stoll(cut);
+        EXPECT_EQ(ok32, value <= INT32_MAX);
+        if (ok32) {
+          EXPECT_EQ(v32, value);
+        }
+        EXPECT_TRUE(ok64);
+        EXPECT_EQ(v64, value);
+      }
+    }
+  }
+  int32_t v = 0;
+  EXPECT_TRUE(TryTextToInteger("-123456789", v));
+  EXPECT_EQ(v, -123456789);
+  EXPECT_TRUE(TryTextToInteger("$12345678", v));
+  EXPECT_EQ(v, 0x12345678);
+  EXPECT_TRUE(TryTextToInteger(" 12345678", v));
+  EXPECT_EQ(v, 12345678);
+  EXPECT_FALSE(TryTextToInteger("1234567 8", v));
+  EXPECT_FALSE(TryTextToInteger("12345678 ", v));
+}
+
 TEST(NumberConversion, TextToInteger64) {
   EXPECT_EQ(TextToInteger64("3000000000"), 3000000000LL);
   EXPECT_EQ(TextToInteger64("-9223372036854775808"), INT64_MIN);
