@@ -82,6 +82,9 @@ bool FindColourOnScreen(Platform& platform, int32_t left, int32_t top, int32_t r
   uint32_t target;
   // A text that no pixel value produces matches nothing.
   if (step < 1 || left >= right || top >= bottom || !ColourValueOfText(colour, target)) return false;
+  // A screen pixel reads as 24 bits or as CLR_INVALID: a wider value matches
+  // no point, and is answered without reading the screen.
+  if (target > 0xFFFFFF && target != win::kClrInvalid) return false;
   const ScreenRect bounds = platform.ScreenBounds();
   // The captured part: the rectangle clipped to the screen.
   const int64_t capLeft = std::max<int64_t>(left, bounds.left), capRight = std::min<int64_t>(right, bounds.right);
@@ -130,8 +133,6 @@ bool FindColourOnScreen(Platform& platform, int32_t left, int32_t top, int32_t r
     }
     return false;
   }
-  // A screen pixel has 24 bits: a wider readable value matches none.
-  if (target > 0xFFFFFF) return false;
   // The screen holds 0x00RRGGBB, COLORREF is 0x00BBGGRR: swap the target
   // once instead of every pixel, and ignore the top byte the screen leaves.
   const uint32_t want = ((target & 0xFF) << 16) | (target & 0xFF00) | ((target >> 16) & 0xFF);
