@@ -13,10 +13,6 @@ namespace {
 
 using Marks = std::vector<int>;
 
-std::string PackagedRunner(const std::vector<std::string>& lines) {
-  return std::string(1024, 'M') + BuildPackageTrailer(JoinLines(lines));
-}
-
 class HostTest : public ::testing::Test {
  protected:
   SimDesktop desk;

@@ -10,12 +10,6 @@
 namespace tamblo {
 namespace {
 
-ScriptPackage Package(const std::vector<std::string>& lines) {
-  ScriptPackage p;
-  p.SetText(JoinLines(lines));
-  return p;
-}
-
 TEST(RateSafety, Lines) {
   struct Case {
     std::vector<std::string> lines;
@@ -33,7 +27,7 @@ TEST(RateSafety, Lines) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(JoinLines(c.lines));
-    EXPECT_EQ(RateSafety(Package(c.lines)), c.safe ? kSafeRow : kUnsafeRow);
+    EXPECT_EQ(RateSafety(PackageOf(c.lines)), c.safe ? kSafeRow : kUnsafeRow);
   }
   EXPECT_EQ(kUnsafeRow.substr(0, 32), "安全状况：该Tamblo中含不安全语句");
 }
@@ -73,7 +67,7 @@ TEST(RateSafety, EveryLineTheRunnerRunsAsShutdownRestartOrDeletionIsUnsafe) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     EXPECT_EQ(LineIsUnsafe(c.line), c.unsafe);
-    EXPECT_EQ(RateSafety(Package({"[F5]<F6>", "n", "x", c.line, "结束"})), c.unsafe ? kUnsafeRow : kSafeRow);
+    EXPECT_EQ(RateSafety(PackageOf({"[F5]<F6>", "n", "x", c.line, "结束"})), c.unsafe ? kUnsafeRow : kSafeRow);
     SimDesktop desk;
     desk.AddFile("C:\\a.txt");
     desk.AddFile("C:\\w\\b.txt");
@@ -136,9 +130,9 @@ TEST(RateSafety, FastRatingAgreesWithTheRuleOnEveryCutOfOddLines) {
 
 TEST(InformationDialog, RowsColoursAndTexts) {
   InformationDialogContents c =
-      BuildInformationDialog(Package({"[CTRL+F5]<CTRL+F6>", "演示", "30951486270938154260973186{第一}",
-                                      "删除文件[C:\\x]", "结束", "30951486270938154260973187{用法一}",
-                                      "30951486270938154260973186{第二}x", "30951486270938154260973187{用法二}"}));
+      BuildInformationDialog(PackageOf({"[CTRL+F5]<CTRL+F6>", "演示", "30951486270938154260973186{第一}",
+                                        "删除文件[C:\\x]", "结束", "30951486270938154260973187{用法一}",
+                                        "30951486270938154260973186{第二}x", "30951486270938154260973187{用法二}"}));
   ASSERT_EQ(c.rows.size(), 7u);
   EXPECT_EQ(c.rows[0], "Tamblo名：演示");
   EXPECT_EQ(c.rows[1], "启动热键：CTRL+F5");
@@ -157,7 +151,7 @@ TEST(InformationDialog, RowsColoursAndTexts) {
 }
 
 TEST(InformationDialog, EmptyPackageAndEmptyUsage) {
-  InformationDialogContents c = BuildInformationDialog(Package({}));
+  InformationDialogContents c = BuildInformationDialog(PackageOf({}));
   EXPECT_EQ(c.rows[0], "Tamblo名：");
   EXPECT_EQ(c.rows[1], "启动热键：");
   EXPECT_EQ(c.rows[3], "脚本行数：0");
@@ -166,7 +160,7 @@ TEST(InformationDialog, EmptyPackageAndEmptyUsage) {
   EXPECT_FALSE(c.showUsagePanel);
   EXPECT_EQ(c.outerHeight, 168);
   // Empty braces still give "使用说明：", and the panel stays.
-  c = BuildInformationDialog(Package({"h", "n", "30951486270938154260973187{}"}));
+  c = BuildInformationDialog(PackageOf({"h", "n", "30951486270938154260973187{}"}));
   EXPECT_EQ(c.usageText, "使用说明：");
   EXPECT_TRUE(c.showUsagePanel);
 }
@@ -174,8 +168,7 @@ TEST(InformationDialog, EmptyPackageAndEmptyUsage) {
 TEST(InformationDialog, TrayClickOpensOneDialogAtATime) {
   SimDesktop desk;
   desk.SetInformationDialogOpenMs(3000);
-  SimSession session(
-      desk, std::string(64, 'M') + BuildPackageTrailer(JoinLines({"[CTRL+F5]<无>", "demo", "a", Mark(1), "结束"})));
+  SimSession session(desk, PackagedRunner({"[CTRL+F5]<无>", "demo", "a", Mark(1), "结束"}));
   Host& host = session.GetHost();
   ASSERT_TRUE(session.Start());
   desk.ScheduleTrayClick(1000);

@@ -11,12 +11,6 @@
 namespace tamblo {
 namespace {
 
-ScriptPackage Package(const std::vector<std::string>& lines) {
-  ScriptPackage p;
-  p.SetText(JoinLines(lines));
-  return p;
-}
-
 TEST(Reach, PathForms) {
   struct Case {
     const char* path;
@@ -54,7 +48,7 @@ TEST(Reach, ListsEveryOutsideReachingLineOfTheSections) {
     lines.emplace_back(inert);
   lines.emplace_back("结束");
   lines.emplace_back("删除文件[C:\\不在任何段里.txt]");  // after the end line: never runs
-  const std::vector<ReachLine> reach = ListReach(Package(lines));
+  const std::vector<ReachLine> reach = ListReach(PackageOf(lines));
   ASSERT_EQ(reach.size(), expected.size());
   for (size_t i = 0; i < reach.size(); ++i) {
     SCOPED_TRACE(lines[static_cast<size_t>(expected[i].first)]);
@@ -68,8 +62,8 @@ TEST(Reach, ListsEveryOutsideReachingLineOfTheSections) {
 
 TEST(Reach, WordsSayTheWildcardTheEveryDriveFormAndTheFirstLine) {
   const std::vector<ReachLine> reach =
-      ListReach(Package({"[F5]<F6>", "主", "删除文件[?:\\日志\\*.log]", "删除文件：[C:\\w\\*]", "删除文件[旧.txt]",
-                         "删除文件[?:\\日志\\a.log]", "结束"}));
+      ListReach(PackageOf({"[F5]<F6>", "主", "删除文件[?:\\日志\\*.log]", "删除文件：[C:\\w\\*]", "删除文件[旧.txt]",
+                           "删除文件[?:\\日志\\a.log]", "结束"}));
   ASSERT_EQ(reach.size(), 4u);
   EXPECT_TRUE(reach[0].firstLine);
   EXPECT_NE(reach[0].words.find("?: 和通配符一起用时什么也不删"), std::string::npos);
@@ -98,7 +92,7 @@ TEST(Reach, CheckWarnsForRelativeAndWildcardDeletions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     std::vector<std::string> codes;
-    for (const Finding& f : CheckPackage(Package({"[F5]<F6>", "主", "首行", c.line, "结束"}))) {
+    for (const Finding& f : CheckPackage(PackageOf({"[F5]<F6>", "主", "首行", c.line, "结束"}))) {
       if (f.code == "T091" || f.code == "T092") {
         EXPECT_EQ(f.line, 3);
         EXPECT_EQ(f.level, Level::Warning);

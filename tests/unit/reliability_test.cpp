@@ -26,7 +26,7 @@ class Reliability : public ::testing::Test {
   void Start(const std::vector<std::string>& lines) {
     D().SetScreenSize(200, 150);
     D().SetLocalStart(2026, 12, 20, 8, 0, 0);
-    session = std::make_unique<SimSession>(D(), std::string(64, 'M') + BuildPackageTrailer(JoinLines(lines)));
+    session = std::make_unique<SimSession>(D(), PackagedRunner(lines));
     host = &session->GetHost();
     ASSERT_TRUE(session->Start());
   }

@@ -21,6 +21,19 @@ inline std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The lines as the package text a runner holds (no trailer).
+inline ScriptPackage PackageOf(const std::vector<std::string>& lines) {
+  ScriptPackage p;
+  p.SetText(JoinLines(lines));
+  return p;
+}
+
+// The bytes of a packaged program: a stand-in for the runner's code, then
+// the lines and their trailer.
+inline std::string PackagedRunner(const std::vector<std::string>& lines) {
+  return std::string(64, 'M') + BuildPackageTrailer(JoinLines(lines));
+}
+
 // 鼠标移至[X<n>Y0]: a line that leaves the mark n in the cursor log.
 inline std::string Mark(int n) { return "鼠标移至[X" + std::to_string(n) + "Y0]"; }
 

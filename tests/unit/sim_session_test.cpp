@@ -9,10 +9,6 @@
 namespace tamblo {
 namespace {
 
-std::string Runner(const std::vector<std::string>& lines) {
-  return std::string(64, 'M') + BuildPackageTrailer(JoinLines(lines));
-}
-
 std::vector<uint64_t> MarkTimes(const SimDesktop& desk) {
   std::vector<uint64_t> out;
   for (const SimCall& call : desk.Log()) {
@@ -37,7 +33,7 @@ TEST(SimSession, StartsAsAUserWouldAndEndsAtTheTimeLimit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     SimDesktop desk;
-    SimSession session(desk, Runner({c.header, "demo", "x", Mark(1), "结束"}));
+    SimSession session(desk, PackagedRunner({c.header, "demo", "x", Mark(1), "结束"}));
     SimScenario scenario;
     scenario.startAsAUserWould = true;
     scenario.timeLimitMs = 3000;
@@ -59,7 +55,7 @@ TEST(SimSession, StartsAsAUserWouldAndEndsAtTheTimeLimit) {
 // Without startAsAUserWould only the scenario's own events start a run.
 TEST(SimSession, EventsArriveAtTheirTimes) {
   SimDesktop desk;
-  SimSession session(desk, Runner({"[CTRL+F5]<无>", "demo", "x", Mark(1), "结束"}));
+  SimSession session(desk, PackagedRunner({"[CTRL+F5]<无>", "demo", "x", Mark(1), "结束"}));
   SimScenario scenario;
   scenario.hotkeys = {{700, win::kModControl, 116}, {1900, win::kModControl, 116}};
   scenario.menuItems = {{2500, kMenuItemQuit}};
@@ -95,7 +91,7 @@ TEST(SimSession, EachBoundEndsTheRun) {
     std::vector<std::string> lines = {"[自启动]<无>", "demo"};
     lines.insert(lines.end(), c.body.begin(), c.body.end());
     lines.push_back("结束");
-    SimSession session(desk, Runner(lines));
+    SimSession session(desk, PackagedRunner(lines));
     SimScenario scenario;
     scenario.timeLimitMs = 2000;
     scenario.stepLimit = c.stepLimit;
@@ -124,7 +120,7 @@ TEST(SimSession, EachBoundEndsTheRun) {
 // run the same way, and the first reason given is the one reported.
 TEST(SimSession, StopForTheCallersOwnReason) {
   SimDesktop desk;
-  SimSession session(desk, Runner({"[自启动]<无>", "demo", "：a", Mark(1), "跳到语句[1]", "结束"}));
+  SimSession session(desk, PackagedRunner({"[自启动]<无>", "demo", "：a", Mark(1), "跳到语句[1]", "结束"}));
   int marks = 0;
   desk.SetLogSink([&](const SimCall& call) {
     if (call.name == "SetCursorPos" && ++marks == 3) session.Stop(SimLimit::Stopped);
@@ -140,7 +136,7 @@ TEST(SimSession, StopForTheCallersOwnReason) {
 TEST(SimSession, RefusedTrayIconEndsAtStartUp) {
   SimDesktop desk;
   desk.RefuseTrayIcon(true);
-  SimSession session(desk, Runner({"[自启动]<无>", "demo", Mark(1), "结束"}));
+  SimSession session(desk, PackagedRunner({"[自启动]<无>", "demo", Mark(1), "结束"}));
   const SimResult result = session.Run(SimScenario{});
   EXPECT_FALSE(result.created);
   EXPECT_EQ(result.stoppedAt, 0u);
