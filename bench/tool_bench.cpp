@@ -34,6 +34,7 @@ double Now() {
 struct Measured {
   int status;
   double seconds;
+  double cpuSeconds;  // user and system time of the child, over all its threads
   long peakKb;
   uint64_t stdoutLines;
 };
@@ -70,7 +71,11 @@ Measured Run(std::vector<std::string> args, bool countLines, const std::string& 
   int status = 0;
   rusage usage{};
   wait4(child, &status, 0, &usage);
-  Measured m{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Now() - start, usage.ru_maxrss, lines};
+  const auto cpu = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  Measured m{WIFEXITED(status) ? WEXITSTATUS(status) : -1, Now() - start, cpu(usage.ru_utime) + cpu(usage.ru_stime),
+             usage.ru_maxrss, lines};
   if (m.status != 0) {
     if (FILE* f = fopen(errPath.c_str(), "r")) {
       char line[512];
@@ -168,9 +173,12 @@ int main(int argc, char** argv) {
   const Measured bare = best([&] { return Run({selfPath, "--bare", script}, false, err); });
   const Measured check = best([&] { return Run({tool, "check", "--quiet", script}, false, err); });
   const Measured pack = best([&] { return Run({tool, "pack", runner, script, "-o", out, "--force"}, false, err); });
-  printf("bare read and split: %.3f s, peak %ld KB\n", bare.seconds, bare.peakKb);
-  printf("check: exit %d, %.3f s, peak %ld KB\n", check.status, check.seconds, check.peakKb);
-  printf("pack:  exit %d, %.3f s, peak %ld KB\n", pack.status, pack.seconds, pack.peakKb);
+  // The lint runs on up to four threads: the processor time is shown beside the wall time.
+  printf("bare read and split: %.3f s (processor %.3f s), peak %ld KB\n", bare.seconds, bare.cpuSeconds, bare.peakKb);
+  printf("check: exit %d, %.3f s (processor %.3f s), peak %ld KB\n", check.status, check.seconds, check.cpuSeconds,
+         check.peakKb);
+  printf("pack:  exit %d, %.3f s (processor %.3f s), peak %ld KB\n", pack.status, pack.seconds, pack.cpuSeconds,
+         pack.peakKb);
   unlink(out.c_str());
   unlink(script.c_str());
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #include "actions/display_statements.h"
 #include "actions/input_statements.h"
@@ -15,6 +16,7 @@
 #include "script/script_errors.h"
 #include "script/statement_text.h"
 #include "sysops/windows_processes.h"
+#include "tool_platform.h"
 #include "ui/information_dialog.h"
 
 namespace tamblo {
@@ -100,24 +102,33 @@ class Checker {
  public:
   explicit Checker(const ScriptPackage& pkg) : pkg_(pkg) {}
 
-  std::vector<Finding> Run() {
+  // The header's findings, and T003 when `sections` has no main section.
+  void CheckHeaderAndMain(const std::vector<SectionSpan>& sections) {
     CheckHeader();
-    const std::vector<SectionSpan> sections = ListSections(pkg_);
     if (sections.empty() || sections[0].name != std::string(pkg_.PackageName())) {
       Add(1, Level::Error, "T003",
           "没有主脚本：找不到名为" + Quote(pkg_.PackageName()) +
               "（第 2 行）的段，或它后面没有“结束”行；启动热键按下后什么也不运行");
     }
-    for (const SectionSpan& s : sections) {
+  }
+
+  // The sections [first, last) of `sections`, in that order.
+  void CheckSections(const std::vector<SectionSpan>& sections, size_t first, size_t last) {
+    for (size_t k = first; k < last; ++k) {
+      const SectionSpan& s = sections[k];
       // Only the main section's own run restarts on 运行脚本[]; it is the
       // first section the runner finds, by line 1 itself.
-      inMain_ = &s == &sections[0] && s.nameLine == 1;
+      inMain_ = k == 0 && s.nameLine == 1;
       CheckSection(s);
     }
-    // One walk for the two checks of every line; the findings of a line
-    // keep their order (the long line's before its safety rating).
+  }
+
+  // The two checks of every line of [first, last), in one walk; the
+  // findings of a line keep their order (the long line's before its safety
+  // rating). True when one of the lines is unsafe.
+  bool CheckLines(int first, int last) {
     bool unsafe = false;
-    for (int i = 0; i < pkg_.Count(); ++i) {
+    for (int i = first; i < last; ++i) {
       if (pkg_.RawLineLength(i) > kMaxLineBytes)
         Add(i, Level::Warning, "T058", "这一行超过 4096 字节，运行时只读前 4096 字节");
       if (LineIsUnsafe(pkg_.Line(i))) {
@@ -125,11 +136,13 @@ class Checker {
         Add(i, Level::Info, "T090", "安全评级：这一行使信息窗口显示“不安全”（关闭/重启计算机或删除文件）");
       }
     }
-    if (!unsafe) Add(0, Level::Info, "T090", "安全评级：脚本语句安全");
-    std::stable_sort(findings_.begin(), findings_.end(),
-                     [](const Finding& a, const Finding& b) { return a.line < b.line; });
-    return findings_;
+    return unsafe;
   }
+
+  // The rating of a package none of whose lines is unsafe.
+  static Finding SafeRating() { return {0, Level::Info, "T090", "安全评级：脚本语句安全"}; }
+
+  std::vector<Finding> TakeFindings() { return std::exchange(findings_, {}); }
 
  private:
   void Add(int line, Level level, const char* code, std::string message) {
@@ -660,6 +673,68 @@ std::vector<SectionSpan> ListSections(const ScriptPackage& package) {
   return out;
 }
 
-std::vector<Finding> CheckPackage(const ScriptPackage& package) { return Checker(package).Run(); }
+std::vector<Finding> CheckPackage(const ScriptPackage& package, int parts) {
+  Checker head(package);
+  const std::vector<SectionSpan> sections = ListSections(package);
+  head.CheckHeaderAndMain(sections);
+  // Each part takes a run of sections of about equal lines and an equal run
+  // of the package lines. The findings are joined in part order, the
+  // sections' before the lines', which is the order of one walk of all
+  // sections and then all lines: the sorted result is the same for any
+  // number of parts.
+  parts = std::max(1, std::min<int>(parts, package.Count()));
+  size_t sectionLines = 0;
+  for (const SectionSpan& s : sections) sectionLines += static_cast<size_t>(s.endLine - s.nameLine + 1);
+  std::vector<size_t> sectionCut{0};
+  size_t seen = 0;
+  for (size_t k = 0; k < sections.size() && sectionCut.size() < static_cast<size_t>(parts); ++k) {
+    seen += static_cast<size_t>(sections[k].endLine - sections[k].nameLine + 1);
+    if (seen * static_cast<size_t>(parts) >= sectionLines * sectionCut.size()) sectionCut.push_back(k + 1);
+  }
+  while (sectionCut.size() <= static_cast<size_t>(parts)) sectionCut.push_back(sections.size());
+  struct Part {
+    std::vector<Finding> sectionFindings, lineFindings;
+    bool unsafe = false;
+  };
+  std::vector<Part> done(static_cast<size_t>(parts));
+  const auto lineCut = [&](int k) { return static_cast<int>(int64_t{package.Count()} * k / parts); };
+  const auto run = [&](int k) {
+    Checker c(package);
+    c.CheckSections(sections, sectionCut[static_cast<size_t>(k)], sectionCut[static_cast<size_t>(k) + 1]);
+    Part& part = done[static_cast<size_t>(k)];
+    part.sectionFindings = c.TakeFindings();
+    part.unsafe = c.CheckLines(lineCut(k), lineCut(k + 1));
+    part.lineFindings = c.TakeFindings();
+  };
+  if (parts == 1) {
+    run(0);
+  } else {
+    RunJobs(parts, run);
+  }
+  std::vector<Finding> findings = head.TakeFindings();
+  bool unsafe = false;
+  for (Part& p : done) {
+    findings.insert(findings.end(), std::make_move_iterator(p.sectionFindings.begin()),
+                    std::make_move_iterator(p.sectionFindings.end()));
+  }
+  for (Part& p : done) {
+    findings.insert(findings.end(), std::make_move_iterator(p.lineFindings.begin()),
+                    std::make_move_iterator(p.lineFindings.end()));
+    unsafe = unsafe || p.unsafe;
+  }
+  if (!unsafe) findings.push_back(Checker::SafeRating());
+  std::stable_sort(findings.begin(), findings.end(),
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
+  return findings;
+}
+
+std::vector<Finding> CheckPackage(const ScriptPackage& package) {
+  // Below some hundred thousand lines a check takes milliseconds, and
+  // threads would only add their start-up. A 200 MB script (11 million
+  // lines) spends most of its check here: a part per processor, at most 4.
+  constexpr int kLinesPerPart = 100000;
+  const int parts = std::min({ProcessorCount(), 4, std::max(1, package.Count() / kLinesPerPart)});
+  return CheckPackage(package, parts);
+}
 
 }  // namespace tamblo

@@ -18,7 +18,11 @@ struct Finding {
   std::string message;  // code page 936 text (it quotes the script)
 };
 
+// The findings in line order; a line's findings in the order the checks
+// run. Large packages are checked in parts on several threads; the second
+// form sets the number of parts (at least 1), with the same result for any.
 std::vector<Finding> CheckPackage(const ScriptPackage& package);
+std::vector<Finding> CheckPackage(const ScriptPackage& package, int parts);
 
 // The sections of a package as the runner finds them: name, package line of
 // the name, first and last package line of the list.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -47,6 +48,21 @@ class OutputFile {
 // Makes the terminal show the UTF-8 the tools write (a Windows console
 // otherwise reads it in its own code page); put back at exit.
 void PrepareTerminal();
+
+// The processors this process may run on at once; at least 1.
+int ProcessorCount();
+
+// Runs job(0) .. job(n - 1) at once, job(0) on the calling thread and each
+// other on a thread of its own, and returns when every one has ended. A job
+// that cannot get a thread runs on the caller's after job(0). When jobs
+// throw, the exception of the lowest index is rethrown, after all ended.
+// (run_jobs.cpp, on the two calls below.)
+void RunJobs(int n, const std::function<void(int)>& job);
+
+// A thread running run(arg), or 0 when none could be started; JoinThread
+// waits for it to end and lets it go.
+intptr_t StartThread(void (*run)(void*), void* arg);
+void JoinThread(intptr_t thread);
 
 // Milliseconds of a clock that only goes forward, for real-time limits.
 uint64_t MonotonicMs();

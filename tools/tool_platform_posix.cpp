@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -5,6 +6,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <iconv.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -70,6 +73,42 @@ struct SignalBlock {
 // with exit status 1 and a message, like a full disk, not kill it by SIGPIPE
 // with status 141: the write then fails with EPIPE and the command says so.
 void PrepareTerminal() { signal(SIGPIPE, SIG_IGN); }
+
+int ProcessorCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  const long online = sysconf(_SC_NPROCESSORS_ONLN);
+  return online > 0 ? static_cast<int>(online) : 1;
+}
+
+namespace {
+
+struct ThreadStart {
+  void (*run)(void*);
+  void* arg;
+};
+
+void* StartRoutine(void* start) {
+  const ThreadStart s = *static_cast<ThreadStart*>(start);
+  delete static_cast<ThreadStart*>(start);
+  s.run(s.arg);
+  return nullptr;
+}
+
+}  // namespace
+
+intptr_t StartThread(void (*run)(void*), void* arg) {
+  auto* start = new ThreadStart{run, arg};
+  pthread_t thread;
+  if (pthread_create(&thread, nullptr, StartRoutine, start) != 0) {
+    delete start;
+    return 0;
+  }
+  static_assert(sizeof(pthread_t) <= sizeof(intptr_t));
+  return static_cast<intptr_t>(thread);
+}
+
+void JoinThread(intptr_t thread) { pthread_join(static_cast<pthread_t>(thread), nullptr); }
 
 uint64_t MonotonicMs() {
   timespec ts;

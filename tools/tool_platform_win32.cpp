@@ -43,6 +43,47 @@ std::string ErrorText(int error) { return LastErrorText(static_cast<DWORD>(error
 
 uint64_t MonotonicMs() { return GetTickCount64(); }
 
+int ProcessorCount() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+    return __builtin_popcountll(static_cast<unsigned long long>(process));
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return std::max<int>(1, static_cast<int>(info.dwNumberOfProcessors));
+}
+
+namespace {
+
+struct ThreadStart {
+  void (*run)(void*);
+  void* arg;
+};
+
+DWORD WINAPI StartRoutine(LPVOID start) {
+  const ThreadStart s = *static_cast<ThreadStart*>(start);
+  delete static_cast<ThreadStart*>(start);
+  s.run(s.arg);
+  return 0;
+}
+
+}  // namespace
+
+intptr_t StartThread(void (*run)(void*), void* arg) {
+  auto* start = new ThreadStart{run, arg};
+  const HANDLE thread = CreateThread(nullptr, 0, StartRoutine, start, 0, nullptr);
+  if (thread == nullptr) {
+    delete start;
+    return 0;
+  }
+  return reinterpret_cast<intptr_t>(thread);
+}
+
+void JoinThread(intptr_t thread) {
+  const auto handle = reinterpret_cast<HANDLE>(thread);
+  WaitForSingleObject(handle, INFINITE);
+  CloseHandle(handle);
+}
+
 void PrepareTerminal() {
   static UINT previous = GetConsoleOutputCP();
   if (previous == 0 || previous == CP_UTF8) return;

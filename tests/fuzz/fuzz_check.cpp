@@ -15,4 +15,12 @@ void FuzzOne(const std::string& bytes) {
   for (const auto& f : findings) {
     if (f.line < 0 || f.line > std::max(pkg.Count(), 2)) abort();
   }
+  // A check in parts on threads finds the same, in the same order.
+  const auto parts = tamblo::CheckPackage(pkg, 3);
+  if (parts.size() != findings.size()) abort();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].line != findings[i].line || parts[i].code != findings[i].code ||
+        parts[i].message != findings[i].message)
+      abort();
+  }
 }

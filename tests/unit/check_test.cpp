@@ -27,53 +27,56 @@ std::vector<std::string> Around(const std::string& statement) {
   return {"[CTRL+F5]<CTRL+F6>", "主", "// 首行", statement, "：L", "结束", "子", "s", "x^L■", "结束"};
 }
 
+// One statement for each trap, and the finding it raises on its line.
+struct TrapCase {
+  const char* statement;
+  const char* code;
+};
+const TrapCase kTraps[] = {
+    {"延迟[5]秒", "T010"},
+    {"延时[2] 秒", "T020"},
+    {"延时[2]秒 ", "T020"},
+    {"延时[1.5]秒", "T021"},
+    {"延时[3000000]秒", "T022"},
+    {"跳到语句[0]", "T030"},
+    {"跳到语句[7]", "T030"},
+    {"跳到语句[4]", "T030"},  // onto the end line (the list has 4 lines)
+    {"跳到语句[x]", "T030"},
+    {"返回脚本第(9)[2]", "T030"},
+    {"返回脚本第(2)[a]", "T031"},
+    {"跳到标签[没有]", "T032"},
+    {"运行脚本[没有]", "T004"},
+    {"运行脚本[ 子]", "T005"},
+    {"运行脚本[ ]", "T005"},  // only blanks: runs nothing, and is not the restart either
+    {"键盘[ESC]单击", "T040"},
+    {"键盘[a]单击", "T040"},
+    {"键盘[anykey]单击", "T040"},  // a key name for 当单击 only: sends key code 0
+    {"键盘[A]", "T042"},
+    {"当单击(ctrl)跳到语句[2]", "T040"},
+    {"当时间(8:30:00)每天等待条件", "T050"},
+    {"当时间星期三(08:30:00)", "T050"},
+    {"当时间(2030-02-30 00:00:00)", "T050"},
+    {"当<符合条件>存在文件(C:\\a)停止运行脚本", "T051"},
+    {"当<符合条件>存在文件(C:\\a)运行脚本[]", "T034"},  // a trigger's action never restarts
+    {"当存在文件(C:\\a)跳到语句[2]", "T052"},
+    {"当<符合条件>点坐标(X1Y1){ff0000}", "T053"},
+    {"当<符合条件>范围(H1I1J5K9){FF00}", "T053"},
+    {"当<符合条件>范围(H5I1J5K9){FF0000}", "T054"},
+    {"范围(H2000I0J3000K5)", "T054"},
+    {"范围(H1I2J3)", "T054"},
+    {"鼠标移至[X100y200]", "T055"},
+    {"鼠标偏移[10]", "T055"},
+    {"释放内存 ", "T056"},
+    {"标题窗口[记事本]隐藏 ", "T056"},
+    {"增大音量[ 快]", "T056"},
+    {"打开文件[C:\\a.LNK]", "T057"},
+    {"延时[1]^x■秒", "T059"},
+    {"溅射信息[欢迎]", "T060"},
+    {"鸣响[500]", "T060"},
+};
+
 TEST(Check, EachTrapInASmallScript) {
-  struct Case {
-    const char* statement;
-    const char* code;
-  } cases[] = {
-      {"延迟[5]秒", "T010"},
-      {"延时[2] 秒", "T020"},
-      {"延时[2]秒 ", "T020"},
-      {"延时[1.5]秒", "T021"},
-      {"延时[3000000]秒", "T022"},
-      {"跳到语句[0]", "T030"},
-      {"跳到语句[7]", "T030"},
-      {"跳到语句[4]", "T030"},  // onto the end line (the list has 4 lines)
-      {"跳到语句[x]", "T030"},
-      {"返回脚本第(9)[2]", "T030"},
-      {"返回脚本第(2)[a]", "T031"},
-      {"跳到标签[没有]", "T032"},
-      {"运行脚本[没有]", "T004"},
-      {"运行脚本[ 子]", "T005"},
-      {"运行脚本[ ]", "T005"},  // only blanks: runs nothing, and is not the restart either
-      {"键盘[ESC]单击", "T040"},
-      {"键盘[a]单击", "T040"},
-      {"键盘[anykey]单击", "T040"},  // a key name for 当单击 only: sends key code 0
-      {"键盘[A]", "T042"},
-      {"当单击(ctrl)跳到语句[2]", "T040"},
-      {"当时间(8:30:00)每天等待条件", "T050"},
-      {"当时间星期三(08:30:00)", "T050"},
-      {"当时间(2030-02-30 00:00:00)", "T050"},
-      {"当<符合条件>存在文件(C:\\a)停止运行脚本", "T051"},
-      {"当<符合条件>存在文件(C:\\a)运行脚本[]", "T034"},  // a trigger's action never restarts
-      {"当存在文件(C:\\a)跳到语句[2]", "T052"},
-      {"当<符合条件>点坐标(X1Y1){ff0000}", "T053"},
-      {"当<符合条件>范围(H1I1J5K9){FF00}", "T053"},
-      {"当<符合条件>范围(H5I1J5K9){FF0000}", "T054"},
-      {"范围(H2000I0J3000K5)", "T054"},
-      {"范围(H1I2J3)", "T054"},
-      {"鼠标移至[X100y200]", "T055"},
-      {"鼠标偏移[10]", "T055"},
-      {"释放内存 ", "T056"},
-      {"标题窗口[记事本]隐藏 ", "T056"},
-      {"增大音量[ 快]", "T056"},
-      {"打开文件[C:\\a.LNK]", "T057"},
-      {"延时[1]^x■秒", "T059"},
-      {"溅射信息[欢迎]", "T060"},
-      {"鸣响[500]", "T060"},
-  };
-  for (const Case& c : cases) {
+  for (const TrapCase& c : kTraps) {
     SCOPED_TRACE(c.statement);
     const std::vector<std::string> codes = Codes(Around(c.statement));
     EXPECT_NE(std::find(codes.begin(), codes.end(), std::string(c.code) + "@4"), codes.end())
@@ -238,6 +241,46 @@ TEST(Check, LongLinesAndTheSafetyRating) {
       Codes({"[F5]<F6>", "主", "x", "//" + std::string(5000, 'a'), "删除文件[C:\\a]", "结束"}, true);
   EXPECT_NE(std::find(codes.begin(), codes.end(), "T058@4"), codes.end());
   EXPECT_NE(std::find(codes.begin(), codes.end(), "T090@5"), codes.end());
+}
+
+// A large package is checked in parts on several threads; any number of
+// parts gives the findings of one walk, in the same order. The package
+// puts every trap in a section of its own, with sections that share a
+// name, lines between sections, long and unsafe lines, presses left down
+// and a last section without its end line.
+TEST(Check, PartsGiveTheFindingsOfOneWalk) {
+  std::vector<std::string> lines = {"[F5]<F6>", "主", "x", "运行脚本[段0]", "运行脚本[]", "结束"};
+  int n = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (const TrapCase& c : kTraps) {
+      const std::string name = "段" + std::to_string(n++ % 50);  // repeats: a later section of a name is no section
+      lines.insert(lines.end(),
+                   {name, "// 首行", c.statement, "键盘[SHIFT]按下", "运行脚本[]", "删除文件[*.TXT]", "：L", "结束"});
+      if (n % 7 == 0) lines.insert(lines.end(), {"删除文件[C:\\a]", "//" + std::string(5000, 'b')});
+    }
+  }
+  lines.insert(lines.end(), {"尾", "x", "关闭计算机"});
+  const ScriptPackage pkg = Package(lines);
+  const auto text = [](const std::vector<Finding>& findings) {
+    std::vector<std::string> out;
+    for (const Finding& f : findings)
+      out.push_back(std::to_string(f.line) + " " + LevelName(f.level) + " " + f.code + " " + f.message);
+    return out;
+  };
+  const std::vector<std::string> one = text(CheckPackage(pkg, 1));
+  ASSERT_GT(one.size(), 3 * std::size(kTraps));
+  for (const int parts : {2, 3, 4, 7, 64, 100000}) {
+    SCOPED_TRACE(parts);
+    EXPECT_EQ(text(CheckPackage(pkg, parts)), one);
+  }
+  // With no unsafe line, one safe rating, at line 0, whatever the parts.
+  const ScriptPackage safe = Package({"[F5]<F6>", "主", "x", "a", "结束", "子", "y", "结束"});
+  for (const int parts : {1, 2, 5, 9}) {
+    SCOPED_TRACE(parts);
+    const std::vector<Finding> findings = CheckPackage(safe, parts);
+    EXPECT_EQ(std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.code == "T090"; }), 1);
+    EXPECT_EQ(text(findings), text(CheckPackage(safe, 1)));
+  }
 }
 
 }  // namespace
