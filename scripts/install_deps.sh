@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the builds and tests need, when it is missing (Debian 12, as root).
 #   install_deps.sh build   compilers, CMake, GoogleTest, Google Benchmark
-#   install_deps.sh wine    mingw-w64, Wine (32-bit), Xvfb, xdotool, ImageMagick, Chinese fonts
+#   install_deps.sh wine    mingw-w64, Wine (32-bit), Xvfb, xdotool, ImageMagick, Chinese fonts,
+#                           the zh_CN locale's source (the tool's Chinese-path test builds it)
 #   install_deps.sh all     both
 set -e
 want=${1:-all}
@@ -26,6 +27,7 @@ if [ "$want" = wine ] || [ "$want" = all ]; then
   have xdpyinfo || packages+=(x11-utils)
   have import || packages+=(imagemagick)
   [ -e /usr/share/fonts/truetype/wqy/wqy-microhei.ttc ] || packages+=(fonts-wqy-microhei)
+  [ -e /usr/share/i18n/locales/zh_CN ] || packages+=(locales)
   [ "$wine_needed" = 1 ] && packages+=(wine wine32:i386 wine64)
 fi
 [ ${#packages[@]} -eq 0 ] && exit 0

@@ -1,8 +1,7 @@
 #include "runner_locator.h"
 
-#include <sys/stat.h>
-
 #include "script_source.h"
+#include "tool_platform.h"
 
 namespace tamblo {
 
@@ -17,8 +16,7 @@ std::string FindRunner(const std::string& toolPath) {
   const std::vector<std::string> candidates = RunnerCandidates(toolPath);
   std::string looked;
   for (const std::string& path : candidates) {
-    struct stat st;
-    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
+    if (IsRegularFile(path)) return path;
     looked += "\n  " + path;
   }
   if (candidates.empty()) throw ToolError(U8(u8"不知道本工具装在哪里；请用 --runner FILE 指定运行程序"));

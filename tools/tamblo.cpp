@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "commands.h"
 #include "help.h"
@@ -50,7 +52,11 @@ int Dispatch(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   tamblo::PrepareTerminal();
-  int status = Dispatch(argc, argv);
+  std::vector<std::string> arguments = tamblo::ToolArguments(argc, argv);
+  std::vector<char*> pointers;
+  for (std::string& a : arguments) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  int status = Dispatch(static_cast<int>(arguments.size()), pointers.data());
   // A full disk or a closed pipe on standard output is a failure of the
   // command, whatever it had to say.
   errno = 0;

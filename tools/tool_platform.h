@@ -7,8 +7,21 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+// Every path and argument the tools handle is UTF-8, on Windows too.
 
 namespace tamblo {
+
+// The arguments of main as UTF-8, argv[0] included: on Windows read again
+// from the wide command line (argv holds the ANSI code page there);
+// elsewhere argv as it is.
+std::vector<std::string> ToolArguments(int argc, char** argv);
+
+// Whether something exists at `path`, and whether it is a regular file
+// (following links).
+bool PathExists(const std::string& path);
+bool IsRegularFile(const std::string& path);
 
 // The most a tool reads of one input: a runner is about 100 KB and a real
 // script some kilobytes, so 256 MiB covers any package with room to spare

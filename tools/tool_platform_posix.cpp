@@ -163,6 +163,18 @@ void FillGbkToUnicode(uint16_t* table) {
   iconv_close(cd);
 }
 
+std::vector<std::string> ToolArguments(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
+
+bool PathExists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::string ReadInputFile(const std::string& path) {
   // Non-blocking, so that opening a FIFO without a writer does not hang
   // before it can be refused.

@@ -1,11 +1,18 @@
 // The tools' operating-system pieces on Windows: the code page 936 table,
 // inputs read with a bound, outputs written through a temporary file.
+// Paths and arguments are UTF-8 inside the tools, as on every system: the
+// file calls here are the wide ones, and the arguments are read again from
+// the wide command line (argv holds them in the ANSI code page, which
+// prints garbled on the UTF-8 terminal and cannot hold every name).
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "encoding.h"
 #include "script_source.h"
@@ -18,19 +25,40 @@ namespace {
 constexpr UINT kGbk = 936;
 
 // The temporary file being written, for the console control handler.
-char gTempPath[MAX_PATH + 64];
+wchar_t gTempPath[MAX_PATH + 64];
 volatile LONG gTempSet = 0;
 
 BOOL WINAPI RemoveTempOnBreak(DWORD) {
-  if (gTempSet) DeleteFileA(gTempPath);
+  if (gTempSet) DeleteFileW(gTempPath);
   return FALSE;  // the default handler ends the process
 }
 
+std::string Utf8Of(const wchar_t* wide, int n) {
+  if (n <= 0) return "";
+  const int k = WideCharToMultiByte(CP_UTF8, 0, wide, n, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(std::max(k, 0)), '\0');
+  if (k > 0) WideCharToMultiByte(CP_UTF8, 0, wide, n, out.data(), k, nullptr, nullptr);
+  return out;
+}
+
+// A UTF-8 path as the wide calls take it. Every path comes from the wide
+// command line or from the tools' own UTF-8 text, so it converts; a byte
+// that is no UTF-8 (none should arrive) becomes U+FFFD and names no file.
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return L"";
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(std::max(n, 0)), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
 std::string LastErrorText(DWORD error) {
-  char buffer[512];
-  const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, buffer,
-                                 sizeof buffer, nullptr);
-  std::string text(buffer, n);
+  // The wide message: the narrow one is in the ANSI code page, garbled on
+  // the UTF-8 terminal.
+  wchar_t buffer[512];
+  const DWORD n = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, buffer,
+                                 sizeof buffer / sizeof buffer[0], nullptr);
+  std::string text = Utf8Of(buffer, static_cast<int>(n));
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   return U8(u8"系统错误 ") + std::to_string(error) + (text.empty() ? "" : " (" + text + ")");
 }
@@ -108,8 +136,29 @@ void FillGbkToUnicode(uint16_t* table) {
   }
 }
 
+std::vector<std::string> ToolArguments(int argc, char** argv) {
+  int n = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (wide == nullptr || n != argc) {
+    // Never seen; the arguments as they came are better than none.
+    if (wide != nullptr) LocalFree(wide);
+    return std::vector<std::string>(argv, argv + argc);
+  }
+  std::vector<std::string> out;
+  for (int i = 0; i < n; ++i) out.push_back(Utf8Of(wide[i], static_cast<int>(wcslen(wide[i]))));
+  LocalFree(wide);
+  return out;
+}
+
+bool PathExists(const std::string& path) { return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool IsRegularFile(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 std::string ReadInputFile(const std::string& path) {
-  HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  HANDLE h = CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                          FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (h == INVALID_HANDLE_VALUE) throw ToolError(path + U8(u8"：无法打开：") + LastErrorText(GetLastError()));
   BY_HANDLE_FILE_INFORMATION info;
@@ -141,7 +190,7 @@ std::string ReadInputFile(const std::string& path) {
 
 bool SameFile(const std::string& a, const std::string& b) {
   auto identity = [](const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE h = CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     const bool ok = GetFileInformationByHandle(h, &info) != 0;
@@ -156,9 +205,10 @@ bool SameFile(const std::string& a, const std::string& b) {
 OutputFile::OutputFile(const std::string& path, bool executable, bool replace)
     : path_(path), executable_(executable), replace_(replace) {
   if (path.empty() || path.back() == '/' || path.back() == '\\') throw ToolError(path + U8(u8"：不是文件名"));
-  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const std::wstring widePath = Wide(path);
+  const DWORD attributes = GetFileAttributesW(widePath.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
-    HANDLE h = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    HANDLE h = CreateFileW(widePath.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     const bool disk = h != INVALID_HANDLE_VALUE && IsDisk(h);
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
@@ -179,9 +229,10 @@ OutputFile::OutputFile(const std::string& path, bool executable, bool replace)
     snprintf(suffix, sizeof suffix, ".tamblo-%lu-%u", GetCurrentProcessId(),
              static_cast<unsigned>(GetTickCount() + attempt * 7919u));
     const std::string temp = dir + base + suffix;
-    if (temp.size() >= sizeof gTempPath) throw ToolError(path + U8(u8"：文件名太长"));
+    const std::wstring wideTemp = Wide(temp);
+    if (wideTemp.size() >= sizeof gTempPath / sizeof gTempPath[0]) throw ToolError(path + U8(u8"：文件名太长"));
     // CREATE_NEW fails on any existing name, a link included.
-    HANDLE h = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE h = CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
@@ -189,7 +240,7 @@ OutputFile::OutputFile(const std::string& path, bool executable, bool replace)
     }
     temp_ = temp;
     handle_ = reinterpret_cast<intptr_t>(h);
-    memcpy(gTempPath, temp_.c_str(), temp_.size() + 1);
+    memcpy(gTempPath, wideTemp.c_str(), (wideTemp.size() + 1) * sizeof(wchar_t));
     gTempSet = 1;
     return;
   }
@@ -198,7 +249,7 @@ OutputFile::OutputFile(const std::string& path, bool executable, bool replace)
 
 OutputFile::~OutputFile() {
   if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
-  if (!temp_.empty()) DeleteFileA(temp_.c_str());
+  if (!temp_.empty()) DeleteFileW(Wide(temp_).c_str());
   gTempSet = 0;
 }
 
@@ -217,9 +268,10 @@ void OutputFile::Commit() {
   HANDLE h = reinterpret_cast<HANDLE>(handle_);
   handle_ = -1;
   if (!CloseHandle(h)) throw ToolError(path_ + U8(u8"：写入出错：") + LastErrorText(GetLastError()));
-  SetFileAttributesA(temp_.c_str(), FILE_ATTRIBUTE_NORMAL);
+  const std::wstring wideTemp = Wide(temp_);
+  SetFileAttributesW(wideTemp.c_str(), FILE_ATTRIBUTE_NORMAL);
   // Without MOVEFILE_REPLACE_EXISTING the move fails on a file that appeared meanwhile.
-  if (!MoveFileExA(temp_.c_str(), path_.c_str(), replace_ ? MOVEFILE_REPLACE_EXISTING : 0)) {
+  if (!MoveFileExW(wideTemp.c_str(), Wide(path_).c_str(), replace_ ? MOVEFILE_REPLACE_EXISTING : 0)) {
     const DWORD e = GetLastError();
     if (e == ERROR_ALREADY_EXISTS || e == ERROR_FILE_EXISTS)
       throw ToolError(path_ + U8(u8"：已存在；要替换它，请加 --force"));
@@ -230,10 +282,10 @@ void OutputFile::Commit() {
 }
 
 std::string ToolExecutablePath() {
-  char path[MAX_PATH + 1];
-  const DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (n == 0 || n >= sizeof path) return "";
-  return std::string(path, n);
+  wchar_t path[32768];
+  const DWORD n = GetModuleFileNameW(nullptr, path, sizeof path / sizeof path[0]);
+  if (n == 0 || n >= sizeof path / sizeof path[0]) return "";
+  return Utf8Of(path, static_cast<int>(n));
 }
 
 }  // namespace tamblo

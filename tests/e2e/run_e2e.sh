@@ -702,6 +702,52 @@ scenario_windows_cli() {
   check_eq "tamblo-cli.exe --version" "$("$TOOL" --version)" "$(W "$CLI" --version | tr -d '\r')"
 }
 
+# The Windows tool takes Chinese paths and prints them as they were given,
+# with the system's own messages readable: its arguments come from the wide
+# command line, its file calls are the wide ones. Wine decodes the Unix
+# arguments in the locale's character set, so the tool runs here with a
+# zh_CN.UTF-8 locale built for it (LOCPATH); without one the arguments
+# arrive garbled before the tool sees them.
+scenario_windows_cli_chinese_paths() {
+  local loc="$WORK/locale"
+  mkdir -p "$loc"
+  if ! localedef -i zh_CN -f UTF-8 "$loc/zh_CN.UTF-8" >/dev/null 2>&1 && [ ! -e "$loc/zh_CN.UTF-8/LC_CTYPE" ]; then
+    fail "cannot build the zh_CN.UTF-8 locale (the locales package is missing?)"
+    return
+  fi
+  mkdir -p "$WORK/目录"
+  printf '%s' "[F5]<F6>
+主
+x
+延迟[5]秒
+结束
+" >"$WORK/目录/陷阱.txt"
+  cli() { (cd "$WORK" && LOCPATH="$loc" timeout 60 wine "$CLI" "$@" 2>"$WORK/cli-err.txt" | tr -d '\r'); }
+  local found
+  found=$(cli check 目录/陷阱.txt | grep T010)
+  check_eq "check names the line by the path as given" \
+    "目录/陷阱.txt:4: 警告 T010: 这一行不匹配任何语句关键字，也不是标签或注释：运行时什么也不做" "$found"
+  cli check 目录/没有.txt >/dev/null
+  local err
+  err=$(tr -d '\r' <"$WORK/cli-err.txt")
+  check_eq "a missing file: the path and the system's message" "tamblo check：目录/没有.txt：无法打开：系统错误 2 (" \
+    "${err%%(*}("
+  if iconv -f UTF-8 -t UTF-8 <<<"$err" >/dev/null 2>&1 && [[ "$err" != *$'\xef\xbf\xbd'* ]]; then
+    echo "    ok: the system's message is readable UTF-8: $err"
+  else
+    fail "the system's message is not clean UTF-8: $err"
+  fi
+  # The runner is found next to the tool; the output has the Chinese name.
+  cli pack 目录/陷阱.txt -o 目录/程序.exe >/dev/null
+  err=$(tr -d '\r' <"$WORK/cli-err.txt")
+  check_eq "pack says what it wrote" "tamblo pack：已写出 目录/程序.exe" "${err%%（*}"
+  "$TOOL" pack --runner "$(dirname "$CLI")/tamblo.exe" "$WORK/目录/陷阱.txt" -o "$WORK/native.exe" 2>/dev/null
+  if cmp -s "$WORK/目录/程序.exe" "$WORK/native.exe"; then echo "    ok: 目录/程序.exe is the native tool's package"; else fail "目录/程序.exe is missing or differs"; fi
+  cli unpack 目录/程序.exe -o 目录/取出.txt >/dev/null
+  "$TOOL" unpack "$WORK/native.exe" -o "$WORK/native.txt" 2>/dev/null
+  if cmp -s "$WORK/目录/取出.txt" "$WORK/native.txt"; then echo "    ok: unpack wrote 目录/取出.txt"; else fail "目录/取出.txt is missing or differs"; fi
+}
+
 # A program packed by an installed tool that found its runner by itself.
 scenario_installed_tool_packs() {
   printf '%s' "[自启动]<无>
@@ -1054,6 +1100,7 @@ scenarios=(auto_start_once ctrl_f5_starts_ctrl_f6_stops alt_p_stops nested_run c
 [ -n "$INSTALLED" ] && scenarios+=(installed_tool_packs)
 [ -n "$SPY" ] && scenarios+=(spy_shows_and_copies)
 [ -n "$CLI" ] && scenarios+=(record_and_play_back)
+[ -n "$CLI" ] && scenarios+=(windows_cli_chinese_paths)
 for s in "${scenarios[@]}"; do
   run_scenario "$s"
 done

@@ -33,21 +33,21 @@ const char8_t kRecordHelp[] =
     u8"  --gbk             写成代码页 936（默认 UTF-8）\n"
     u8"  --force           覆盖已有的 FILE\n";
 
-bool FileExists(const std::string& path) {
-  if (FILE* f = fopen(path.c_str(), "rb")) {
-    fclose(f);
-    return true;
-  }
-  return false;
+// The package name for the UTF-8 path `path`: "" also when its file name
+// has a character code page 936 lacks.
+std::string SectionNameOfUtf8Path(const std::string& path) {
+  std::string gbk;
+  size_t bad;
+  return Utf8ToGbk(path, gbk, bad) ? SectionNameOfFile(gbk) : "";
 }
 
 }  // namespace
 
 RecordedPackage SaveRecording(const std::string& path, const std::vector<InputEvent>& events, RecordingOptions options,
                               bool gbk, bool replace) {
-  options.sectionName = SectionNameOfFile(path);
+  options.sectionName = SectionNameOfUtf8Path(path);
   if (options.sectionName.empty())
-    throw ToolError(path + U8(u8"：文件名给不出段名（它是空的、前后有空白，或者是“结束”）"));
+    throw ToolError(path + U8(u8"：文件名给不出段名（它是空的、前后有空白、是“结束”，或有代码页 936 没有的字）"));
   if (options.note.empty()) {
     char when[32];
     const time_t now = time(nullptr);
@@ -105,14 +105,12 @@ int RecordCommand(int argc, char** argv) {
   if (out.empty()) {
     return UsageError("record", U8(u8"缺少 -o FILE"), kRecordHelp);
   }
-#ifndef _WIN32
-  // Arguments arrive as UTF-8 here; scripts are code page 936.
+  // Arguments arrive as UTF-8; scripts are code page 936.
   for (std::string* text : {&options.startHotkey, &options.stopHotkey}) {
     std::string converted;
     size_t bad;
     if (Utf8ToGbk(*text, converted, bad)) *text = converted;
   }
-#endif
   Hotkey stop;
   if (!ParseHotkey(until, stop)) {
     return UsageError("record",
@@ -124,10 +122,10 @@ int RecordCommand(int argc, char** argv) {
       return UsageError("record", std::string(start ? "--start：" : "--stop：") + GbkToUtf8(problem));
     }
   }
-  if (SectionNameOfFile(out).empty()) {
+  if (SectionNameOfUtf8Path(out).empty()) {
     return UsageError("record", out + U8(u8"：文件名给不出段名"));
   }
-  if (!force && FileExists(out)) {
+  if (!force && PathExists(out)) {
     return Failure("record", ToolError(out + U8(u8"：已经存在；要覆盖它请加 --force")));
   }
   try {
@@ -136,13 +134,8 @@ int RecordCommand(int argc, char** argv) {
       fflush(stderr);
     });
     const RecordedPackage recorded = SaveRecording(out, events, options, gbk, force);
-#ifdef _WIN32
-    const std::string shownPath = GbkToUtf8(out);  // arguments arrive in the system code page
-#else
-    const std::string& shownPath = out;
-#endif
-    Say(stderr, U8(u8"tamblo record：已写出 ") + shownPath + U8(u8"（") + std::to_string(events.size()) +
-                    U8(u8" 个事件，") + std::to_string(recorded.statements) + U8(u8" 行语句）\n"));
+    Say(stderr, U8(u8"tamblo record：已写出 ") + out + U8(u8"（") + std::to_string(events.size()) + U8(u8" 个事件，") +
+                    std::to_string(recorded.statements) + U8(u8" 行语句）\n"));
     for (const std::string& left : recorded.leftOut)
       Say(stderr, U8(u8"tamblo record：未录下：") + GbkToUtf8(left) + "\n");
   } catch (const ToolError& e) {

@@ -22,7 +22,8 @@ std::vector<InputEvent> RecordDesktop(Hotkey stop, const std::function<void()>& 
 
 namespace tamblo {
 
-// Builds the package of `events` (section named after `path`), and writes it
+// Builds the package of `events` (section named after `path`, which is
+// UTF-8 like every path the tools take), and writes it
 // to `path` as UTF-8 or, with `gbk`, code page 936, through a temporary file
 // renamed into place (an existing file is replaced only with `replace`).
 // Throws ToolError when the file name makes no section name or the file

@@ -214,7 +214,8 @@ void Record() {
   try {
     const std::vector<InputEvent> events = RecordDesktop(spy.stop, [] {});
     const std::string path = NextRecordingPath();
-    const RecordedPackage recorded = SaveRecording(path, events, RecordingOptions(), spy.gbk, false);
+    // The spy's text is code page 936; the tools take UTF-8 paths.
+    const RecordedPackage recorded = SaveRecording(GbkToUtf8(path), events, RecordingOptions(), spy.gbk, false);
     std::string status = "已保存 " + path + "（" + std::to_string(recorded.statements) + " 行语句）";
     if (!recorded.leftOut.empty()) status += "；未录下 " + std::to_string(recorded.leftOut.size()) + " 种";
     SetLabel(kStatus, status);
