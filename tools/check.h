@@ -20,7 +20,8 @@ struct Finding {
 
 // The findings in line order; a line's findings in the order the checks
 // run. Large packages are checked in parts on several threads; the second
-// form sets the number of parts (at least 1), with the same result for any.
+// form sets the number of parts (1 to 64; more are taken as 64), with the
+// same result for any.
 std::vector<Finding> CheckPackage(const ScriptPackage& package);
 std::vector<Finding> CheckPackage(const ScriptPackage& package, int parts);
 

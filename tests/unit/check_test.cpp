@@ -269,7 +269,7 @@ TEST(Check, PartsGiveTheFindingsOfOneWalk) {
   };
   const std::vector<std::string> one = text(CheckPackage(pkg, 1));
   ASSERT_GT(one.size(), 3 * std::size(kTraps));
-  for (const int parts : {2, 3, 4, 7, 64, 100000}) {
+  for (const int parts : {2, 3, 4, 7, 64, 100000}) {  // more than 64 are taken as 64
     SCOPED_TRACE(parts);
     EXPECT_EQ(text(CheckPackage(pkg, parts)), one);
   }
