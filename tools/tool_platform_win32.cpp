@@ -67,8 +67,6 @@ bool IsDisk(HANDLE h) { return GetFileType(h) == FILE_TYPE_DISK; }
 
 }  // namespace
 
-std::string ErrorText(int error) { return LastErrorText(static_cast<DWORD>(error)); }
-
 uint64_t MonotonicMs() { return GetTickCount64(); }
 
 int ProcessorCount() {

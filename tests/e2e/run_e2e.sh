@@ -700,6 +700,11 @@ scenario_windows_cli() {
   W "$CLI" check "$(winpath "$HERE/../../examples/traps.txt")" >/dev/null
   check_eq "check's exit status for a script with errors" "1" "$?"
   check_eq "tamblo-cli.exe --version" "$("$TOOL" --version)" "$(W "$CLI" --version | tr -d '\r')"
+  # A full disk on standard output is the C library's ENOSPC (28), which is
+  # not Windows error 28 ("The printer is out of paper").
+  local full
+  full=$(timeout 60 wine "$CLI" sim "$(winpath "$WORK/cli.txt")" --time 1 2>&1 >/dev/full | tr -d '\r')
+  check_eq "a full standard output" "tamblo：写标准输出出错：磁盘已满" "$full"
 }
 
 # The Windows tool takes Chinese paths and prints them as they were given,
