@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "recorder.h"
 #include "recording.h"
@@ -22,6 +23,7 @@
 #include "actions/screen_colour.h"
 #include "tools/encoding.h"
 #include "tools/script_source.h"
+#include "tools/tool_platform.h"
 
 namespace tamblo {
 namespace {
@@ -76,13 +78,24 @@ struct Spy {
   bool cornerMarked = false;
   POINT corner{};
   bool recording = false;
+  // The folder and the name are UTF-8, as every path the tools take: from
+  // the wide command line, since __argv holds the ANSI code page, which is
+  // not 936 on every system and cannot hold every name on any.
   std::string folder = ".";
-  std::string name = "录制";
+  std::string name = U8(u8"录制");
   bool gbk = false;
-  std::string until = "CTRL+F11";
+  std::string until = "CTRL+F11";  // code page 936, as the labels show it
   Hotkey stop;
   std::string refused;  // hotkeys another program holds
 } spy;
+
+// A UTF-8 path as a label shows it, in code page 936; as it is when it has
+// a character code page 936 lacks.
+std::string Shown(const std::string& utf8) {
+  std::string gbk;
+  size_t bad;
+  return Utf8ToGbk(utf8, gbk, bad) ? gbk : utf8;
+}
 
 std::string Point(POINT p) { return "X" + std::to_string(p.x) + " Y" + std::to_string(p.y); }
 
@@ -202,7 +215,7 @@ void RegisterHotkeys(bool on) {
 std::string NextRecordingPath() {
   for (int n = 1;; ++n) {
     const std::string path = spy.folder + "\\" + spy.name + std::to_string(n) + ".txt";
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return path;
+    if (!PathExists(path)) return path;
   }
 }
 
@@ -214,9 +227,8 @@ void Record() {
   try {
     const std::vector<InputEvent> events = RecordDesktop(spy.stop, [] {});
     const std::string path = NextRecordingPath();
-    // The spy's text is code page 936; the tools take UTF-8 paths.
-    const RecordedPackage recorded = SaveRecording(GbkToUtf8(path), events, RecordingOptions(), spy.gbk, false);
-    std::string status = "已保存 " + path + "（" + std::to_string(recorded.statements) + " 行语句）";
+    const RecordedPackage recorded = SaveRecording(path, events, RecordingOptions(), spy.gbk, false);
+    std::string status = "已保存 " + Shown(path) + "（" + std::to_string(recorded.statements) + " 行语句）";
     if (!recorded.leftOut.empty()) status += "；未录下 " + std::to_string(recorded.leftOut.size()) + " 种";
     SetLabel(kStatus, status);
   } catch (const ToolError& e) {
@@ -316,16 +328,18 @@ std::string HelpText() {
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   using namespace tamblo;
-  for (int i = 1; i < __argc; ++i) {
-    const std::string a = __argv[i];
-    if (a == "--dir" && i + 1 < __argc) {
-      spy.folder = __argv[++i];
-    } else if (a == "--name" && i + 1 < __argc) {
-      spy.name = __argv[++i];
+  const std::vector<std::string> args = ToolArguments(__argc, __argv);
+  const int argc = static_cast<int>(args.size());
+  for (int i = 1; i < argc; ++i) {
+    const std::string& a = args[static_cast<size_t>(i)];
+    if (a == "--dir" && i + 1 < argc) {
+      spy.folder = args[static_cast<size_t>(++i)];
+    } else if (a == "--name" && i + 1 < argc) {
+      spy.name = args[static_cast<size_t>(++i)];
     } else if (a == "--gbk") {
       spy.gbk = true;
-    } else if (a == "--until" && i + 1 < __argc) {
-      spy.until = __argv[++i];
+    } else if (a == "--until" && i + 1 < argc) {
+      spy.until = Shown(args[static_cast<size_t>(++i)]);
     } else {
       MessageBoxA(nullptr, "用法：tamblo-spy.exe [--dir 文件夹] [--name 文件名] [--gbk] [--until 热键]",
                   "Tamblo 取点器", MB_OK);
