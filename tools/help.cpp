@@ -5,14 +5,14 @@
 #include <cstring>
 
 #include "encoding.h"
+#include "terminal.h"
 
 namespace tamblo {
 
 namespace {
 
 // The sources are compiled with -fexec-charset=GBK; the reference is UTF-8,
-// so every text compared with it or printed beside it is a u8 literal.
-std::string_view U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
+// so every text compared with it or printed beside it is a u8 literal (U8).
 
 const char8_t kHelpHelp[] =
     u8"用法：tamblo help [KEYWORD]\n"
@@ -71,7 +71,7 @@ size_t Columns(std::string_view s) {
   return n;
 }
 
-void PrintUtf8(std::string_view s) { fwrite(s.data(), 1, s.size(), stdout); }
+void PrintUtf8(std::string_view s) { Say(stdout, s); }
 
 }  // namespace
 
@@ -223,7 +223,7 @@ std::string RenderReferenceEntry(const ReferenceEntry& entry) {
 
 int HelpCommand(int argc, char** argv) {
   if (argc >= 1 && (!strcmp(argv[0], "--help") || !strcmp(argv[0], "-h"))) {
-    fputs(reinterpret_cast<const char*>(kHelpHelp), stdout);
+    PrintUtf8(reinterpret_cast<const char*>(kHelpHelp));
     return 0;
   }
   const Reference ref = ParseReference(ReferenceText());

@@ -35,7 +35,7 @@ int Dispatch(int argc, char** argv) {
   const char* command = argv[1];
   if (!strcmp(command, "--help") || !strcmp(command, "-h")) return tamblo::PrintHelp(kHelp);
   if (!strcmp(command, "--version") || !strcmp(command, "version")) {
-    printf("tamblo %s\n", TAMBLO_VERSION);
+    tamblo::Say(stdout, std::string("tamblo ") + TAMBLO_VERSION + "\n");
     return 0;
   }
   if (!strcmp(command, "help")) return tamblo::HelpCommand(argc - 2, argv + 2);
@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
   // command, whatever it had to say.
   errno = 0;
   if ((fflush(stdout) != 0 || ferror(stdout)) && status != 1) {
-    const int e = errno;
+    const int e = tamblo::StdoutWriteError() ? tamblo::StdoutWriteError() : errno;
     tamblo::Say(stderr,
                 tamblo::U8(u8"tamblo：写标准输出出错：") + (e ? tamblo::ErrorText(e) : std::string("?")) + "\n");
     status = 1;

@@ -1,10 +1,22 @@
 #include "terminal.h"
 
+#include <cerrno>
+
 #include "encoding.h"
 
 namespace tamblo {
 
-void Say(FILE* stream, std::string_view utf8) { fwrite(utf8.data(), 1, utf8.size(), stream); }
+namespace {
+int gStdoutError = 0;
+}  // namespace
+
+void Say(FILE* stream, std::string_view utf8) {
+  errno = 0;
+  if (fwrite(utf8.data(), 1, utf8.size(), stream) != utf8.size() && stream == stdout && !gStdoutError)
+    gStdoutError = errno ? errno : EIO;
+}
+
+int StdoutWriteError() { return gStdoutError; }
 
 int PrintHelp(const char8_t* help) {
   Say(stdout, reinterpret_cast<const char*>(help));

@@ -11,8 +11,13 @@
 
 namespace tamblo {
 
-// Writes UTF-8 text as it stands.
+// Writes UTF-8 text as it stands. A write to standard output that fails
+// keeps its error number for StdoutWriteError.
 void Say(FILE* stream, std::string_view utf8);
+// The error number of the first failed write to standard output through
+// Say, or 0. stdio reports a failed write only once: by the final flush the
+// buffer is gone and errno says nothing, so the reason is kept here.
+int StdoutWriteError();
 // Help on standard output; returns exit status 0.
 int PrintHelp(const char8_t* help);
 // "tamblo COMMAND：MESSAGE" (and the help) on standard error; returns exit status 2.

@@ -156,6 +156,11 @@ TEST_F(HostileInputTest, EveryCaseFailsCleanlyAndTouchesOnlyItsOutput) {
   WriteAll(W("missing-label.txt"), missing + U(u8"结束\n"));
   WriteAll(W("error.txt"), U(u8"[自启动]<无>\n错\nx\n延时[1.5]秒\n结束\n"));
   ASSERT_EQ(Shell("$T pack runner.exe s.txt -o packed.exe").status, 0);
+  // Larger than any stdio buffer, so that a write fails in the middle.
+  std::string longScript = U(u8"[F5]<F6>\n长\nx\n");
+  for (int i = 0; i < 20000; ++i) longScript += U(u8"鼠标移至[X1Y2]\n");
+  WriteAll(W("long.txt"), longScript + U(u8"结束\n"));
+  ASSERT_EQ(Shell("$T pack runner.exe long.txt -o long.exe").status, 0);
   WriteAll(W("taken.exe"), "an earlier output");
   WriteAll(W("taken.txt"), "an earlier script");
   WriteAll(W("victim.txt"), "must stay as it is");
@@ -242,6 +247,7 @@ TEST_F(HostileInputTest, EveryCaseFailsCleanlyAndTouchesOnlyItsOutput) {
       {"$T info packed.exe >/dev/full", 1, stdoutFull, "", ""},
       {"$T check s.txt >/dev/full", 1, stdoutFull, "", ""},
       {"$T sim s.txt --time 1 >/dev/full", 1, stdoutFull, "", ""},
+      {"$T unpack long.exe >/dev/full", 1, stdoutFull, "", ""},
       // A reader that has gone: exit status 1 and a message, not death by SIGPIPE.
       {"{ { $T sim loop.txt --time 5; echo \"exit $?\" >&3; } | (exec <&-; sleep 0.2); } 3>&1", 0, pipeClosed, "exit 1",
        ""},
