@@ -42,7 +42,7 @@ bool SameFile(const std::string& a, const std::string& b);
 // a link), which Commit renames into place. The output must be a regular
 // file or absent; an existing one is replaced only when `replace` is set,
 // and never by a second writer that raced this one. A temporary file that
-// was not committed is removed, also on SIGINT, SIGTERM and SIGHUP.
+// was not committed is removed, also on SIGINT, SIGTERM, SIGHUP and SIGQUIT.
 class OutputFile {
  public:
   OutputFile(const std::string& path, bool executable, bool replace);  // throws ToolError

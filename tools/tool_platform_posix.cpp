@@ -35,7 +35,7 @@ void InstallCleanup() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     struct sigaction action {};
     action.sa_handler = RemoveTempAndDie;
     sigemptyset(&action.sa_mask);
@@ -61,7 +61,7 @@ struct SignalBlock {
   SignalBlock() {
     sigset_t set;
     sigemptyset(&set);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&set, sig);
     sigprocmask(SIG_BLOCK, &set, &old);
   }
   ~SignalBlock() { sigprocmask(SIG_SETMASK, &old, nullptr); }
@@ -72,7 +72,13 @@ struct SignalBlock {
 // A reader that goes away (`tamblo sim ... | head`) must end the command
 // with exit status 1 and a message, like a full disk, not kill it by SIGPIPE
 // with status 141: the write then fails with EPIPE and the command says so.
-void PrepareTerminal() { signal(SIGPIPE, SIG_IGN); }
+// A file-size limit (`ulimit -f`) alike: SIGXFSZ would kill the command with
+// status 153 and no word, leaving a pack's half-written temporary file; with
+// it ignored the write fails with EFBIG and the output is cleaned up.
+void PrepareTerminal() {
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGXFSZ, SIG_IGN);
+}
 
 int ProcessorCount() {
   cpu_set_t set;

@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -178,6 +179,7 @@ TEST_F(HostileInputTest, EveryCaseFailsCleanlyAndTouchesOnlyItsOutput) {
   const std::string notRegular = U(u8"：不是普通文件（设备、FIFO 等不读）");
   const std::string refusedOutput = U(u8"：已存在，但不是普通文件（目录、设备、FIFO 和符号链接都不会被替换）");
   const std::string stdoutFull = U(u8"tamblo：写标准输出出错：磁盘已满");
+  const std::string stdoutTooLarge = U(u8"tamblo：写标准输出出错：文件太大");
   const std::string pipeClosed = U(u8"tamblo：写标准输出出错：读的一方已关闭");
   const std::string timeValue = U(u8"tamblo sim：--time 要一个大于 0、最多 10000000 的秒数，不是 ");
   const std::string strayMessage =
@@ -248,6 +250,13 @@ TEST_F(HostileInputTest, EveryCaseFailsCleanlyAndTouchesOnlyItsOutput) {
       {"$T check s.txt >/dev/full", 1, stdoutFull, "", ""},
       {"$T sim s.txt --time 1 >/dev/full", 1, stdoutFull, "", ""},
       {"$T unpack long.exe >/dev/full", 1, stdoutFull, "", ""},
+      // A file-size limit: the write fails with EFBIG (not death by SIGXFSZ),
+      // the command says so and leaves no half-written temporary file.
+      {"ulimit -f 8; $T pack runner.exe long.txt -o lim.exe", 1, U(u8"tamblo pack：lim.exe：写入出错：文件太大"), "",
+       ""},
+      {"ulimit -f 8; $T unpack long.exe -o lim.txt", 1, U(u8"tamblo unpack：lim.txt：写入出错：文件太大"), "", ""},
+      {"ulimit -f 8; $T unpack long.exe >lim.txt", 1, stdoutTooLarge, "", "/lim.txt"},
+      {"ulimit -f 8; $T sim loop.txt --time 5 >lim-sim.txt", 1, stdoutTooLarge, "", "/lim-sim.txt"},
       // A reader that has gone: exit status 1 and a message, not death by SIGPIPE.
       {"{ { $T sim loop.txt --time 5; echo \"exit $?\" >&3; } | (exec <&-; sleep 0.2); } 3>&1", 0, pipeClosed, "exit 1",
        ""},
@@ -342,11 +351,13 @@ TEST_F(HostileInputTest, TwoPacksToOneOutputLeaveOneWholePackage) {
 }
 
 TEST_F(HostileInputTest, AnInterruptedWriteLeavesNoTemporaryFile) {
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
     SCOPED_TRACE(sig);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      const rlimit noCore{0, 0};  // SIGQUIT dumps core: not into the test's directory
+      setrlimit(RLIMIT_CORE, &noCore);
       OutputFile out(W("out.bin"), false, false);
       out.Write(std::string(100000, 'x'));
       raise(sig);
