@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,16 @@ int main(int argc, char** argv) {
   std::vector<char*> pointers;
   for (std::string& a : arguments) pointers.push_back(a.data());
   pointers.push_back(nullptr);
-  int status = Dispatch(static_cast<int>(arguments.size()), pointers.data());
+  int status;
+  try {
+    status = Dispatch(static_cast<int>(arguments.size()), pointers.data());
+  } catch (const std::bad_alloc&) {
+    // Out of memory (a memory limit, a --screen of 16384x16384 is 1 GiB of
+    // pixels): a message and status 1, not an abort by an uncaught exception
+    // with status 134; unwinding removes a pack's temporary file.
+    tamblo::Say(stderr, tamblo::U8(u8"tamblo：内存不足\n"));
+    return 1;
+  }
   // A full disk or a closed pipe on standard output is a failure of the
   // command, whatever it had to say.
   errno = 0;

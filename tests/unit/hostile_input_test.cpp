@@ -293,6 +293,10 @@ TEST_F(HostileInputTest, EveryCaseFailsCleanlyAndTouchesOnlyItsOutput) {
       {"$T sim s.txt --start \"2026-1-1 0:0:0\"", 2,
        U(u8"tamblo sim：--start 要一个真实的时间 \"YYYY-MM-DD hh:mm:ss\"，不是 2026-1-1 0:0:0"), "", ""},
       {"$T sim s.txt --time 1 --start \"2028-02-29 23:59:59\"", 0, "", U(u8"运行结束时"), ""},
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer reserves far more address space than the limit
+      // Out of memory under a limit: a message and status 1, not an abort.
+      {"ulimit -v 400000; $T sim s.txt --time 1 --screen 16384x16384", 1, U(u8"tamblo：内存不足"), "", ""},
+#endif
       // A rectangle far larger than the screen is clipped, not walked.
       {"$T sim s.txt --time 1 --paint -2147483648,-2147483648,2147483647,2147483647=FF", 0, "", U(u8"运行结束时"), ""},
   };
