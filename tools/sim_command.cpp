@@ -1,6 +1,7 @@
 // tamblo sim: runs a package's main section on the simulated desktop, set
 // up and driven by a scenario given as options, and prints every call the
 // runner makes, then the desktop as the run left it.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -90,7 +91,8 @@ bool ParseInt32(std::string_view text, int32_t& value) {
 }
 
 // A finite decimal number of seconds in [0, max] (no nan, inf or hex), as
-// whole milliseconds.
+// whole milliseconds; a positive number under half a millisecond is 1 ms, so
+// that "--time 0.0001" is not refused as if it were 0.
 bool ParseSeconds(std::string_view text, double max, uint64_t& ms) {
   if (text.empty() || text.size() > 32) return false;
   for (char c : text) {
@@ -100,7 +102,7 @@ bool ParseSeconds(std::string_view text, double max, uint64_t& ms) {
   char* end = nullptr;
   const double v = strtod(t.c_str(), &end);
   if (!end || *end != '\0' || !std::isfinite(v) || v < 0 || v > max) return false;
-  ms = static_cast<uint64_t>(v * 1000 + 0.5);
+  ms = std::max<uint64_t>(static_cast<uint64_t>(v * 1000 + 0.5), v > 0 ? 1 : 0);
   return true;
 }
 

@@ -276,6 +276,8 @@ TEST_F(HostileInputTest, EveryCaseFailsCleanlyAndTouchesOnlyItsOutput) {
       {"$T sim s.txt --time -1", 2, timeValue + "-1", "", ""},
       {"$T sim s.txt --time 1e8", 2, timeValue + "1e8", "", ""},
       {"$T sim s.txt --time 0x10", 2, timeValue + "0x10", "", ""},
+      {"$T sim s.txt --time 0", 2, timeValue + "0", "", ""},
+      {"$T sim s.txt --time 0.0001", 0, "", U(u8"运行结束时"), ""},  // above 0, if under a millisecond
       {"$T sim s.txt --wall-limit 0", 2, U(u8"tamblo sim：--wall-limit 要一个大于 0、最多 86400 的秒数，不是 0"), "",
        ""},
       {"$T sim s.txt --step-limit 1.5", 2, U(u8"tamblo sim：--step-limit 要一个 1..1000000000000 的整数，不是 1.5"), "",
