@@ -31,11 +31,16 @@ void RemoveTempAndDie(int sig) {
   raise(sig);
 }
 
+// A signal the tool was started to ignore stays ignored: `nohup tamblo pack`
+// must finish when the terminal hangs up, and a background job of a
+// non-interactive shell ignores SIGINT and SIGQUIT. Only a signal that would
+// kill the tool gets the handler that removes the temporary file first.
 void InstallCleanup() {
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) != 0 || current.sa_handler == SIG_IGN ||
+        current.sa_handler == RemoveTempAndDie)
+      continue;
     struct sigaction action {};
     action.sa_handler = RemoveTempAndDie;
     sigemptyset(&action.sa_mask);

@@ -364,6 +364,7 @@ TEST_F(HostileInputTest, AnInterruptedWriteLeavesNoTemporaryFile) {
     if (child == 0) {
       const rlimit noCore{0, 0};  // SIGQUIT dumps core: not into the test's directory
       setrlimit(RLIMIT_CORE, &noCore);
+      signal(sig, SIG_DFL);  // a signal that kills, even when the test runs in the background
       OutputFile out(W("out.bin"), false, false);
       out.Write(std::string(100000, 'x'));
       raise(sig);
@@ -375,6 +376,30 @@ TEST_F(HostileInputTest, AnInterruptedWriteLeavesNoTemporaryFile) {
     Snapshot s = Take();
     EXPECT_EQ(s.size(), 1u);  // only tmp/
     EXPECT_EQ(s.count("/tmp"), 1u);
+  }
+}
+
+TEST_F(HostileInputTest, ASignalTheToolWasToldToIgnoreDoesNotStopAWrite) {
+  // As under nohup (SIGHUP) or in a background job (SIGINT, SIGQUIT).
+  for (int sig : {SIGHUP, SIGINT, SIGQUIT}) {
+    SCOPED_TRACE(sig);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      signal(sig, SIG_IGN);
+      OutputFile out(W("kept.bin"), false, true);
+      out.Write("written whole");
+      raise(sig);
+      out.Commit();
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(ReadAll(W("kept.bin")), "written whole");
+    unlink(W("kept.bin").c_str());
   }
 }
 
