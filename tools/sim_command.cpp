@@ -538,7 +538,7 @@ int SimCommand(int argc, char** argv) {
   }
   Say(stdout, out);
   if (reached == SimLimit::Stopped) {
-    Say(stderr, U8(u8"tamblo：写标准输出出错：") + ErrorText(printer.Error()) + "\n");
+    ReportStdoutError(printer.Error());
     return 1;
   }
   if (!created) return 1;

@@ -68,12 +68,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   // A full disk or a closed pipe on standard output is a failure of the
-  // command, whatever it had to say.
+  // command, whatever it had to say; said also when the command failed
+  // anyway (a check with errors), unless it was said already.
   errno = 0;
-  if ((fflush(stdout) != 0 || ferror(stdout)) && status != 1) {
-    const int e = tamblo::StdoutWriteError() ? tamblo::StdoutWriteError() : errno;
-    tamblo::Say(stderr,
-                tamblo::U8(u8"tamblo：写标准输出出错：") + (e ? tamblo::ErrorText(e) : std::string("?")) + "\n");
+  if (fflush(stdout) != 0 || ferror(stdout)) {
+    tamblo::ReportStdoutError(tamblo::StdoutWriteError() ? tamblo::StdoutWriteError() : errno);
     status = 1;
   }
   return status;

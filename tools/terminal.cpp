@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "encoding.h"
+#include "tool_platform.h"
 
 namespace tamblo {
 
@@ -17,6 +18,13 @@ void Say(FILE* stream, std::string_view utf8) {
 }
 
 int StdoutWriteError() { return gStdoutError; }
+
+void ReportStdoutError(int error) {
+  static bool reported = false;
+  if (reported) return;
+  reported = true;
+  Say(stderr, U8(u8"tamblo：写标准输出出错") + (error ? U8(u8"：") + ErrorText(error) : std::string()) + "\n");
+}
 
 int PrintHelp(const char8_t* help) {
   Say(stdout, reinterpret_cast<const char*>(help));

@@ -18,6 +18,9 @@ void Say(FILE* stream, std::string_view utf8);
 // Say, or 0. stdio reports a failed write only once: by the final flush the
 // buffer is gone and errno says nothing, so the reason is kept here.
 int StdoutWriteError();
+// "tamblo：写标准输出出错：REASON" on standard error, once per run however
+// often it is called (the reason left out when `error` is 0).
+void ReportStdoutError(int error);
 // Help on standard output; returns exit status 0.
 int PrintHelp(const char8_t* help);
 // "tamblo COMMAND：MESSAGE" (and the help) on standard error; returns exit status 2.

@@ -248,6 +248,9 @@ TEST_F(HostileInputTest, EveryCaseFailsCleanlyAndTouchesOnlyItsOutput) {
       {"$T unpack packed.exe >/dev/full", 1, stdoutFull, "", ""},
       {"$T info packed.exe >/dev/full", 1, stdoutFull, "", ""},
       {"$T check s.txt >/dev/full", 1, stdoutFull, "", ""},
+      // A script with errors exits 1 anyway; the lost findings are still said.
+      {"$T check error.txt >/dev/full", 1, stdoutFull, "", ""},
+      {"$T sim error.txt >/dev/full", 1, stdoutFull, "", ""},
       {"$T sim s.txt --time 1 >/dev/full", 1, stdoutFull, "", ""},
       {"$T unpack long.exe >/dev/full", 1, stdoutFull, "", ""},
       // A file-size limit: the write fails with EFBIG (not death by SIGXFSZ),
