@@ -291,6 +291,27 @@ size_t BreakBytes(std::string_view text) {
   return count;
 }
 
+size_t LineBreaks(std::string_view text) {
+  // Every LF, and every CR whose next byte is no LF: 16 bytes at a time, as
+  // BreakBytes, with the next byte of each read from the load one further on.
+  typedef unsigned char Lanes __attribute__((vector_size(16)));
+  const char* p = text.data();
+  const size_t n = text.size();
+  size_t i = 0, count = 0;
+  while (i + 17 <= n) {
+    Lanes sum = {};
+    for (int k = 0; k < 255 && i + 17 <= n; ++k, i += 16) {
+      Lanes v, next;
+      __builtin_memcpy(&v, p + i, 16);
+      __builtin_memcpy(&next, p + i + 1, 16);
+      sum -= reinterpret_cast<Lanes>((v == '\n') | ((v == '\r') & (next != '\n')));
+    }
+    for (int lane = 0; lane < 16; ++lane) count += sum[lane];
+  }
+  for (; i < n; ++i) count += p[i] == '\n' || (p[i] == '\r' && (i + 1 == n || p[i + 1] != '\n'));
+  return count;
+}
+
 InPlaceConversion Utf8ToGbkInPlace(char* buffer, size_t from, size_t n, std::vector<ScriptPackage::LineSpan>& lines) {
   const uint16_t* table = Tables().fromUnicode.get();
   auto* const base = reinterpret_cast<unsigned char*>(buffer);

@@ -38,6 +38,9 @@ size_t Utf8LinesToGbkBound(std::string_view utf8);
 
 // The number of CR and LF bytes in `text` (a CR LF pair counts two).
 size_t BreakBytes(std::string_view text);
+// The line breaks of `text` as the package split finds them: a CR LF pair,
+// a lone CR and a lone LF count one each.
+size_t LineBreaks(std::string_view text);
 
 // The in-place reading of a UTF-8 script, in one pass: the `n` bytes at
 // `buffer + from` are converted to code page 936 at `buffer` itself (no

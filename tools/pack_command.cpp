@@ -88,6 +88,7 @@ int PackCommand(int argc, char** argv) {
     if (!IsExecutable(runnerBytes)) throw ToolError(runner + U8(u8"：不是 Windows 可执行文件"));
     if (CarriesPackage(runnerBytes)) throw ToolError(runner + U8(u8"：已经带有脚本包；请用不带脚本的运行程序"));
     const std::string scriptBytes = ReadInputFile(script);
+    CheckLineCount(script, scriptBytes);
     ScriptText source;
     size_t scriptSize = 0;
     if (check) {

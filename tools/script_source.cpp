@@ -3,10 +3,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "encoding.h"
 
 namespace tamblo {
+
+void CheckLineCount(const std::string& path, std::string_view bytes) {
+  if (LineBreaks(bytes) > kMaxScriptLines)
+    throw ToolError(path + U8(u8"：行数太多（最多读 ") + std::to_string(kMaxScriptLines) + U8(u8" 行）"));
+}
 
 bool IsExecutable(std::string_view bytes) { return bytes.size() >= 64 && bytes[0] == 'M' && bytes[1] == 'Z'; }
 

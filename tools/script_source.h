@@ -24,6 +24,15 @@ class ToolError : public std::runtime_error {
 bool CarriesPackage(std::string_view bytes);
 bool IsExecutable(std::string_view bytes);
 
+// The most lines a tool reads of one script or package. The 200 MB
+// benchmark script has 11.4 million (18 bytes a line), a real script some
+// hundreds. Each line costs the tools about 15 bytes of index however short
+// it is: 256 MiB of bare line breaks took check 3.9 GB and 16 s; at the
+// limit a check holds about 250 MB.
+inline constexpr size_t kMaxScriptLines = size_t{1} << 24;
+// Throws ToolError when `bytes` hold more than kMaxScriptLines lines.
+void CheckLineCount(const std::string& path, std::string_view bytes);
+
 // How a script file is read: decided from its bytes, or forced by
 // --encoding utf-8 / --encoding gbk.
 enum class SourceEncoding { Auto, Utf8, Gbk };

@@ -57,6 +57,7 @@ Subject LoadSubject(const std::string& path, SourceEncoding encoding, bool keepT
   Subject s;
   s.path = path;
   std::string bytes = ReadInputFile(path);
+  CheckLineCount(path, bytes);
   if (IsExecutable(bytes)) {
     if (!CarriesPackage(bytes)) throw ToolError(path + U8(u8"：是没有脚本包的运行程序"));
     s.packaged = true;

@@ -174,6 +174,13 @@ TEST_F(HostileInputTest, EveryCaseFailsCleanlyAndTouchesOnlyItsOutput) {
   ASSERT_GE(huge, 0);
   ASSERT_EQ(ftruncate(huge, static_cast<off_t>(kMaxInputBytes + 1)), 0);
   close(huge);
+  // One line break more than the limit allows; and exactly the limit, in
+  // CR LF pairs that count one each (counted as bytes, twice the limit).
+  const std::string head = U(u8"[F5]<F6>\n主\n");
+  WriteAll(W("breaks.txt"), head + std::string(kMaxScriptLines - 1, '\n'));
+  std::string pairs = head;
+  for (size_t i = 0; i + 3 < kMaxScriptLines; ++i) pairs += "\r\n";
+  WriteAll(W("pairs.txt"), pairs + U(u8"结束\n"));
 
   const std::string bad = std::to_string(bigLines + 1);
   const std::string notRegular = U(u8"：不是普通文件（设备、FIFO 等不读）");
@@ -203,6 +210,12 @@ TEST_F(HostileInputTest, EveryCaseFailsCleanlyAndTouchesOnlyItsOutput) {
       {"$T check fifo", 1, U(u8"tamblo check：fifo") + notRegular, "", ""},
       {"$T check dir", 1, U(u8"tamblo check：dir：是一个目录，不是文件"), "", ""},
       {"$T check huge.bin", 1, U(u8"tamblo check：huge.bin：文件太大（最多读 256 MiB）"), "", ""},
+      // Bare line breaks: each line costs an index entry, however short.
+      {"$T check breaks.txt", 1, U(u8"tamblo check：breaks.txt：行数太多（最多读 16777216 行）"), "", ""},
+      {"$T pack runner.exe breaks.txt -o l.exe", 1, U(u8"tamblo pack：breaks.txt：行数太多（最多读 16777216 行）"), "",
+       ""},
+      {"$T sim breaks.txt", 1, U(u8"tamblo sim：breaks.txt：行数太多（最多读 16777216 行）"), "", ""},
+      {"$T check --quiet pairs.txt", 0, "", U(u8"0 个错误"), ""},
       // Validation: one pass, naming the real line and column of the first bad byte.
       {"$T check bom-bad.txt", 1,
        U(u8"tamblo check：bom-bad.txt:") + bad + U(u8":7：无效的 UTF-8 字节 0xFF，共 1 处（文件以 UTF-8 BOM 开头）"),

@@ -163,6 +163,36 @@ TEST(ScriptSourceTest, ConversionStaysWithinItsBound) {
   EXPECT_EQ(Utf8LinesToGbkBound(U(u8"中文测试")), 8u + 2u);
 }
 
+// The line count that bounds an input, 16 bytes at a time, against the plain
+// rule, with every break placed at every byte of the words and at the byte
+// after a word, which the fast path reads from the next load.
+TEST(ScriptSourceTest, LineBreaksCountAsTheSplitDoes) {
+  const auto plain = [](std::string_view t) {
+    size_t n = 0;
+    for (size_t i = 0; i < t.size(); ++i)
+      n += t[i] == '\n' || (t[i] == '\r' && (i + 1 == t.size() || t[i + 1] != '\n'));
+    return n;
+  };
+  const std::string pieces[] = {"\r\n", "\r", "\n", "\n\r", "\r\r\n", "ab", U(u8"中")};
+  for (size_t shift = 0; shift < 18; ++shift) {
+    for (const std::string& a : pieces) {
+      for (const std::string& b : pieces) {
+        std::string t = std::string(shift, 'x') + a;
+        while (t.size() < 40) t += b;
+        for (size_t cut = 0; cut <= t.size(); ++cut) {
+          SCOPED_TRACE(testing::PrintToString(t.substr(0, cut)));
+          ASSERT_EQ(LineBreaks(t.substr(0, cut)), plain(t.substr(0, cut)));
+        }
+      }
+    }
+  }
+  // The package splits a text that does not end in a break into one line more.
+  const std::string text = "a\r\nb\rc\n\n\r\r\nd" + std::string(30, 'e') + "\r\n\rf";
+  ScriptPackage p;
+  p.SetText(text);
+  EXPECT_EQ(static_cast<size_t>(p.Count()), LineBreaks(text) + 1);
+}
+
 // The in-place reading of a UTF-8 file and the reference reading (convert,
 // append the length bytes, split) give the same package, line for line;
 // a file the in-place reading refuses is left as it was, for the reference.
