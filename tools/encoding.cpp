@@ -270,30 +270,11 @@ inline size_t DecodeAt(const unsigned char* p, size_t i, size_t n, uint32_t& cp)
 
 }  // namespace
 
-size_t BreakBytes(std::string_view text) {
-  // GCC's vectors: 16 bytes compared at once where the target has SIMD, a
-  // loop of words where it has not. A lane counts to at most 255 before the
-  // lanes are summed.
-  typedef unsigned char Lanes __attribute__((vector_size(16)));
-  const char* p = text.data();
-  const size_t n = text.size();
-  size_t i = 0, count = 0;
-  while (i + 16 <= n) {
-    Lanes sum = {};
-    for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
-      Lanes v;
-      __builtin_memcpy(&v, p + i, 16);
-      sum -= reinterpret_cast<Lanes>((v == '\n') | (v == '\r'));
-    }
-    for (int lane = 0; lane < 16; ++lane) count += sum[lane];
-  }
-  for (; i < n; ++i) count += p[i] == '\n' || p[i] == '\r';
-  return count;
-}
-
 size_t LineBreaks(std::string_view text) {
-  // Every LF, and every CR whose next byte is no LF: 16 bytes at a time, as
-  // BreakBytes, with the next byte of each read from the load one further on.
+  // Every LF, and every CR whose next byte is no LF, with the next byte of
+  // each read from the load one further on. GCC's vectors: 16 bytes
+  // compared at once where the target has SIMD, a loop of words where it has
+  // not. A lane counts to at most 255 before the lanes are summed.
   typedef unsigned char Lanes __attribute__((vector_size(16)));
   const char* p = text.data();
   const size_t n = text.size();

@@ -36,8 +36,6 @@ void GbkLines(std::string_view gbk, std::string& out);
 // file, where the room for every break doubled is more than the file.
 size_t Utf8LinesToGbkBound(std::string_view utf8);
 
-// The number of CR and LF bytes in `text` (a CR LF pair counts two).
-size_t BreakBytes(std::string_view text);
 // The line breaks of `text` as the package split finds them: a CR LF pair,
 // a lone CR and a lone LF count one each.
 size_t LineBreaks(std::string_view text);

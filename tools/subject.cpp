@@ -19,12 +19,10 @@ bool ReadUtf8InPlace(std::string& bytes, SourceEncoding encoding, Subject& subje
   const bool bom = bytes.size() >= 3 && bytes.compare(0, 3, kUtf8Bom) == 0;
   const size_t from = bom ? 3 : 0;
   if (bytes.size() == from) return false;
-  // Room for a line per CR and per LF (a CR LF pair is counted twice, but
-  // pages of the list are resident only once written), the last line and
-  // the pieces of the length bytes: growing by doubling would hold the old
-  // and the new list at once.
+  // Room for every line, the last one and the pieces of the length bytes:
+  // growing by doubling would hold the old and the new list at once.
   std::vector<ScriptPackage::LineSpan> lines;
-  lines.reserve(BreakBytes(bytes) + 8);
+  lines.reserve(LineBreaks(bytes) + 8);
   const InPlaceConversion r = Utf8ToGbkInPlace(bytes.data(), from, bytes.size() - from, lines);
   if (!r.converted) {
     std::vector<ScriptPackage::LineSpan>().swap(lines);
