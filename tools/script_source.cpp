@@ -9,9 +9,11 @@
 
 namespace tamblo {
 
-void CheckLineCount(const std::string& path, std::string_view bytes) {
-  if (LineBreaks(bytes) > kMaxScriptLines)
+size_t CheckLineCount(const std::string& path, std::string_view bytes) {
+  const size_t breaks = LineBreaks(bytes);
+  if (breaks > kMaxScriptLines)
     throw ToolError(path + U8(u8"：行数太多（最多读 ") + std::to_string(kMaxScriptLines) + U8(u8" 行）"));
+  return breaks;
 }
 
 bool IsExecutable(std::string_view bytes) { return bytes.size() >= 64 && bytes[0] == 'M' && bytes[1] == 'Z'; }

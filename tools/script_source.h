@@ -30,8 +30,9 @@ bool IsExecutable(std::string_view bytes);
 // it is: 256 MiB of bare line breaks took check 3.9 GB and 16 s; at the
 // limit a check holds about 250 MB.
 inline constexpr size_t kMaxScriptLines = size_t{1} << 24;
-// Throws ToolError when `bytes` hold more than kMaxScriptLines lines.
-void CheckLineCount(const std::string& path, std::string_view bytes);
+// Throws ToolError when `bytes` hold more than kMaxScriptLines lines;
+// returns their line breaks (LineBreaks) otherwise.
+size_t CheckLineCount(const std::string& path, std::string_view bytes);
 
 // How a script file is read: decided from its bytes, or forced by
 // --encoding utf-8 / --encoding gbk.

@@ -14,7 +14,7 @@ std::string PackageLengthBytes(size_t textSize) {
 
 void AppendPackageLength(std::string& text) { text += PackageLengthBytes(text.size()); }
 
-bool ReadUtf8InPlace(std::string& bytes, SourceEncoding encoding, Subject& subject) {
+bool ReadUtf8InPlace(std::string& bytes, SourceEncoding encoding, Subject& subject, size_t lineBreaks) {
   if (encoding == SourceEncoding::Gbk) return false;
   const bool bom = bytes.size() >= 3 && bytes.compare(0, 3, kUtf8Bom) == 0;
   const size_t from = bom ? 3 : 0;
@@ -22,7 +22,7 @@ bool ReadUtf8InPlace(std::string& bytes, SourceEncoding encoding, Subject& subje
   // Room for every line, the last one and the pieces of the length bytes:
   // growing by doubling would hold the old and the new list at once.
   std::vector<ScriptPackage::LineSpan> lines;
-  lines.reserve(LineBreaks(bytes) + 8);
+  lines.reserve((lineBreaks == std::string::npos ? LineBreaks(bytes) : lineBreaks) + 8);
   const InPlaceConversion r = Utf8ToGbkInPlace(bytes.data(), from, bytes.size() - from, lines);
   if (!r.converted) {
     std::vector<ScriptPackage::LineSpan>().swap(lines);
@@ -55,7 +55,7 @@ Subject LoadSubject(const std::string& path, SourceEncoding encoding, bool keepT
   Subject s;
   s.path = path;
   std::string bytes = ReadInputFile(path);
-  CheckLineCount(path, bytes);
+  const size_t lineBreaks = CheckLineCount(path, bytes);
   if (IsExecutable(bytes)) {
     if (!CarriesPackage(bytes)) throw ToolError(path + U8(u8"：是没有脚本包的运行程序"));
     s.packaged = true;
@@ -68,7 +68,7 @@ Subject LoadSubject(const std::string& path, SourceEncoding encoding, bool keepT
     }
     // The runner's own reading, length bytes included.
     s.package.SetText(std::string_view(bytes).substr(bytes.size() - n));
-  } else if (!keepText && ReadUtf8InPlace(bytes, encoding, s)) {
+  } else if (!keepText && ReadUtf8InPlace(bytes, encoding, s, lineBreaks)) {
     // Read in the file's own buffer.
   } else {
     ScriptText source = ScriptTextFromSource(path, bytes, encoding);

@@ -29,7 +29,10 @@ Subject LoadSubject(const std::string& path, SourceEncoding encoding, bool keepT
 // any other file (code page 936, broken UTF-8, a character without a code
 // page 936 form, a zero byte, nothing but a BOM): ScriptTextFromSource
 // reads those, and its reading is the one this agrees with, line for line.
-bool ReadUtf8InPlace(std::string& bytes, SourceEncoding encoding, Subject& subject);
+// `lineBreaks` is LineBreaks(bytes) when the caller has counted them
+// already (npos: counted here), to size the list of lines.
+bool ReadUtf8InPlace(std::string& bytes, SourceEncoding encoding, Subject& subject,
+                     size_t lineBreaks = std::string::npos);
 
 // The 4 length bytes of the package trailer that follow a package text of
 // `textSize` bytes, and the same appended to a package text.
