@@ -201,7 +201,12 @@ inline bool PlainWord(uint64_t w) { return ((w | (w - 0x0E0E0E0E0E0E0E0Eull)) & 
 bool Utf8LinesToGbk(std::string_view text, std::string& out, size_t& at, bool& malformed, size_t& multiByte) {
   const uint16_t* table = Tables().fromUnicode.get();
   size_t base;
-  char* const start = Grow(out, Utf8LinesToGbkBound(text), base);
+  // No byte read writes more than two, so a slice of pack's (about a
+  // megabyte) takes twice its size without the count of Utf8LinesToGbkBound,
+  // which was a tenth of pack's time; a whole file takes the exact bound.
+  constexpr size_t kCountAbove = 4 << 20;
+  const size_t room = text.size() <= kCountAbove ? 2 * text.size() + 2 : Utf8LinesToGbkBound(text);
+  char* const start = Grow(out, room, base);
   char* o = start;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
