@@ -114,9 +114,12 @@ int PackCommand(int argc, char** argv) {
       // large script is held once, as read.
       OutputFile file(out, true, force);
       file.Write(runnerBytes);
+      const uint64_t runnerSize = runnerBytes.size();
       runnerBytes = std::string();
+      // A file that is not UTF-8 after all starts again after the runner.
       source = ScriptTextFromSource(
-          script, scriptBytes, encoding, [&file](std::string_view piece) { file.Write(piece); }, &scriptSize);
+          script, scriptBytes, encoding, [&file](std::string_view piece) { file.Write(piece); }, &scriptSize,
+          [&file, runnerSize] { file.Rewind(runnerSize); });
       file.Write(PackageLengthBytes(scriptSize));
       file.Commit();
     }

@@ -83,7 +83,8 @@ std::string Utf8Reading(SourceEncoding encoding, bool bom, size_t multiByte) {
 }
 
 ScriptText ScriptTextFromSource(const std::string& path, std::string_view bytes, SourceEncoding encoding,
-                                const std::function<void(std::string_view)>& sink, size_t* textSize) {
+                                const std::function<void(std::string_view)>& sink, size_t* textSize,
+                                const std::function<void()>& restart) {
   ScriptText result;
   std::string_view text = bytes;
   const bool bom = encoding != SourceEncoding::Gbk && text.size() >= 3 && text.compare(0, 3, kUtf8Bom) == 0;
@@ -137,9 +138,9 @@ ScriptText ScriptTextFromSource(const std::string& path, std::string_view bytes,
     // that is not all well-formed UTF-8 is looked at again, to decide.
     size_t at = 0, multiByte = 0;
     bool malformed = false;
-    // Pieces handed on cannot be taken back, so with a sink the reading is
-    // settled first.
-    const bool wellFormed = !sink || ScanUtf8(text).Valid();
+    // Pieces handed on cannot be taken back without a restart, so a sink
+    // without one has the reading settled first.
+    const bool wellFormed = !sink || restart || ScanUtf8(text).Valid();
     const bool converted = wellFormed && slices([&](size_t start, std::string_view slice) {
                              if (Utf8LinesToGbk(slice, out, at, malformed, multiByte)) return true;
                              at += start;
@@ -172,6 +173,11 @@ ScriptText ScriptTextFromSource(const std::string& path, std::string_view bytes,
                     Hex(static_cast<unsigned char>(text[bad])) +
                     (encoding == SourceEncoding::Gbk ? std::string() : U8(u8"（也不是 UTF-8）")));
   result.readAs = encoding == SourceEncoding::Gbk ? U8(u8"代码页 936，由 --encoding 指定") : U8(u8"代码页 936");
+  if (made > 0) {
+    // Only a sink with a restart has had pieces of a UTF-8 reading.
+    restart();
+    made = 0;
+  }
   slices([&](size_t, std::string_view slice) {
     GbkLines(slice, out);
     return true;

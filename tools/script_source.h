@@ -62,9 +62,13 @@ struct ScriptText {
 // With a `sink`, the text is handed to it in pieces of about a megabyte as
 // it is made instead of being kept (ScriptText::text stays empty and
 // `textSize` counts it), so that pack holds no second copy of a large script;
-// a ToolError may then come after some pieces.
+// a ToolError may then come after some pieces. Without a `restart`, the
+// reading is settled by a scan of its own before the first piece. With one,
+// the UTF-8 reading is tried at once (a fifth of pack's time was the scan):
+// a file that turns out to be code page 936 calls `restart`, after which
+// every piece handed on before is to be dropped, and then hands on its own.
 ScriptText ScriptTextFromSource(const std::string& path, std::string_view bytes, SourceEncoding encoding,
-                                const std::function<void(std::string_view)>& sink = nullptr,
-                                size_t* textSize = nullptr);
+                                const std::function<void(std::string_view)>& sink = nullptr, size_t* textSize = nullptr,
+                                const std::function<void()>& restart = nullptr);
 
 }  // namespace tamblo

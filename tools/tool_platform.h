@@ -50,7 +50,10 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
   void Write(std::string_view bytes);  // throws ToolError
-  void Commit();                       // throws ToolError
+  // Drops what was written after the first `size` bytes; the next Write
+  // goes on from there. Throws ToolError.
+  void Rewind(uint64_t size);
+  void Commit();  // throws ToolError
 
  private:
   std::string path_, temp_;

@@ -257,6 +257,12 @@ void OutputFile::Write(std::string_view bytes) {
   }
 }
 
+void OutputFile::Rewind(uint64_t size) {
+  const int fd = static_cast<int>(handle_);
+  if (ftruncate(fd, static_cast<off_t>(size)) != 0 || lseek(fd, static_cast<off_t>(size), SEEK_SET) < 0)
+    throw ToolError(path_ + U8(u8"：写入出错：") + ErrorText(errno));
+}
+
 void OutputFile::Commit() {
   const mode_t mask = umask(0);
   umask(mask);

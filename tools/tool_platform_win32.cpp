@@ -261,6 +261,14 @@ void OutputFile::Write(std::string_view bytes) {
   }
 }
 
+void OutputFile::Rewind(uint64_t size) {
+  const auto h = reinterpret_cast<HANDLE>(handle_);
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN) || !SetEndOfFile(h))
+    throw ToolError(path_ + U8(u8"：写入出错：") + LastErrorText(GetLastError()));
+}
+
 void OutputFile::Commit() {
   (void)executable_;  // Windows marks no file executable
   HANDLE h = reinterpret_cast<HANDLE>(handle_);

@@ -113,6 +113,49 @@ TEST(ScriptSourceTest, PiecesHandedOnMakeTheSameText) {
   }
 }
 
+// With a restart, the UTF-8 reading is tried as the pieces go. A file that
+// is code page 936 only after its first megabytes (plain ASCII so far)
+// restarts once and then hands on the code page 936 reading; a UTF-8 file
+// never restarts; broken UTF-8 is still its error.
+TEST(ScriptSourceTest, PiecesRestartWhenTheFileIsNotUtf8AfterAll) {
+  std::string ascii;
+  while (ascii.size() < (3u << 20)) ascii += "// plain ASCII, valid UTF-8 as well\r\n";
+  const std::string gbk = ascii + "\xB5\xAF\xB3\xF6\xD0\xC5\xCF\xA2[x]\r\n";  // 弹出信息 in code page 936
+  const std::string utf8 = ascii + U(u8"弹出信息[x]\r\n");
+  const std::string broken = utf8 + U(u8"弹出") + "\xB2" + U(u8"信息[好]\r\n");
+  struct Case {
+    const char* name;
+    const std::string& source;
+    int restarts;
+  } cases[] = {{"code page 936 late", gbk, 1}, {"UTF-8", utf8, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t wholeSize = 0, piecesSize = 0;
+    const ScriptText whole = ScriptTextFromSource("s.txt", c.source, SourceEncoding::Auto, nullptr, &wholeSize);
+    std::string joined;
+    int restarts = 0;
+    const ScriptText streamed = ScriptTextFromSource(
+        "s.txt", c.source, SourceEncoding::Auto, [&](std::string_view piece) { joined.append(piece); }, &piecesSize,
+        [&] {
+          joined.clear();
+          ++restarts;
+        });
+    EXPECT_EQ(restarts, c.restarts);
+    EXPECT_EQ(joined, whole.text);
+    EXPECT_EQ(piecesSize, wholeSize);
+    EXPECT_EQ(streamed.readAs, whole.readAs);
+  }
+  int restarts = 0;
+  try {
+    ScriptTextFromSource(
+        "s.txt", broken, SourceEncoding::Auto, [](std::string_view) {}, nullptr, [&] { ++restarts; });
+    ADD_FAILURE() << "broken UTF-8 was read";
+  } catch (const ToolError& e) {
+    EXPECT_NE(std::string(e.what()).find(U(u8"无效的 UTF-8 字节 0xB2")), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(restarts, 0);
+}
+
 TEST(ScriptSourceTest, ConversionsAgreeWithTheCodePage) {
   // Both directions through the tables, round trip and replacement.
   const std::string gbk = "测试，ABC\x80";

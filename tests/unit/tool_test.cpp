@@ -95,6 +95,23 @@ TEST_F(ToolTest, PackConvertsAndAppendsTheTrailer) {
   EXPECT_EQ(Tool("unpack out.exe --gbk").out, text);
 }
 
+// pack streams a UTF-8 reading into its output as it converts; a file that
+// is code page 936 after megabytes of ASCII starts again after the runner,
+// and the package is the one the checked (unstreamed) pack makes.
+TEST_F(ToolTest, PackStartsAgainWhenAScriptIsNotUtf8AfterAll) {
+  MakeRunner();
+  std::string script = "[F5]<F6>\r\nmain\r\nx\r\n";
+  while (script.size() < (3u << 20)) script += "// plain ASCII, valid UTF-8 as well\r\n";
+  Write("late.txt", script + "\xB5\xAF\xB3\xF6\xD0\xC5\xCF\xA2[x]\r\n\xBD\xE1\xCA\xF8\r\n");
+  const Result streamed = Tool("pack runner.exe late.txt -o a.exe");
+  ASSERT_EQ(streamed.status, 0) << streamed.out;
+  EXPECT_NE(streamed.out.find(U8(u8"脚本编码：代码页 936")), std::string::npos) << streamed.out;
+  ASSERT_EQ(Tool("pack runner.exe late.txt -o b.exe --check").status, 0);
+  const std::string a = Read("a.exe");
+  EXPECT_EQ(a.size(), Read("b.exe").size());
+  EXPECT_TRUE(a == Read("b.exe"));
+}
+
 TEST_F(ToolTest, PackRefusesBadInput) {
   MakeRunner();
   Write("s.txt", kUtf8Script);
