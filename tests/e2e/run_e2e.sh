@@ -1068,15 +1068,19 @@ record_and_play_back() {
   play_back "$exe" "$log" "$(echo "$recorded" | wc -l)" || return
   # Wine, now and then, gives a button that follows a SetCursorPos the
   # cursor's older position, while the X pointer has moved (xdotool read
-  # 600,400 as the right button came at 300,250): about 1 playback in 15
-  # here, and never twice in a row in 13 double playbacks. The runner's own
-  # calls were right; up to two more playbacks tell a lost move from a fault.
+  # 600,400 as the right button came at 300,250): about 1 playback in 5 to
+  # 15 here. Once, in a whole-suite run, three playbacks in a row to the
+  # same target window all lost it; the runner's own calls were right (sim
+  # of the same package). Up to four more playbacks, each to a target window
+  # started afresh, tell a lost move from a fault.
   local attempt
-  for attempt in 2 3; do
+  for attempt in 2 3 4 5; do
     [ "$played" == "$recorded" ] && break
-    echo "    playback $((attempt - 1)) differs; playback $attempt (Wine can lose a cursor position):"
+    echo "    playback $((attempt - 1)) differs; playback $attempt to a new target (Wine can lose a cursor position):"
     paste -d'|' <(echo "$recorded") <(echo "$played") | sed 's/|/   |   /; s/^/      /'
     stop_runner
+    stop_target
+    start_target "$log" || return
     play_back "$exe" "$log" "$(echo "$recorded" | wc -l)" || return
   done
   echo "    the target received while recording, and from the playback:"
