@@ -196,6 +196,20 @@ namespace {
 // True when none of the 8 bytes is above 0x7F or at most 0x0D (CR and LF are 0x0D and 0x0A).
 inline bool PlainWord(uint64_t w) { return ((w | (w - 0x0E0E0E0E0E0E0E0Eull)) & 0x8080808080808080ull) == 0; }
 
+// Copies the words of 8 plain bytes from p[i] on to o, moving both past
+// them; stops before the first word that is not plain or not whole.
+template <typename Out>
+inline void CopyPlainWords(const unsigned char* p, size_t n, size_t& i, Out*& o) {
+  while (i + 8 <= n) {
+    uint64_t w;
+    __builtin_memcpy(&w, p + i, 8);
+    if (!PlainWord(w)) break;
+    __builtin_memcpy(o, &w, 8);
+    o += 8;
+    i += 8;
+  }
+}
+
 }  // namespace
 
 bool Utf8LinesToGbk(std::string_view text, std::string& out, size_t& at, bool& malformed, size_t& multiByte) {
@@ -218,14 +232,7 @@ bool Utf8LinesToGbk(std::string_view text, std::string& out, size_t& at, bool& m
     return false;
   };
   while (i < n) {
-    while (i + 8 <= n) {
-      uint64_t w;
-      __builtin_memcpy(&w, p + i, 8);
-      if (!PlainWord(w)) break;
-      __builtin_memcpy(o, &w, 8);
-      o += 8;
-      i += 8;
-    }
+    CopyPlainWords(p, n, i, o);
     if (i >= n) break;
     const unsigned char c = p[i];
     if (c < 0x80) {
@@ -312,14 +319,7 @@ InPlaceConversion Utf8ToGbkInPlace(char* buffer, size_t from, size_t n, std::vec
   };
   while (i < n) {
     // Each word is read before it is written: the output is at or behind it.
-    while (i + 8 <= n) {
-      uint64_t w;
-      __builtin_memcpy(&w, p + i, 8);
-      if (!PlainWord(w)) break;
-      __builtin_memcpy(o, &w, 8);
-      o += 8;
-      i += 8;
-    }
+    CopyPlainWords(p, n, i, o);
     if (i >= n) break;
     const unsigned char c = p[i];
     if (c < 0x80) {
