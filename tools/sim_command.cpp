@@ -404,7 +404,7 @@ int SimCommand(int argc, char** argv) {
     // A packaged program is served as it is, byte for byte; a script as the
     // package text alone with its length, which the runner reads the same.
     if (subject.packaged) {
-      packagedFile = ReadInputFile(file);
+      packagedFile = std::move(subject.file);
     } else {
       packagedFile = std::move(subject.text);
       AppendPackageLength(packagedFile);

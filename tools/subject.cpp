@@ -68,6 +68,7 @@ Subject LoadSubject(const std::string& path, SourceEncoding encoding, bool keepT
     }
     // The runner's own reading, length bytes included.
     s.package.SetText(std::string_view(bytes).substr(bytes.size() - n));
+    if (keepText) s.file = std::move(bytes);
   } else if (!keepText && ReadUtf8InPlace(bytes, encoding, s, lineBreaks)) {
     // Read in the file's own buffer.
   } else {

@@ -14,6 +14,7 @@ struct Subject {
   bool packaged = false;
   std::string readAs;     // how the file was read, for the user (UTF-8)
   std::string text;       // with keepText only: the package text as written (code page 936)
+  std::string file;       // with keepText, of a packaged program only: the file's bytes as read
   ScriptPackage package;  // as the runner reads it
 };
 
