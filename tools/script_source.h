@@ -24,11 +24,11 @@ class ToolError : public std::runtime_error {
 bool CarriesPackage(std::string_view bytes);
 bool IsExecutable(std::string_view bytes);
 
-// The most lines a tool reads of one script or package. The 200 MB
-// benchmark script has 11.4 million (18 bytes a line), a real script some
-// hundreds. Each line costs the tools about 15 bytes of index however short
-// it is: 256 MiB of bare line breaks took check 3.9 GB and 16 s; at the
-// limit a check holds about 250 MB.
+// The most lines a tool reads of one script or package: a real script has
+// some hundreds, the largest benchmark script some millions. Each line costs
+// the tools an index entry however short it is, so without a limit a file
+// of bare line breaks would take gigabytes; at the limit a check holds a few
+// hundred megabytes.
 inline constexpr size_t kMaxScriptLines = size_t{1} << 24;
 // Throws ToolError when `bytes` hold more than kMaxScriptLines lines;
 // returns their line breaks (LineBreaks) otherwise.

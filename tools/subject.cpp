@@ -74,7 +74,7 @@ Subject LoadSubject(const std::string& path, SourceEncoding encoding, bool keepT
   } else {
     ScriptText source = ScriptTextFromSource(path, bytes, encoding);
     // Let go of the file's bytes before the lines are split and indexed.
-    // (Assigning an empty string keeps the buffer: 200 MB more at the peak.)
+    // (Assigning an empty string would keep the buffer, held beside the lines at the peak.)
     std::string().swap(bytes);
     s.readAs = std::move(source.readAs);
     if (keepText) s.text = source.text;

@@ -37,14 +37,13 @@ HotkeyText SplitHotkeyText(Text text) {
 // The rule reads s = text + ")": the bound between letters a and b is
 // Substring(s, PositionOf(s, a) + 1, PositionOf(s, b) - PositionOf(s, a) - 1).
 // The five first positions are found in one pass over the text, without the
-// copy: a 200 MB script has 1.1 million rectangles, and eight searches and a
-// copy each were 9% of its check. Every piece the rule cuts ends before its
-// second letter, so it lies inside the text even when that letter is the
-// appended ")".
+// copy, since a large script holds a rectangle every few lines. Every piece
+// the rule cuts ends before its second letter, so it lies inside the text
+// even when that letter is the appended ")".
 RangeRect RangeBounds(Text text) {
   // Each byte's slot among H, I, J, K and ")" plus one, 0 for every other
-  // byte: one load and store per byte, no branch (a test of each byte
-  // against each letter kept RangeBounds at 7% of the check).
+  // byte: one load and store per byte, no branch and no test of each byte
+  // against each letter.
   static constexpr std::array<uint8_t, 256> kSlot = [] {
     std::array<uint8_t, 256> slot{};
     slot['H'] = 1, slot['I'] = 2, slot['J'] = 3, slot['K'] = 4, slot[')'] = 5;

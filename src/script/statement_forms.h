@@ -89,24 +89,37 @@ inline constexpr FormWord kDelayUnits[] = {{"毫秒", 1}, {"]秒", 1000}, {"]分
 
 // Window verbs of 标题窗口, each tested as a suffix at StatementEnd, in this order.
 enum class WindowVerb : int32_t { Hide, Show, Maximize, Minimize, Close, Topmost, NotTopmost };
+// clang-format off
 inline constexpr FormWord kWindowVerbs[] = {
-    {"隐藏", static_cast<int32_t>(WindowVerb::Hide)},       {"显示", static_cast<int32_t>(WindowVerb::Show)},
-    {"最大化", static_cast<int32_t>(WindowVerb::Maximize)}, {"最小化", static_cast<int32_t>(WindowVerb::Minimize)},
-    {"关闭", static_cast<int32_t>(WindowVerb::Close)},      {"置顶", static_cast<int32_t>(WindowVerb::Topmost)},
+    {"隐藏", static_cast<int32_t>(WindowVerb::Hide)},
+    {"显示", static_cast<int32_t>(WindowVerb::Show)},
+    {"最大化", static_cast<int32_t>(WindowVerb::Maximize)},
+    {"最小化", static_cast<int32_t>(WindowVerb::Minimize)},
+    {"关闭", static_cast<int32_t>(WindowVerb::Close)},
+    {"置顶", static_cast<int32_t>(WindowVerb::Topmost)},
     {"正常", static_cast<int32_t>(WindowVerb::NotTopmost)},
 };
+// clang-format on
 
 // Volume speeds: the whole SquareText, exactly.
 enum class VolumeSpeed : int32_t { Slow, Medium, Fast };
-inline constexpr FormWord kVolumeSpeeds[] = {{"慢", static_cast<int32_t>(VolumeSpeed::Slow)},
-                                             {"中", static_cast<int32_t>(VolumeSpeed::Medium)},
-                                             {"快", static_cast<int32_t>(VolumeSpeed::Fast)}};
+// clang-format off
+inline constexpr FormWord kVolumeSpeeds[] = {
+    {"慢", static_cast<int32_t>(VolumeSpeed::Slow)},
+    {"中", static_cast<int32_t>(VolumeSpeed::Medium)},
+    {"快", static_cast<int32_t>(VolumeSpeed::Fast)},
+};
+// clang-format on
 
 // Keyboard actions: the 4 bytes after the last "]" (KeyboardActionText).
 enum class KeyAction : int32_t { Click, Press, Release };
-inline constexpr FormWord kKeyboardActions[] = {{"单击", static_cast<int32_t>(KeyAction::Click)},
-                                                {"按下", static_cast<int32_t>(KeyAction::Press)},
-                                                {"弹起", static_cast<int32_t>(KeyAction::Release)}};
+// clang-format off
+inline constexpr FormWord kKeyboardActions[] = {
+    {"单击", static_cast<int32_t>(KeyAction::Click)},
+    {"按下", static_cast<int32_t>(KeyAction::Press)},
+    {"弹起", static_cast<int32_t>(KeyAction::Release)},
+};
+// clang-format on
 
 // Mouse actions: one form per keyword, its value naming the buttons sent.
 enum class MouseAction : int32_t {
@@ -122,6 +135,7 @@ enum class MouseAction : int32_t {
 
 // Condition kinds of 当: AngleParenText, exactly.
 enum class ConditionKind : int32_t { WindowTitle, Process, File, PointColour, RangeColour };
+// clang-format off
 inline constexpr FormWord kConditionKinds[] = {
     {"存在窗口标题", static_cast<int32_t>(ConditionKind::WindowTitle)},
     {"存在进程", static_cast<int32_t>(ConditionKind::Process)},
@@ -129,6 +143,7 @@ inline constexpr FormWord kConditionKinds[] = {
     {"点坐标", static_cast<int32_t>(ConditionKind::PointColour)},
     {"范围", static_cast<int32_t>(ConditionKind::RangeColour)},
 };
+// clang-format on
 // The positive sense (AngleText, exactly); any other text is the negative one.
 inline constexpr Text kConditionHolds = "符合条件";
 // The point argument that means the cursor (trimmed ParenText).
@@ -143,10 +158,14 @@ inline constexpr Text kTimeWait = "等待条件";
 
 // The actions of a trigger line, by contains test on the whole line, in order.
 enum class TriggerAction : int32_t { Stop, RunScript, JumpToLine, JumpToLabel };
-inline constexpr FormWord kTriggerActions[] = {{"停止脚本运行", static_cast<int32_t>(TriggerAction::Stop)},
-                                               {"运行脚本", static_cast<int32_t>(TriggerAction::RunScript)},
-                                               {"跳到语句", static_cast<int32_t>(TriggerAction::JumpToLine)},
-                                               {"跳到标签", static_cast<int32_t>(TriggerAction::JumpToLabel)}};
+// clang-format off
+inline constexpr FormWord kTriggerActions[] = {
+    {"停止脚本运行", static_cast<int32_t>(TriggerAction::Stop)},
+    {"运行脚本", static_cast<int32_t>(TriggerAction::RunScript)},
+    {"跳到语句", static_cast<int32_t>(TriggerAction::JumpToLine)},
+    {"跳到标签", static_cast<int32_t>(TriggerAction::JumpToLabel)},
+};
+// clang-format on
 
 // The header's hotkey texts: modifier and key split at the first "+"; the
 // start text 自启动 (without "+") starts the main section after start-up, and
@@ -187,10 +206,10 @@ struct StatementForm {
   Text example;  // a line of the form, as an author writes it
 };
 
+// clang-format off
 inline constexpr StatementForm kStatementForms[] = {
     {FormId::Balloon, "弹出气泡", KeywordTest::Prefix, "[文字]", {}, 0, Reach::None, false, "弹出气泡[开始了]"},
-    {FormId::TitleWindow, "标题窗口", KeywordTest::Prefix, "[窗口标题]动作词（语句末尾）", kWindowVerbs, 0,
-     Reach::ChangesWindow, false, "标题窗口[无标题 - 记事本]最小化"},
+    {FormId::TitleWindow, "标题窗口", KeywordTest::Prefix, "[窗口标题]动作词（语句末尾）", kWindowVerbs, 0, Reach::ChangesWindow, false, "标题窗口[无标题 - 记事本]最小化"},
     {FormId::Splash, "溅射信息", KeywordTest::Prefix, "[文字]毫秒数", {}, 0, Reach::None, false, "溅射信息[你好]1000"},
     {FormId::TestStatement, "测试语句", KeywordTest::Prefix, "", {}, 0, Reach::None, false, "测试语句"},
     {FormId::HideProgram, "隐藏本程序", KeywordTest::Prefix, "", {}, 0, Reach::None, false, "隐藏本程序"},
@@ -198,166 +217,40 @@ inline constexpr StatementForm kStatementForms[] = {
     {FormId::LockInput, "键盘鼠标锁定", KeywordTest::Prefix, "", {}, 0, Reach::LocksInput, false, "键盘鼠标锁定"},
     {FormId::UnlockInput, "解除键盘鼠标锁定", KeywordTest::Prefix, "", {}, 0, Reach::None, false, "解除键盘鼠标锁定"},
     {FormId::Beep, "鸣响", KeywordTest::Prefix, "[毫秒](频率)", {}, 0, Reach::None, false, "鸣响[200](800)"},
-    {FormId::LocateWindow,
-     "定位窗口",
-     KeywordTest::Prefix,
-     "[窗口标题]",
-     {},
-     0,
-     Reach::None,
-     false,
-     "定位窗口[无标题 - 记事本]"},
+    {FormId::LocateWindow, "定位窗口", KeywordTest::Prefix, "[窗口标题]", {}, 0, Reach::None, false, "定位窗口[无标题 - 记事本]"},
     {FormId::TrimMemory, "释放内存", KeywordTest::Equality, "", {}, 0, Reach::None, false, "释放内存"},
-    {FormId::RepeatBack,
-     "返回脚本第",
-     KeywordTest::Prefix,
-     "(行号)[次数]",
-     {},
-     0,
-     Reach::None,
-     false,
-     "返回脚本第(3)[2]"},
-    {FormId::RunScript,
-     "运行脚本",
-     KeywordTest::Prefix,
-     "[段名]（无段名：从头重新运行）",
-     {},
-     0,
-     Reach::None,
-     false,
-     "运行脚本[子脚本]"},
-    {FormId::Delay, "延时", KeywordTest::Prefix, "[数]单位（语句末尾）", kDelayUnits, 0, Reach::None, false,
-     "延时[500]毫秒"},
-    {FormId::DeleteFiles,
-     "删除文件",
-     KeywordTest::Prefix,
-     "[路径]（可用 * ? 通配符，?: 表示每个驱动器）",
-     {},
-     0,
-     Reach::DeletesFiles,
-     true,
-     "删除文件[C:\\临时\\旧.txt]"},
+    {FormId::RepeatBack, "返回脚本第", KeywordTest::Prefix, "(行号)[次数]", {}, 0, Reach::None, false, "返回脚本第(3)[2]"},
+    {FormId::RunScript, "运行脚本", KeywordTest::Prefix, "[段名]（无段名：从头重新运行）", {}, 0, Reach::None, false, "运行脚本[子脚本]"},
+    {FormId::Delay, "延时", KeywordTest::Prefix, "[数]单位（语句末尾）", kDelayUnits, 0, Reach::None, false, "延时[500]毫秒"},
+    {FormId::DeleteFiles, "删除文件", KeywordTest::Prefix, "[路径]（可用 * ? 通配符，?: 表示每个驱动器）", {}, 0, Reach::DeletesFiles, true, "删除文件[C:\\临时\\旧.txt]"},
     {FormId::Message, "弹出信息", KeywordTest::Prefix, "[文字]", {}, 0, Reach::None, false, "弹出信息[完成]"},
     {FormId::JumpToLine, "跳到语句", KeywordTest::Prefix, "[行号]", {}, 0, Reach::None, false, "跳到语句[3]"},
     {FormId::JumpToLabel, "跳到标签", KeywordTest::Prefix, "[标签]", {}, 0, Reach::None, false, "跳到标签[开始]"},
-    {FormId::OpenFile,
-     "打开文件",
-     KeywordTest::Prefix,
-     "[文件]（.lnk 快捷方式先解析）",
-     {},
-     0,
-     Reach::OpensFile,
-     false,
-     "打开文件[C:\\说明.txt]"},
-    {FormId::KillProcess,
-     "结束进程",
-     KeywordTest::Prefix,
-     "[进程文件名]",
-     {},
-     0,
-     Reach::EndsProcess,
-     false,
-     "结束进程[notepad.exe]"},
+    {FormId::OpenFile, "打开文件", KeywordTest::Prefix, "[文件]（.lnk 快捷方式先解析）", {}, 0, Reach::OpensFile, false, "打开文件[C:\\说明.txt]"},
+    {FormId::KillProcess, "结束进程", KeywordTest::Prefix, "[进程文件名]", {}, 0, Reach::EndsProcess, false, "结束进程[notepad.exe]"},
     {FormId::StopScript, "停止运行脚本", KeywordTest::Prefix, "", {}, 0, Reach::None, false, "停止运行脚本"},
     {FormId::Shutdown, "关闭计算机", KeywordTest::Prefix, "", {}, 0, Reach::Shutdown, true, "关闭计算机"},
     {FormId::Restart, "重启计算机", KeywordTest::Prefix, "", {}, 0, Reach::Restart, true, "重启计算机"},
-    {FormId::VolumeUp, "增大音量", KeywordTest::Prefix, "[速度]", kVolumeSpeeds, 0, Reach::ChangesVolume, false,
-     "增大音量[中]"},
-    {FormId::VolumeDown, "减小音量", KeywordTest::Prefix, "[速度]", kVolumeSpeeds, 0, Reach::ChangesVolume, false,
-     "减小音量[快]"},
-    {FormId::LeftClick,
-     "单击鼠标左键",
-     KeywordTest::Prefix,
-     "",
-     {},
-     static_cast<int32_t>(MouseAction::LeftClick),
-     Reach::None,
-     false,
-     "单击鼠标左键"},
-    {FormId::LeftDown,
-     "按下鼠标左键",
-     KeywordTest::Prefix,
-     "",
-     {},
-     static_cast<int32_t>(MouseAction::LeftDown),
-     Reach::None,
-     false,
-     "按下鼠标左键"},
-    {FormId::LeftUp,
-     "弹起鼠标左键",
-     KeywordTest::Prefix,
-     "",
-     {},
-     static_cast<int32_t>(MouseAction::LeftUp),
-     Reach::None,
-     false,
-     "弹起鼠标左键"},
-    {FormId::RightClick,
-     "单击鼠标右键",
-     KeywordTest::Prefix,
-     "",
-     {},
-     static_cast<int32_t>(MouseAction::RightClick),
-     Reach::None,
-     false,
-     "单击鼠标右键"},
-    {FormId::RightDoubleClick,
-     "双击鼠标右键",
-     KeywordTest::Prefix,
-     "",
-     {},
-     static_cast<int32_t>(MouseAction::RightDoubleClick),
-     Reach::None,
-     false,
-     "双击鼠标右键"},
-    {FormId::RightDown,
-     "按下鼠标右键",
-     KeywordTest::Prefix,
-     "",
-     {},
-     static_cast<int32_t>(MouseAction::RightDown),
-     Reach::None,
-     false,
-     "按下鼠标右键"},
-    {FormId::RightUp,
-     "弹起鼠标右键",
-     KeywordTest::Prefix,
-     "",
-     {},
-     static_cast<int32_t>(MouseAction::RightUp),
-     Reach::None,
-     false,
-     "弹起鼠标右键"},
-    {FormId::LeftDoubleClick,
-     "双击鼠标左键",
-     KeywordTest::Prefix,
-     "",
-     {},
-     static_cast<int32_t>(MouseAction::LeftDoubleClick),
-     Reach::None,
-     false,
-     "双击鼠标左键"},
-    {FormId::Keyboard, "键盘", KeywordTest::Prefix, "[键名]动作（“]”后的 4 个字节）", kKeyboardActions, 0, Reach::None,
-     false, "键盘[A]单击"},
+    {FormId::VolumeUp, "增大音量", KeywordTest::Prefix, "[速度]", kVolumeSpeeds, 0, Reach::ChangesVolume, false, "增大音量[中]"},
+    {FormId::VolumeDown, "减小音量", KeywordTest::Prefix, "[速度]", kVolumeSpeeds, 0, Reach::ChangesVolume, false, "减小音量[快]"},
+    {FormId::LeftClick, "单击鼠标左键", KeywordTest::Prefix, "", {}, static_cast<int32_t>(MouseAction::LeftClick), Reach::None, false, "单击鼠标左键"},
+    {FormId::LeftDown, "按下鼠标左键", KeywordTest::Prefix, "", {}, static_cast<int32_t>(MouseAction::LeftDown), Reach::None, false, "按下鼠标左键"},
+    {FormId::LeftUp, "弹起鼠标左键", KeywordTest::Prefix, "", {}, static_cast<int32_t>(MouseAction::LeftUp), Reach::None, false, "弹起鼠标左键"},
+    {FormId::RightClick, "单击鼠标右键", KeywordTest::Prefix, "", {}, static_cast<int32_t>(MouseAction::RightClick), Reach::None, false, "单击鼠标右键"},
+    {FormId::RightDoubleClick, "双击鼠标右键", KeywordTest::Prefix, "", {}, static_cast<int32_t>(MouseAction::RightDoubleClick), Reach::None, false, "双击鼠标右键"},
+    {FormId::RightDown, "按下鼠标右键", KeywordTest::Prefix, "", {}, static_cast<int32_t>(MouseAction::RightDown), Reach::None, false, "按下鼠标右键"},
+    {FormId::RightUp, "弹起鼠标右键", KeywordTest::Prefix, "", {}, static_cast<int32_t>(MouseAction::RightUp), Reach::None, false, "弹起鼠标右键"},
+    {FormId::LeftDoubleClick, "双击鼠标左键", KeywordTest::Prefix, "", {}, static_cast<int32_t>(MouseAction::LeftDoubleClick), Reach::None, false, "双击鼠标左键"},
+    {FormId::Keyboard, "键盘", KeywordTest::Prefix, "[键名]动作（“]”后的 4 个字节）", kKeyboardActions, 0, Reach::None, false, "键盘[A]单击"},
     {FormId::MoveCursor, "鼠标移至", KeywordTest::Prefix, "[X数Y数]", {}, 0, Reach::None, false, "鼠标移至[X100Y200]"},
     {FormId::OffsetCursor, "鼠标偏移", KeywordTest::Prefix, "[X数Y数]", {}, 0, Reach::None, false, "鼠标偏移[X10Y-5]"},
-    {FormId::TypeText,
-     "输入文字",
-     KeywordTest::Prefix,
-     "[文字]（经剪贴板粘贴）",
-     {},
-     0,
-     Reach::SetsClipboard,
-     false,
-     "输入文字[你好]"},
+    {FormId::TypeText, "输入文字", KeywordTest::Prefix, "[文字]（经剪贴板粘贴）", {}, 0, Reach::SetsClipboard, false, "输入文字[你好]"},
     {FormId::Range, "范围", KeywordTest::Prefix, "(H左I上J右K下)", {}, 0, Reach::None, false, "范围(H100I100J300K200)"},
-    {FormId::KeyTrigger, "当单击", KeywordTest::Prefix, "(键名)触发动作", kTriggerActions, 0, Reach::None, false,
-     "当单击(F9)跳到标签[开始]"},
-    {FormId::TimeTrigger, "当时间", KeywordTest::Prefix, "(时间)每天|星期n|日期 [等待条件] 触发动作", kTriggerActions,
-     0, Reach::None, false, "当时间(08:30:00)每天等待条件运行脚本[子脚本]"},
-    {FormId::Condition, "当", KeywordTest::Prefix, "<符合条件|不符合条件>种类(参数){颜色}触发动作", kConditionKinds, 0,
-     Reach::None, false, "当<符合条件>存在文件(C:\\a.txt)跳到标签[开始]"},
+    {FormId::KeyTrigger, "当单击", KeywordTest::Prefix, "(键名)触发动作", kTriggerActions, 0, Reach::None, false, "当单击(F9)跳到标签[开始]"},
+    {FormId::TimeTrigger, "当时间", KeywordTest::Prefix, "(时间)每天|星期n|日期 [等待条件] 触发动作", kTriggerActions, 0, Reach::None, false, "当时间(08:30:00)每天等待条件运行脚本[子脚本]"},
+    {FormId::Condition, "当", KeywordTest::Prefix, "<符合条件|不符合条件>种类(参数){颜色}触发动作", kConditionKinds, 0, Reach::None, false, "当<符合条件>存在文件(C:\\a.txt)跳到标签[开始]"},
 };
+// clang-format on
 
 inline constexpr size_t kFormCount = std::size(kStatementForms);
 

@@ -97,8 +97,8 @@ bool ParseInteger(Text t, int bits, int64_t& out) {
   size_t i = 0;
   const size_t n = t.size();
   // Up to nine decimal digits and nothing else fit either width and take
-  // none of the rules below: most numbers of a script (the check of 200 MB
-  // reads over 4 million of them, and the general rules were 8% of it).
+  // none of the rules below: most numbers of a script are such, so they
+  // must not pay for the general rules.
   if (n - 1 < 9) {
     uint32_t plain = 0;
     size_t k = 0;

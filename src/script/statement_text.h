@@ -37,7 +37,7 @@ inline Text Trimmed(Text s) {
 
 // memcmp(a, b, n) == 0 in overlapping words, without a call: the lint
 // and the section index compare every line of a script with a keyword or
-// a line of a few dozen bytes, and the call was 7% of a 200 MB check.
+// a line of a few dozen bytes, too short for a library call to pay off.
 inline bool SameBytes(const char* a, const char* b, size_t n) {
   const auto word = [](const char* p, auto w) {
     std::memcpy(&w, p, sizeof w);  // one unaligned load

@@ -11,7 +11,7 @@ namespace {
 
 // The first bytes of the unsafe forms' keywords: a line whose first byte is
 // none of them passes no unsafe form's test, and is rated without the
-// dispatch index (the check rates every line: 11 million of 200 MB).
+// dispatch index (the check rates every line of a script, however large).
 constexpr std::array<bool, 256> UnsafeLeadBytes() {
   std::array<bool, 256> lead{};
   for (const StatementForm& form : kStatementForms) {
