@@ -393,6 +393,10 @@ std::string Fill(const char8_t* text, const OptionRow& row, const std::string& v
     out.append(t.substr(i, open - i));
     if (open == std::string_view::npos) break;
     const size_t close = t.find('}', open);
+    if (close == std::string_view::npos) {
+      out.append(t.substr(open));
+      break;
+    }
     const std::string_view key = t.substr(open + 1, close - open - 1);
     if (key == "name")
       out += row.name;
@@ -406,7 +410,7 @@ std::string Fill(const char8_t* text, const OptionRow& row, const std::string& v
       out += value;
     else
       out.append(t.substr(open, close - open + 1));  // no part of the row: as written
-    i = close == std::string_view::npos ? t.size() : close + 1;
+    i = close + 1;
   }
   return out;
 }

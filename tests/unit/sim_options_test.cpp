@@ -271,8 +271,9 @@ TEST(SimOptions, AGoodValueIsReadAsItSays) {
   }
 }
 
-// The desktop changed as each option was read, so an option sees the ones
-// before it and not those after it.
+// An option sees the options before it and not those after it: --cursor
+// is clipped to the screen set before it, a relative path resolves against
+// the --cwd before it.
 TEST(SimOptions, CursorAndRelativePathsSeeTheOptionsBeforeThem) {
   SimOptions o;
   ASSERT_EQ(ParseSimOptions(
