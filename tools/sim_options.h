@@ -96,7 +96,8 @@ SimParse ParseSimOptions(const std::vector<std::string>& args, SimOptions& optio
 const char8_t* SimHelp();
 
 // "YYYY-MM-DD hh:mm:ss" as year, month, day, hour, minute and second: a
-// date that exists, in the range a Windows SYSTEMTIME holds.
+// date that exists, in the range a Windows SYSTEMTIME holds. The rule is
+// sim_command.cpp's.
 bool ParseSimStart(const std::string& text, int* start);
 
 }  // namespace tamblo
