@@ -309,6 +309,39 @@ TEST_F(ToolTest, SimWritesNoFile) {
   EXPECT_EQ(packaged.out, script.out);
 }
 
+// What sim prints for a few runs of the examples, byte for byte: the call
+// log, the end state and the exit status, on the normal path, the error
+// path and a limit. After a deliberate change to sim's output,
+// TAMBLO_UPDATE_GOLDEN=1 writes the new outputs into tests/golden/sim/, to
+// be reviewed as a diff.
+TEST_F(ToolTest, SimPrintsWhatItAlwaysHas) {
+  const std::string source = TAMBLO_SOURCE_DIR;
+  const struct {
+    const char* golden;
+    const char* file;
+    const char* options;
+    int status;
+  } cases[] = {
+      {"demo-time3.txt", "examples/demo.txt", "--time 3", 0},
+      {"demo-time3.json", "examples/demo.txt", "--time 3 --json", 0},
+      {"flow.txt", "tests/fuzz/seeds/flow.txt", "", 1},
+      {"traps-steps.json", "examples/traps.txt", "--step-limit 1000 --json", 3},
+  };
+  const bool update = getenv("TAMBLO_UPDATE_GOLDEN") != nullptr;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " " + c.options);
+    const Result r = Tool("sim '" + source + "/" + c.file + "' " + c.options);
+    EXPECT_EQ(r.status, c.status);
+    const std::string golden = source + "/tests/golden/sim/" + c.golden;
+    if (update) std::ofstream(golden, std::ios::binary) << r.out;
+    std::ifstream in(golden, std::ios::binary);
+    ASSERT_TRUE(in) << golden;
+    std::stringstream expected;
+    expected << in.rdbuf();
+    EXPECT_TRUE(r.out == expected.str()) << "differs from " << golden << ":\n" << r.out;
+  }
+}
+
 // A start hotkey that cannot be registered never arrives, and sim says so.
 TEST_F(ToolTest, SimNeverStartsByAnUnregisteredHotkey) {
   for (const char* header : {"[ALT+P]<无>", "[CTRL+NOKEY]<无>", "[WIN+F5]<无>"}) {
