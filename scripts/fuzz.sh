@@ -15,7 +15,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 out=${2:-build/fuzz-out}
-if ! command -v afl-fuzz >/dev/null || ! command -v afl-g++ >/dev/null; then
+if ! command -v afl-fuzz >/dev/null; then
   if [ "$(id -u)" = 0 ]; then
     DEBIAN_FRONTEND=noninteractive apt-get update -qq
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq afl++ >/dev/null
@@ -26,7 +26,12 @@ if ! command -v afl-fuzz >/dev/null || ! command -v afl-g++ >/dev/null; then
 fi
 bash scripts/install_deps.sh build
 export AFL_SKIP_CPUFREQ=1 AFL_I_DONT_CARE_ABOUT_MISSING_CRASHES=1 AFL_NO_UI=1 AFL_QUIET=1
-cmake --preset fuzz >/dev/null
+# A build directory configured for another compiler is configured afresh.
+fresh=()
+if [ -f build/fuzz/CMakeCache.txt ] && ! grep -q '^CMAKE_CXX_COMPILER:.*=\(/usr/bin/\)\?g++$' build/fuzz/CMakeCache.txt; then
+  fresh=(--fresh)
+fi
+cmake --preset fuzz "${fresh[@]}" >/dev/null
 cmake --build --preset fuzz -j"$(nproc)" >/dev/null
 rm -rf "$out"
 mkdir -p "$out"
