@@ -6,6 +6,8 @@
 #include "fuzz_main.h"
 #include "script/script_package.h"
 
+void FuzzSetUp() {}
+
 void FuzzOne(const std::string& bytes) {
   tamblo::ScriptPackage pkg;
   pkg.SetText(tamblo::BuildPackageTrailer(bytes));

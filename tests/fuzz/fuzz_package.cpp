@@ -1,5 +1,6 @@
 // Arbitrary bytes as a packaged file: the trailer, the lines, the sections.
 #include <cstdlib>
+#include <memory>
 
 #include "fuzz_main.h"
 #include "host/package_file.h"
@@ -7,9 +8,24 @@
 #include "script/script_errors.h"
 #include "script/statement_text.h"
 
+namespace {
+
+// One desktop for every input: making one (its screen above all) costs far
+// more than a load. A load leaves nothing of it that the next load reads: the
+// file it opens must be closed again after every input, only the number of
+// the next handle moves on, and each input puts its own bytes at the path
+// before it is loaded.
+std::unique_ptr<tamblo::SimDesktop> desktop;
+
+}  // namespace
+
+void FuzzSetUp() {
+  desktop = std::make_unique<tamblo::SimDesktop>();
+  desktop->SetLogging(false);
+}
+
 void FuzzOne(const std::string& bytes) {
-  tamblo::SimDesktop desk;
-  desk.SetLogging(false);
+  tamblo::SimDesktop& desk = *desktop;
   desk.AddFileWithBytes(desk.ExecutablePath(), bytes);
   tamblo::ScriptPackage pkg;
   tamblo::LoadScriptPackage(desk, desk.ExecutablePath(), pkg);

@@ -1,24 +1,48 @@
 // Arbitrary packages run on the simulated desktop under a bound of virtual
 // time and of steps, with hotkeys, key events, tray clicks and menu items
 // drawn from the input. After the run every resource must be given back.
+//
+// A run changes its desktop throughout (windows, processes, files, clock,
+// hooks), so every input runs on a desktop nothing has run on: one process
+// per input (AFL++ forks each from the desktop made before its fork server
+// started), and in one program given several inputs a new desktop for each
+// after the first.
+#define TAMBLO_FUZZ_INPUTS_PER_PROCESS 1
+
 #include <cstdlib>
+#include <memory>
 
 #include "fuzz_main.h"
 #include "host/sim_session.h"
+
+namespace {
+
+std::unique_ptr<tamblo::SimDesktop> NewDesktop() {
+  auto desk = std::make_unique<tamblo::SimDesktop>();
+  desk->SetScreenSize(64, 48);
+  desk->SetLogging(false);
+  desk->SetLogClockAndPump(false);
+  desk->AddWindow("w", {0, 0, 10, 10}, true);
+  desk->AddProcess("notepad.exe");
+  desk->AddFile("C:\\a.txt");
+  desk->SetLocalStart(2026, 12, 20, 8, 29, 50);
+  return desk;
+}
+
+// The desktop of the next input, until an input takes it.
+std::unique_ptr<tamblo::SimDesktop> unused;
+
+}  // namespace
+
+void FuzzSetUp() { unused = NewDesktop(); }
 
 void FuzzOne(const std::string& bytes) {
   using namespace tamblo;
   // The first 16 bytes choose the events; the rest is the package text.
   const std::string events = bytes.substr(0, 16);
   const std::string text = bytes.size() > 16 ? bytes.substr(16) : std::string();
-  SimDesktop desk;
-  desk.SetScreenSize(64, 48);
-  desk.SetLogging(false);
-  desk.SetLogClockAndPump(false);
-  desk.AddWindow("w", {0, 0, 10, 10}, true);
-  desk.AddProcess("notepad.exe");
-  desk.AddFile("C:\\a.txt");
-  desk.SetLocalStart(2026, 12, 20, 8, 29, 50);
+  const std::unique_ptr<SimDesktop> fresh = unused ? std::move(unused) : NewDesktop();
+  SimDesktop& desk = *fresh;
   {
     SimSession session(desk, "MZ" + std::string(62, '\0') + BuildPackageTrailer(text));
     SimScenario scenario;

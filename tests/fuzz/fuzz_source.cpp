@@ -9,6 +9,8 @@
 #include "script_source.h"
 #include "subject.h"
 
+void FuzzSetUp() {}
+
 void FuzzOne(const std::string& bytes) {
   using tamblo::SourceEncoding;
   for (SourceEncoding encoding : {SourceEncoding::Auto, SourceEncoding::Utf8, SourceEncoding::Gbk}) {
