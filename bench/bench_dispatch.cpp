@@ -206,11 +206,11 @@ int main(int argc, char** argv) {
     printf("%-52s %12.3g %12s\n", "no-keyword lines per second, ExecuteLines",
            tamblo::kLines / t["BM_ExecuteLinesNoKeyword"] * 1e3, "");
   printf("%-52s %12.2f %12s\n", "dispatch ratio, no-keyword lines / bare loop",
-         ratio("BM_ExecuteLinesNoKeyword", "BM_BareLoop"), "<= 2");
+         ratio("BM_ExecuteLinesNoKeyword", "BM_BareLoop"), "<= 1.5");
   printf("%-52s %12.2f %12s\n", "dispatch ratio, realistic mix / bare loop",
          ratio("BM_ExecuteLinesMix", "BM_BareLoopMix"), "(shown)");
   printf("%-52s %12.2f %12s\n", "package load 10 MB / bare read and split",
-         ratio("BM_LoadScriptPackage10MB", "BM_BareReadAndSplit10MB"), "<= 2");
+         ratio("BM_LoadScriptPackage10MB", "BM_BareReadAndSplit10MB"), "<= 1.25");
   printf("%-52s %12.2f %12s\n", "ExtractSection last of 20000 / last of 2000",
          ratio("BM_ExtractLastSection/20000", "BM_ExtractLastSection/2000"), "flat (~1)");
   const auto latency = [](std::vector<std::string> lines) {

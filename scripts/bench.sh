@@ -35,7 +35,7 @@ sed -n '/^figure/,$p' "$native"
 sed -n '/^figure/,$p' "$tool" | tail -n +2
 row "runner size, stripped i686 (bytes)" "$(stat -c %s build/win/tamblo.exe)" "<= 196608"
 row "colour search: per-point GetPixel / search (x)" "$(pick 's/.*per-point \/ search *\([0-9.]*\) x.*/\1/p')" ">= 1000"
-row "colour search: search / bare BitBlt + scan (x)" "$(pick 's/.*search \/ bare capture *\([0-9.]*\) x.*/\1/p')" "<= 2"
+row "colour search: search / bare BitBlt + scan (x)" "$(pick 's/.*search \/ bare capture *\([0-9.]*\) x.*/\1/p')" "<= 1.1"
 row "hotkey to first action under Wine, median (ms)" "$(pick 's/.*median of 20: \([0-9.]*\) ms.*/\1/p')" "<= 50"
 row "private bytes after start-up" "$(pick 's/.*after start-up.*private \([0-9]*\),.*/\1/p')" "(shown)"
 row "commit (pagefile) bytes after start-up" "$(pick 's/.*after start-up.*pagefile \([0-9]*\),.*/\1/p')" "(shown)"

@@ -1,6 +1,7 @@
 #include "script/script_package.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "script/statement_forms.h"
@@ -61,39 +62,68 @@ void ScriptPackage::Clear() {
 
 void ScriptPackage::SetText(std::string_view text) { TakeText(std::string(text)); }
 
+namespace {
+
+constexpr uint64_t kEachByte = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+static_assert(std::endian::native == std::endian::little, "the split finds a byte by its place in a loaded word");
+
+// The LF bytes of p[0..n). GCC's vectors: 16 bytes compared at once where
+// the target has SIMD, words where it has not; a lane counts to at most 255
+// before the lanes are added up.
+size_t CountLineFeeds(const char* p, size_t n) {
+  typedef unsigned char Lanes __attribute__((vector_size(16)));
+  size_t count = 0, i = 0;
+  while (i + 16 <= n) {
+    Lanes sum = {};
+    for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
+      Lanes v;
+      std::memcpy(&v, p + i, 16);
+      sum -= reinterpret_cast<Lanes>(v == '\n');  // -1 in each lane that holds an LF
+    }
+    for (int lane = 0; lane < 16; ++lane) count += sum[lane];
+  }
+  for (; i < n; ++i) count += p[i] == '\n';
+  return count;
+}
+
+}  // namespace
+
 void ScriptPackage::TakeText(std::string&& text) {
   Clear();
   text_ = std::move(text);
   const size_t zero = text_.find('\0');
   if (zero != std::string::npos) text_.resize(zero);
+  const size_t n = text_.size();
+  const char* const p = text_.data();
   // Room for one line per LF (every break of a converted script is CR LF):
   // growing the list by doubling instead would hold the old and the new
   // list at once, 1.5 times the list at the peak.
-  const auto lfs = static_cast<size_t>(std::count(text_.begin(), text_.end(), '\n'));
-  lines_.reserve(std::max(lfs, text_.size() / 24) + 1);
+  lines_.reserve(std::max(CountLineFeeds(p, n), n / 24) + 1);
   // Split: CR LF is one break; every other CR and LF is one break of its own.
-  // Eight bytes at a time are passed over while none of them is at most
-  // 0x0D (CR and LF both are); only such words are looked at byte by byte.
+  // Each word read gives the place of its first byte below 0x0E (CR and LF
+  // both are): the borrow that can mark a later byte by mistake starts only
+  // at such a byte. Only that byte is looked at; the next word starts after it.
   size_t start = 0;
-  const size_t n = text_.size();
-  const char* const p = text_.data();
   size_t i = 0;
-  for (;;) {
-    while (i + 8 <= n) {
+  while (i < n) {
+    if (i + 8 <= n) {
       uint64_t w;
       std::memcpy(&w, p + i, 8);
-      if (((w - 0x0E0E0E0E0E0E0E0Eull) & ~w & 0x8080808080808080ull) != 0) break;
-      i += 8;
+      const uint64_t low = (w - kEachByte * 0x0E) & ~w & kHighBits;
+      if (low == 0) {
+        i += 8;
+        continue;
+      }
+      i += static_cast<size_t>(std::countr_zero(low)) / 8;
     }
-    const size_t stop = std::min(n, i + 8);
-    for (; i < stop; ++i) {
-      const char c = p[i];
-      if (c != '\r' && c != '\n') continue;
+    const char c = p[i];
+    if (c == '\r' || c == '\n') {
       lines_.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(i - start)});
       if (c == '\r' && i + 1 < n && p[i + 1] == '\n') ++i;
       start = i + 1;
     }
-    if (i >= n) break;
+    ++i;
   }
   // The last piece counts only when it is not empty.
   if (start < n) lines_.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(n - start)});
@@ -117,7 +147,8 @@ uint64_t Load(const char* p, size_t n) {
 
 // A quick hash of a line text, eight bytes at a time; the last, partial
 // word is read as overlapping loads so that no byte-wise copy is needed.
-uint32_t HashText(std::string_view s) {
+// Inline, as FindSlot: the index is built with both for every line.
+inline uint32_t HashText(std::string_view s) {
   const char* p = s.data();
   const size_t n = s.size();
   uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
@@ -143,7 +174,7 @@ uint32_t HashText(std::string_view s) {
 
 }  // namespace
 
-size_t ScriptPackage::FindSlot(std::string_view trimmed, uint32_t hash) const {
+inline size_t ScriptPackage::FindSlot(std::string_view trimmed, uint32_t hash) const {
   const size_t mask = index_.size() - 1;
   for (size_t slot = hash & mask;; slot = (slot + 1) & mask) {
     const IndexSlot& s = index_[slot];

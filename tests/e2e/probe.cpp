@@ -8,6 +8,8 @@
 //   probe time               the local time and the user's time separator
 //   probe close CLASS        posts WM_CLOSE to the first window of CLASS
 //   probe rect CLASS         "left top width height" of the first window of CLASS
+//   probe cursor MS          the cursor as the Wine desktop has it ("X Y"): at once, then
+//                            each new position within MS ms (polled every 5 ms)
 //   probe textwidth HEX      width of the text (its bytes in hex) in Arial at a 12-pixel character height
 //   probe mklink LINK TARGET saves a shell shortcut LINK to TARGET
 //   probe idle               keeps a hidden window and its message loop alive (the
@@ -116,6 +118,25 @@ int Rect(const char* cls) {
   RECT r;
   GetWindowRect(w, &r);
   printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+  return 0;
+}
+
+// Positions in the desktop's own coordinates, whatever place the desktop's
+// window has on the X screen.
+int Cursor(int ms) {
+  POINT last = {0, 0};
+  if (!GetCursorPos(&last)) return 1;
+  printf("%ld %ld\n", last.x, last.y);
+  fflush(stdout);
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < static_cast<DWORD>(ms)) {
+    Sleep(5);
+    POINT p;
+    if (!GetCursorPos(&p) || (p.x == last.x && p.y == last.y)) continue;
+    printf("%ld %ld\n", p.x, p.y);
+    fflush(stdout);
+    last = p;
+  }
   return 0;
 }
 
@@ -296,6 +317,7 @@ int main(int argc, char** argv) {
   if (argc >= 3 && !strcmp(argv[1], "mem")) return Memory(argv[2]);
   if (argc >= 3 && !strcmp(argv[1], "close")) return Close(argv[2]);
   if (argc >= 3 && !strcmp(argv[1], "rect")) return Rect(argv[2]);
+  if (argc >= 3 && !strcmp(argv[1], "cursor")) return Cursor(atoi(argv[2]));
   if (argc >= 3 && !strcmp(argv[1], "textwidth")) return TextWidth(argv[2]);
   if (argc >= 4 && !strcmp(argv[1], "mklink")) return MakeLink(argv[2], argv[3]);
   if (argc >= 2 && !strcmp(argv[1], "time")) return Time();

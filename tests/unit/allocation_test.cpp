@@ -12,6 +12,7 @@
 #include "interp/execute.h"
 #include "mix_section.h"
 #include "platform/sim/sim_desktop.h"
+#include "script/script_package.h"
 
 namespace {
 size_t g_allocations = 0;
@@ -50,6 +51,30 @@ TEST(Allocation, ExecutedLinesAllocateNothing) {
   allocationsOf(large);  // the first run may set up what every run keeps
   const size_t a = allocationsOf(small), b = allocationsOf(large);
   EXPECT_EQ(a, b) << "allocations grow with the lines executed";
+}
+
+// The line list is reserved from a count of the text's LFs, so that a
+// package of many short lines does not grow it by doubling (holding the old
+// and the new list at once): a text of 200,000 lines makes as many
+// allocations as one of 1,000. An LF count that misses some would show as
+// more. The texts repeat one line, so that the section index never grows;
+// "\n" alone fills every byte of a word with an LF, the most a count per
+// byte can hold before it is added up.
+TEST(Allocation, PackageLineListIsReservedOnce) {
+  for (const std::string line : {"\n", "ab\n", "\xBD\xE1\xCA\xF8\r\n", "x\n\n"}) {
+    SCOPED_TRACE(testing::PrintToString(line));
+    const auto allocationsOf = [&](int lines) {
+      std::string text;
+      for (int i = 0; i < lines; ++i) text += line;
+      ScriptPackage pkg;
+      const size_t before = g_allocations;
+      pkg.TakeText(std::move(text));
+      const size_t made = g_allocations - before;
+      EXPECT_EQ(pkg.Count(), lines * (line == "x\n\n" ? 2 : 1));
+      return made;
+    };
+    EXPECT_EQ(allocationsOf(1000), allocationsOf(200000)) << "the line list grew as it was filled";
+  }
 }
 
 }  // namespace
