@@ -77,7 +77,7 @@ TEST(SimLogTest, ASinkGetsEachCallWithItsResultOnce) {
 // ---- keyboard hooks ----
 
 struct HookWatch {
-  Platform* platform = nullptr;
+  InputService* input = nullptr;
   HandleValue hook = 0;
   std::vector<uint32_t> keys;
   std::vector<uint32_t> flags;  // of each key event, down and up
@@ -89,14 +89,14 @@ intptr_t WatchHook(void* context, int code, uintptr_t wParam, intptr_t lParam) {
   const auto* record = reinterpret_cast<const KeyboardHookRecord*>(lParam);
   if (wParam == win::kWmKeyDown) watch->keys.push_back(record->vkCode);
   watch->flags.push_back(record->flags);
-  if (watch->unhookOnFirstKey) watch->platform->UnhookWindowsHookEx(watch->hook);
-  return watch->platform->CallNextHookEx(watch->hook, code, wParam, lParam);
+  if (watch->unhookOnFirstKey) watch->input->UnhookWindowsHookEx(watch->hook);
+  return watch->input->CallNextHookEx(watch->hook, code, wParam, lParam);
 }
 
 TEST(SimHookTest, EachHookGetsItsOwnContextUntilItIsRemoved) {
   SimDesktop desk;
   HookWatch first, second;
-  first.platform = second.platform = &desk;
+  first.input = second.input = &desk;
   second.unhookOnFirstKey = true;  // removed from inside its own call
   first.hook = desk.SetWindowsHookExA(win::kWhKeyboardLl, WatchHook, &first, desk.ModuleHandle(), 0);
   second.hook = desk.SetWindowsHookExA(win::kWhKeyboardLl, WatchHook, &second, desk.ModuleHandle(), 0);
@@ -119,7 +119,7 @@ TEST(SimHookTest, EachHookGetsItsOwnContextUntilItIsRemoved) {
 TEST(SimHookTest, SynthesizedKeysReachTheHooksAtTheNextPump) {
   SimDesktop desk;
   HookWatch early, late;
-  early.platform = late.platform = &desk;
+  early.input = late.input = &desk;
   desk.keybd_event('Z', 0, 0, 0);  // before any hook: seen by none
   early.hook = desk.SetWindowsHookExA(win::kWhKeyboardLl, WatchHook, &early, desk.ModuleHandle(), 0);
   desk.keybd_event('B', 0, 0, 0);
@@ -127,13 +127,13 @@ TEST(SimHookTest, SynthesizedKeysReachTheHooksAtTheNextPump) {
   EXPECT_TRUE(early.keys.empty());  // not yet: the thread has not pumped
   // Installed after the key was sent: the key's walk of the hooks was set then.
   late.hook = desk.SetWindowsHookExA(win::kWhKeyboardLl, WatchHook, &late, desk.ModuleHandle(), 0);
-  desk.PumpMessages();
+  desk.ProcessMessages();
   EXPECT_EQ(early.keys, std::vector<uint32_t>({'B'}));
   EXPECT_EQ(early.flags, std::vector<uint32_t>({win::kLlkhfInjected, win::kLlkhfInjected | win::kLlkhfUp}));
   EXPECT_TRUE(late.keys.empty());
   // A physical key has no injected flag, and reaches every hook.
   desk.ScheduleKeyEvent(desk.Now(), 'C', true);
-  desk.PumpMessages();
+  desk.ProcessMessages();
   EXPECT_EQ(early.flags.back(), 0u);
   EXPECT_EQ(late.keys, std::vector<uint32_t>({'C'}));
 }
