@@ -8,7 +8,10 @@
 //
 // A call belongs to the service whose state it reads or changes, and a
 // kernel handle is closed through the service that opened it: each of
-// processes, files and system has its own CloseHandle.
+// processes, files and system has its own CloseHandle. A desktop owns its
+// services and nothing destroys one through its interface, so their
+// destructors are protected and not virtual (no destructor entries, no
+// deleting destructors in the runner).
 #pragma once
 
 #include <cstdint>
@@ -39,8 +42,6 @@ class DesktopEvents {
 // DesktopEvents set here.
 class HostService {
  public:
-  virtual ~HostService() = default;
-
   void SetEvents(DesktopEvents* events) { events_ = events; }
   DesktopEvents* Events() const { return events_; }
 
@@ -75,6 +76,7 @@ class HostService {
   virtual bool UnregisterHotKey(WindowHandle window, int32_t id) = 0;
 
  protected:
+  ~HostService() = default;
   virtual void PumpMessages() = 0;
   uint64_t idlePumps_ = 0;  // calls of ProcessMessages that will find nothing to deliver
 
@@ -85,7 +87,6 @@ class HostService {
 // The tray icon TI_ex: its hint, animation and balloon.
 class TrayService {
  public:
-  virtual ~TrayService() = default;
   // TrayCreate adds the icon to the notification area with the hint set so
   // far; false when the notification area refuses it.
   virtual bool TrayCreate() = 0;
@@ -97,13 +98,15 @@ class TrayService {
   virtual void TrayRemove() = 0;                  // remove from the notification area for good
   // The balloon (NIM_MODIFY with NIF_INFO): at most 255 bytes of text.
   virtual bool TrayShowBalloon(ByteText title, ByteText text, uint32_t timeoutMs, uint32_t infoFlags) = 0;
+
+ protected:
+  ~TrayService() = default;
 };
 
 // The runner's own modal windows: message boxes, the splash window and the
 // information dialog. Each pumps the host's messages while it is open.
 class DialogService {
  public:
-  virtual ~DialogService() = default;
   virtual int MessageBoxA(WindowHandle owner, ByteText text, ByteText caption, uint32_t type) = 0;
   virtual void ShowErrorMessage(ByteText text) = 0;  // the default error handler's box
   // The framework's plain message dialog: the text, OK, the application title.
@@ -121,13 +124,15 @@ class DialogService {
 
   // The information dialog, shown modally until the user closes it.
   virtual void RunInformationDialog(const InformationDialogContents& contents) = 0;
+
+ protected:
+  ~DialogService() = default;
 };
 
 // Synthesized keys and mouse, the cursor, low-level keyboard hooks, and
 // BlockInput called through an address bound at run time.
 class InputService {
  public:
-  virtual ~InputService() = default;
   virtual void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo) = 0;
   virtual void mouse_event(uint32_t flags, int32_t dx, int32_t dy, int32_t data, uintptr_t extraInfo) = 0;
   virtual uint32_t MapVirtualKeyA(uint32_t code, uint32_t mapType) = 0;
@@ -147,12 +152,14 @@ class InputService {
   virtual HandleValue GetModuleHandleA(ByteText name) = 0;
   virtual uintptr_t GetProcAddress(HandleValue module, ByteText name) = 0;
   virtual bool CallBlockInput(uintptr_t proc, int32_t block) = 0;
+
+ protected:
+  ~InputService() = default;
 };
 
 // Other programs' top-level windows.
 class WindowService {
  public:
-  virtual ~WindowService() = default;
   virtual WindowHandle FindWindowA(ByteText title) = 0;  // class name always NULL
   virtual bool GetWindowRect(WindowHandle window, ScreenRect& rect) = 0;
   virtual bool ShowWindow(WindowHandle window, int command) = 0;
@@ -165,12 +172,14 @@ class WindowService {
   // GetWindowTextA into a buffer of maxCount bytes: at most maxCount - 1
   // bytes of the title; returns their number (0 when there is none).
   virtual int GetWindowTextA(WindowHandle window, std::string& text, int maxCount) = 0;
+
+ protected:
+  ~WindowService() = default;
 };
 
 // Processes through Toolhelp snapshots, opened and terminated.
 class ProcessService {
  public:
-  virtual ~ProcessService() = default;
   virtual HandleValue CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) = 0;  // 0 on failure
   virtual bool Process32First(HandleValue snapshot, ProcessEntry& entry) = 0;
   virtual bool Process32Next(HandleValue snapshot, ProcessEntry& entry) = 0;
@@ -178,12 +187,14 @@ class ProcessService {
   virtual bool TerminateProcess(HandleValue process, uint32_t exitCode) = 0;
   // Closes a snapshot or a process handle.
   virtual bool CloseHandle(HandleValue handle) = 0;
+
+ protected:
+  ~ProcessService() = default;
 };
 
 // Screen pixels through device contexts, and the screen's size.
 class ScreenService {
  public:
-  virtual ~ScreenService() = default;
   // ScreenBounds is the rectangle of readable points (right and bottom
   // exclusive).
   //
@@ -205,6 +216,9 @@ class ScreenService {
   virtual ScreenRect ScreenBounds() = 0;
   // The primary screen's size (where the splash window is centred).
   virtual ScreenPoint PrimaryScreenSize() = 0;
+
+ protected:
+  ~ScreenService() = default;
 };
 
 // Files and the shell: attributes, the reading of a file, the shell's file
@@ -212,7 +226,6 @@ class ScreenService {
 // shell-link COM objects.
 class FileService {
  public:
-  virtual ~FileService() = default;
   virtual uint32_t GetFileAttributesA(ByteText path) = 0;
   // Reading a file (the program's own, for its package). CreateFileA opens
   // `path` (security attributes and template NULL); kInvalidHandleValue on
@@ -246,13 +259,15 @@ class FileService {
   virtual uint32_t Release(HandleValue object) = 0;
   virtual std::u16string AnsiToUtf16(ByteText text) = 0;  // MultiByteToWideChar(CP_ACP)
   virtual std::string SystemErrorText(int32_t code) = 0;  // empty when the system has none
+
+ protected:
+  ~FileService() = default;
 };
 
 // The clock and sleep, the local time, Beep, the process token and exit
 // requests, the working set and the Windows family.
 class SystemService {
  public:
-  virtual ~SystemService() = default;
   virtual uint32_t GetTickCount() = 0;
   virtual void Sleep(uint32_t ms) = 0;
   virtual bool QueryPerformanceCounter(int64_t& count) = 0;
@@ -274,12 +289,14 @@ class SystemService {
 
   virtual bool IsNtFamily() = 0;
   virtual bool SetProcessWorkingSetSize(intptr_t minimum, intptr_t maximum) = 0;
+
+ protected:
+  ~SystemService() = default;
 };
 
 // The audio mixer (MMRESULT: 0 is success).
 class MixerService {
  public:
-  virtual ~MixerService() = default;
   virtual uint32_t mixerGetNumDevs() = 0;
   virtual uint32_t mixerOpen(HandleValue& mixer, uint32_t device, uintptr_t callback, uintptr_t instance,
                              uint32_t flags) = 0;
@@ -288,17 +305,22 @@ class MixerService {
   virtual uint32_t mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) = 0;
   virtual uint32_t mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) = 0;
   virtual uint32_t mixerClose(HandleValue mixer) = 0;
+
+ protected:
+  ~MixerService() = default;
 };
 
 // The clipboard. SetClipboardText is SetClipboardData(CF_TEXT) of movable
 // shared memory holding the bytes and one zero byte.
 class ClipboardService {
  public:
-  virtual ~ClipboardService() = default;
   virtual bool OpenClipboard(WindowHandle owner) = 0;
   virtual bool EmptyClipboard() = 0;
   virtual bool SetClipboardText(ByteText bytes) = 0;
   virtual bool CloseClipboard() = 0;
+
+ protected:
+  ~ClipboardService() = default;
 };
 
 // The desktop the logic acts on: one service of each kind. It refers to

@@ -64,14 +64,14 @@ int32_t SimDialogs::MeasureSplashText(ByteText text) {
 }
 
 void SimDialogs::RunSplashWindow(ByteText text, int32_t left, int32_t top, int32_t width, int32_t height,
-                              uint32_t intervalMs) {
+                                 uint32_t intervalMs) {
   core_.Record("RunSplashWindow", text, left, top, width, height, intervalMs);
   const size_t index = splashes_.size();
   splashes_.push_back({std::string(text), left, top, width, height, intervalMs, core_.Now(), 0});
   ++openSplashes_;
   const uint64_t tick = core_.Now() + intervalMs;  // the timer starts before the fade-in
   core_.Advance(500);                              // fade-in, no messages processed
-  host_.PumpUntil(std::max(core_.Now(), tick));          // the modal loop until this window's tick
+  host_.PumpUntil(std::max(core_.Now(), tick));    // the modal loop until this window's tick
   core_.Advance(500);                              // fade-out
   splashes_[index].closedAt = core_.Now();
   --openSplashes_;
