@@ -1,6 +1,7 @@
 // The simulated desktop's shared parts: how a logged call reads, the two
-// logging switches, results and the log sink; and keyboard hooks that each
-// get back the context they were installed with.
+// logging switches, results and the log sink; keyboard hooks that each get
+// back the context they were installed with; and kernel handles, each closed
+// by the service that opened it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -136,6 +137,78 @@ TEST(SimHookTest, SynthesizedKeysReachTheHooksAtTheNextPump) {
   desk.ProcessMessages();
   EXPECT_EQ(early.flags.back(), 0u);
   EXPECT_EQ(late.keys, std::vector<uint32_t>({'C'}));
+}
+
+// ---- kernel handles ----
+
+enum class Closer { Files, Processes, System };
+
+bool CloseThrough(const Desktop& desktop, Closer closer, HandleValue handle) {
+  switch (closer) {
+    case Closer::Files: return desktop.files.CloseHandle(handle);
+    case Closer::Processes: return desktop.processes.CloseHandle(handle);
+    case Closer::System: return desktop.system.CloseHandle(handle);
+  }
+  return false;
+}
+
+// A handle closed through a service that did not open it is refused and
+// stays open, so that a caller closing through the wrong service shows;
+// every close is logged as the one Windows call it stands for.
+TEST(SimHandleTest, EachServiceClosesOnlyTheHandlesItOpened) {
+  struct Case {
+    const char* what;
+    Closer owner;
+    std::function<HandleValue(SimDesktop&)> open;
+  };
+  const Case cases[] = {
+      {"a file", Closer::Files,
+       [](SimDesktop& desk) {
+         desk.AddFileWithBytes("C:\\p.exe", "abc");
+         return desk.files.CreateFileA("C:\\p.exe", win::kGenericRead, win::kFileShareRead, win::kOpenExisting,
+                                       win::kFileAttributeNormal);
+       }},
+      {"a snapshot", Closer::Processes,
+       [](SimDesktop& desk) { return desk.processes.CreateToolhelp32Snapshot(win::kTh32csSnapProcess, 0); }},
+      {"a process", Closer::Processes,
+       [](SimDesktop& desk) {
+         return desk.processes.OpenProcess(win::kProcessTerminate, false, desk.AddProcess("notepad.exe"));
+       }},
+      {"a token", Closer::System, [](SimDesktop& desk) { return desk.system.OpenProcessToken(0x28); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimDesktop desk;
+    const HandleValue handle = c.open(desk);
+    ASSERT_NE(handle, 0u);
+    ASSERT_EQ(desk.OpenHandles(), 1u);
+    for (Closer other : {Closer::Files, Closer::Processes, Closer::System}) {
+      if (other == c.owner) continue;
+      EXPECT_FALSE(CloseThrough(desk, other, handle)) << "closed through service " << static_cast<int>(other);
+    }
+    EXPECT_EQ(desk.OpenHandles(), 1u);
+    EXPECT_TRUE(CloseThrough(desk, c.owner, handle));
+    EXPECT_EQ(desk.OpenHandles(), 0u);
+    EXPECT_FALSE(CloseThrough(desk, c.owner, handle));  // closed already
+    EXPECT_EQ(desk.CallsTo("CloseHandle"), std::vector<std::string>(4, "CloseHandle(" + std::to_string(handle) + ")"));
+  }
+}
+
+// The program's end closes what each service still held for it: its open
+// file and its token are gone with its process handles.
+TEST(SimHandleTest, TheProgramsEndClosesTheHandlesOfEveryService) {
+  SimDesktop desk;
+  desk.AddFileWithBytes("C:\\p.exe", "abc");
+  const HandleValue file = desk.files.CreateFileA("C:\\p.exe", win::kGenericRead, win::kFileShareRead,
+                                                  win::kOpenExisting, win::kFileAttributeNormal);
+  const HandleValue token = desk.system.OpenProcessToken(0x28);
+  const HandleValue self = desk.processes.OpenProcess(win::kProcessTerminate, false, desk.OwnProcess().pid);
+  ASSERT_EQ(desk.OpenHandles(), 3u);
+  EXPECT_THROW(desk.processes.TerminateProcess(self, 0), SimProgramEnded);
+  EXPECT_EQ(desk.OpenHandles(), 0u);
+  EXPECT_EQ(desk.OpenFiles(), 0u);
+  EXPECT_FALSE(desk.files.CloseHandle(file));
+  EXPECT_FALSE(desk.system.CloseHandle(token));
 }
 
 }  // namespace

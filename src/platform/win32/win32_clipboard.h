@@ -13,6 +13,6 @@ class Win32Clipboard final : public ClipboardService {
   bool EmptyClipboard() override;
   bool SetClipboardText(ByteText bytes) override;
   bool CloseClipboard() override;
- };
+};
 
 }  // namespace tamblo

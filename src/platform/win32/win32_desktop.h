@@ -48,7 +48,9 @@ class Win32Desktop {
   Win32Desktop& operator=(const Win32Desktop&) = delete;
 
   // The Desktop the logic takes: these objects, one per service.
-  operator Desktop() { return {host, tray, dialogs, input, windows, processes, screen, files, system, mixer, clipboard}; }
+  operator Desktop() {
+    return {host, tray, dialogs, input, windows, processes, screen, files, system, mixer, clipboard};
+  }
 
   // The tray comes before the host: the host window takes the icon off the
   // notification area when it is destroyed, with the tray still there.

@@ -33,6 +33,6 @@ class Win32Files final : public FileService {
   uint32_t Release(HandleValue object) override;
   std::u16string AnsiToUtf16(ByteText text) override;
   std::string SystemErrorText(int32_t code) override;
- };
+};
 
 }  // namespace tamblo

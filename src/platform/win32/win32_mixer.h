@@ -18,6 +18,6 @@ class Win32Mixer final : public MixerService {
   uint32_t mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) override;
   uint32_t mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) override;
   uint32_t mixerClose(HandleValue mixer) override;
- };
+};
 
 }  // namespace tamblo

@@ -16,6 +16,6 @@ class Win32Processes final : public ProcessService {
   HandleValue OpenProcess(uint32_t access, bool inherit, uint32_t processId) override;
   bool TerminateProcess(HandleValue process, uint32_t exitCode) override;
   bool CloseHandle(HandleValue handle) override;
- };
+};
 
 }  // namespace tamblo

@@ -26,6 +26,6 @@ class Win32System final : public SystemService {
   bool ExitWindowsEx(uint32_t flags, uint32_t reason) override;
   bool IsNtFamily() override;
   bool SetProcessWorkingSetSize(intptr_t minimum, intptr_t maximum) override;
- };
+};
 
 }  // namespace tamblo

@@ -21,6 +21,6 @@ class Win32Windows final : public WindowService {
   bool SetWindowPos(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy,
                     uint32_t flags) override;
   int GetWindowTextA(WindowHandle window, std::string& text, int maxCount) override;
- };
+};
 
 }  // namespace tamblo
