@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "actions/screen_colour.h"
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_desktop.h"
 
 namespace {
 
@@ -39,12 +39,12 @@ double MedianMs(int runs, F f) {
 }  // namespace
 
 int main() {
-  tamblo::Win32Platform platform(GetModuleHandleA(nullptr));
+  tamblo::Win32Desktop desktop(GetModuleHandleA(nullptr));
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
   const char* colour = "010203";  // absent from the desktop; checked below
   tamblo::FoundColour found;
   bool any = false;
-  auto search = [&] { any = tamblo::FindColourOnScreen(platform, 0, 0, w, h, colour, 1, found) || any; };
+  auto search = [&] { any = tamblo::FindColourOnScreen(desktop, 0, 0, w, h, colour, 1, found) || any; };
 
   // Per point: a sample of columns, extrapolated.
   const int sampleColumns = 16;

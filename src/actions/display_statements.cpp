@@ -12,30 +12,30 @@ constexpr Text kCaption = "提醒！";
 
 void SetTrayVisible(RunContext& ctx, bool visible) {
   if (ctx.trayVisible == visible) return;  // only a change acts
-  if (!ctx.platform.TraySetVisible(visible))
+  if (!ctx.desktop.tray.TraySetVisible(visible))
     throw ScriptError(visible ? "Cannot add the notification icon" : "Cannot remove the notification icon");
   ctx.trayVisible = visible;
 }
 
 void BlockInputThroughUser32(RunContext& ctx, int32_t block) {
-  if (BindUser32Proc(ctx.platform, "USER32.DLL", "BlockInput", ctx.fields.BlockInputProc))
-    ctx.platform.CallBlockInput(ctx.fields.BlockInputProc, block);
+  if (BindUser32Proc(ctx.desktop, "USER32.DLL", "BlockInput", ctx.fields.BlockInputProc))
+    ctx.desktop.input.CallBlockInput(ctx.fields.BlockInputProc, block);
 }
 
 }  // namespace
 
-bool BindUser32Proc(Platform& platform, Text library, Text procedure, uintptr_t& proc) {
+bool BindUser32Proc(const Desktop& desktop, Text library, Text procedure, uintptr_t& proc) {
   proc = 0;
-  if (platform.LoadLibraryA(library) == 0) return false;
-  const HandleValue module = platform.GetModuleHandleA(library);
+  if (desktop.input.LoadLibraryA(library) == 0) return false;
+  const HandleValue module = desktop.input.GetModuleHandleA(library);
   if (module == 0) return false;
-  proc = platform.GetProcAddress(module, procedure);
+  proc = desktop.input.GetProcAddress(module, procedure);
   return proc != 0;
 }
 
 void BalloonStatement(RunContext& ctx, Text line) {
   const Text text = SquareText(line);
-  ctx.platform.TrayShowBalloon(kCaption, text.substr(0, 255), 5000, 1);
+  ctx.desktop.tray.TrayShowBalloon(kCaption, text.substr(0, 255), 5000, 1);
 }
 
 Text SplashDurationText(Text line) {
@@ -52,7 +52,7 @@ void SplashStatement(RunContext& ctx, Text line) {
   const int32_t durationMs = TextToInteger(SplashDurationText(line));
   ctx.fields.SplashText.assign(text.data(), text.size());
   ctx.fields.SplashDuration = durationMs;
-  ShowSplash(ctx.platform, ctx.fields.SplashText, durationMs);
+  ShowSplash(ctx.desktop, ctx.fields.SplashText, durationMs);
 }
 
 void HideProgramStatement(RunContext& ctx, Text) { SetTrayVisible(ctx, false); }
@@ -65,14 +65,14 @@ void UnlockInputStatement(RunContext& ctx, Text) { BlockInputThroughUser32(ctx, 
 void BeepStatement(RunContext& ctx, Text line) {
   const int32_t ms = TextToInteger(SquareText(line));
   const int32_t hz = TextToInteger(ParenText(line));
-  PlayBeep(ctx.platform, hz, ms);
+  PlayBeep(ctx.desktop, hz, ms);
 }
 
 void MessageStatement(RunContext& ctx, Text line) {
-  Platform& p = ctx.platform;
-  WindowHandle owner = p.GetActiveWindow();
-  if (owner == 0) owner = p.GetLastActivePopup(p.HostWindow());
-  p.MessageBoxA(owner, SquareText(line), kCaption, win::kMbOk);
+  const Desktop& desktop = ctx.desktop;
+  WindowHandle owner = desktop.dialogs.GetActiveWindow();
+  if (owner == 0) owner = desktop.dialogs.GetLastActivePopup(desktop.host.HostWindow());
+  desktop.dialogs.MessageBoxA(owner, SquareText(line), kCaption, win::kMbOk);
 }
 
 }  // namespace tamblo

@@ -10,7 +10,7 @@
 namespace tamblo {
 
 // LoadLibraryA, GetModuleHandleA, GetProcAddress; true when bound.
-bool BindUser32Proc(Platform& platform, Text library, Text procedure, uintptr_t& proc);
+bool BindUser32Proc(const Desktop& desktop, Text library, Text procedure, uintptr_t& proc);
 
 void BalloonStatement(RunContext& ctx, Text line);  // 弹出气泡[text]
 void SplashStatement(RunContext& ctx, Text line);   // 溅射信息[text]ms

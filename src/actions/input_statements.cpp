@@ -9,30 +9,32 @@ namespace tamblo {
 
 namespace {
 
-uint8_t ScanCode(Platform& platform, uint8_t vk) {
-  return static_cast<uint8_t>(platform.MapVirtualKeyA(vk, win::kMapVkToVsc) & 0xFF);
+uint8_t ScanCode(const Desktop& desktop, uint8_t vk) {
+  return static_cast<uint8_t>(desktop.input.MapVirtualKeyA(vk, win::kMapVkToVsc) & 0xFF);
 }
 
-void SendMouse(Platform& platform, uint32_t flag) { platform.mouse_event(flag, 0, 0, 0, 0); }
+void SendMouse(const Desktop& desktop, uint32_t flag) { desktop.input.mouse_event(flag, 0, 0, 0, 0); }
 
 }  // namespace
 
-void KeyDown(Platform& platform, uint8_t vk) { platform.keybd_event(vk, ScanCode(platform, vk), 0, 0); }
+void KeyDown(const Desktop& desktop, uint8_t vk) { desktop.input.keybd_event(vk, ScanCode(desktop, vk), 0, 0); }
 
-void KeyUp(Platform& platform, uint8_t vk) { platform.keybd_event(vk, ScanCode(platform, vk), win::kKeyEventKeyUp, 0); }
+void KeyUp(const Desktop& desktop, uint8_t vk) {
+  desktop.input.keybd_event(vk, ScanCode(desktop, vk), win::kKeyEventKeyUp, 0);
+}
 
 void ReleaseHeldInput(RunContext& ctx) {
   for (int vk = 0; vk < 256; ++vk) {
-    if (ctx.held.keys[static_cast<size_t>(vk)]) KeyUp(ctx.platform, static_cast<uint8_t>(vk));
+    if (ctx.held.keys[static_cast<size_t>(vk)]) KeyUp(ctx.desktop, static_cast<uint8_t>(vk));
   }
-  if (ctx.held.left) SendMouse(ctx.platform, win::kMouseLeftUp);
-  if (ctx.held.right) SendMouse(ctx.platform, win::kMouseRightUp);
+  if (ctx.held.left) SendMouse(ctx.desktop, win::kMouseLeftUp);
+  if (ctx.held.right) SendMouse(ctx.desktop, win::kMouseRightUp);
   ctx.held = HeldInput{};
 }
 
 void LocateWindow(RunContext& ctx, Text title) {
-  WindowHandle h = ctx.platform.FindWindowA(title);
-  if (ctx.platform.FindWindowA(title) == 0) {
+  WindowHandle h = ctx.desktop.windows.FindWindowA(title);
+  if (ctx.desktop.windows.FindWindowA(title) == 0) {
     ctx.fields.LocatedLeft = 10000;
     ctx.fields.LocatedTop = 10000;
     return;
@@ -40,7 +42,7 @@ void LocateWindow(RunContext& ctx, Text title) {
   // The window can close between the lookups and this call; then it is
   // not found, rather than found at (0, 0).
   ScreenRect rect;
-  if (!ctx.platform.GetWindowRect(h, rect)) {
+  if (!ctx.desktop.windows.GetWindowRect(h, rect)) {
     ctx.fields.LocatedLeft = 10000;
     ctx.fields.LocatedTop = 10000;
     return;
@@ -51,10 +53,10 @@ void LocateWindow(RunContext& ctx, Text title) {
 
 int32_t RandomBetween(RunContext& ctx, int32_t lo, int32_t hi) {
   int64_t counter = 0;
-  if (ctx.platform.QueryPerformanceCounter(counter)) {
+  if (ctx.desktop.system.QueryPerformanceCounter(counter)) {
     ctx.random.seed = static_cast<uint32_t>(counter);
   } else {
-    ctx.random.seed = ctx.platform.GetTickCount();
+    ctx.random.seed = ctx.desktop.system.GetTickCount();
   }
   if (std::max(lo, 0) > std::min(hi, kRangePointLimit)) throw ScriptError("Range has no point in 0..1999");
   for (;;) {
@@ -65,11 +67,11 @@ int32_t RandomBetween(RunContext& ctx, int32_t lo, int32_t hi) {
 
 void LocateWindowStatement(RunContext& ctx, Text line) {
   LocateWindow(ctx, SquareText(line));
-  if (ctx.fields.LocatedLeft != 10000) ctx.platform.SetCursorPos(ctx.fields.LocatedLeft, ctx.fields.LocatedTop);
+  if (ctx.fields.LocatedLeft != 10000) ctx.desktop.input.SetCursorPos(ctx.fields.LocatedLeft, ctx.fields.LocatedTop);
 }
 
 void MouseButtonStatement(RunContext& ctx, MouseAction action) {
-  Platform& p = ctx.platform;
+  const Desktop& desktop = ctx.desktop;
   // Every action but a press ends with the button up.
   if (action == MouseAction::LeftDown) {
     ctx.held.left = true;
@@ -83,27 +85,27 @@ void MouseButtonStatement(RunContext& ctx, MouseAction action) {
   }
   switch (action) {
     case MouseAction::LeftClick:
-      SendMouse(p, win::kMouseLeftDown);
-      SendMouse(p, win::kMouseLeftUp);
+      SendMouse(desktop, win::kMouseLeftDown);
+      SendMouse(desktop, win::kMouseLeftUp);
       break;
-    case MouseAction::LeftDown: SendMouse(p, win::kMouseLeftDown); break;
-    case MouseAction::LeftUp: SendMouse(p, win::kMouseLeftUp); break;
+    case MouseAction::LeftDown: SendMouse(desktop, win::kMouseLeftDown); break;
+    case MouseAction::LeftUp: SendMouse(desktop, win::kMouseLeftUp); break;
     case MouseAction::RightClick:
-      SendMouse(p, win::kMouseRightDown);
-      SendMouse(p, win::kMouseRightUp);
+      SendMouse(desktop, win::kMouseRightDown);
+      SendMouse(desktop, win::kMouseRightUp);
       break;
     case MouseAction::RightDoubleClick:
       for (int i = 0; i < 2; ++i) {
-        SendMouse(p, win::kMouseRightDown);
-        SendMouse(p, win::kMouseRightUp);
+        SendMouse(desktop, win::kMouseRightDown);
+        SendMouse(desktop, win::kMouseRightUp);
       }
       break;
-    case MouseAction::RightDown: SendMouse(p, win::kMouseRightDown); break;
-    case MouseAction::RightUp: SendMouse(p, win::kMouseRightUp); break;
+    case MouseAction::RightDown: SendMouse(desktop, win::kMouseRightDown); break;
+    case MouseAction::RightUp: SendMouse(desktop, win::kMouseRightUp); break;
     case MouseAction::LeftDoubleClick:
       for (int i = 0; i < 2; ++i) {
-        SendMouse(p, win::kMouseLeftDown);
-        SendMouse(p, win::kMouseLeftUp);
+        SendMouse(desktop, win::kMouseLeftDown);
+        SendMouse(desktop, win::kMouseLeftUp);
       }
       break;
   }
@@ -117,16 +119,16 @@ void KeyboardStatement(RunContext& ctx, Text line) {
   const uint8_t vk = static_cast<uint8_t>(code & 0xFF);
   switch (static_cast<KeyAction>(action->value)) {
     case KeyAction::Click:
-      KeyDown(ctx.platform, vk);
-      KeyUp(ctx.platform, vk);
+      KeyDown(ctx.desktop, vk);
+      KeyUp(ctx.desktop, vk);
       ctx.held.keys.reset(vk);
       break;
     case KeyAction::Press:
-      KeyDown(ctx.platform, vk);
+      KeyDown(ctx.desktop, vk);
       ctx.held.keys.set(vk);
       break;
     case KeyAction::Release:
-      KeyUp(ctx.platform, vk);
+      KeyUp(ctx.desktop, vk);
       ctx.held.keys.reset(vk);
       break;
   }
@@ -134,33 +136,34 @@ void KeyboardStatement(RunContext& ctx, Text line) {
 
 void MoveCursorStatement(RunContext& ctx, Text line) {
   PointValue point = SplitPointText(SquareText(line));
-  ctx.platform.SetCursorPos(point.x, point.y);
+  ctx.desktop.input.SetCursorPos(point.x, point.y);
 }
 
 void OffsetCursorStatement(RunContext& ctx, Text line) {
   ScreenPoint cursor;
-  ctx.platform.GetCursorPos(cursor);
+  ctx.desktop.input.GetCursorPos(cursor);
   PointValue offset = SplitPointText(SquareText(line));
-  ctx.platform.SetCursorPos(static_cast<int32_t>(static_cast<uint32_t>(cursor.x) + static_cast<uint32_t>(offset.x)),
-                            static_cast<int32_t>(static_cast<uint32_t>(cursor.y) + static_cast<uint32_t>(offset.y)));
+  ctx.desktop.input.SetCursorPos(
+      static_cast<int32_t>(static_cast<uint32_t>(cursor.x) + static_cast<uint32_t>(offset.x)),
+      static_cast<int32_t>(static_cast<uint32_t>(cursor.y) + static_cast<uint32_t>(offset.y)));
 }
 
 void TypeTextStatement(RunContext& ctx, Text line) {
-  Platform& p = ctx.platform;
-  const WindowHandle owner = p.HostWindow();
-  if (!p.OpenClipboard(owner)) throw ScriptError("Cannot open clipboard");
-  p.EmptyClipboard();
-  p.CloseClipboard();
-  if (!p.OpenClipboard(owner)) throw ScriptError("Cannot open clipboard");
-  p.EmptyClipboard();
-  p.SetClipboardText(SquareText(line));
-  p.CloseClipboard();
-  KeyDown(p, win::kVkControl);
-  p.Sleep(100);
-  KeyDown(p, 'V');
-  KeyUp(p, 'V');
-  p.Sleep(100);
-  KeyUp(p, win::kVkControl);
+  const Desktop& desktop = ctx.desktop;
+  const WindowHandle owner = desktop.host.HostWindow();
+  if (!desktop.clipboard.OpenClipboard(owner)) throw ScriptError("Cannot open clipboard");
+  desktop.clipboard.EmptyClipboard();
+  desktop.clipboard.CloseClipboard();
+  if (!desktop.clipboard.OpenClipboard(owner)) throw ScriptError("Cannot open clipboard");
+  desktop.clipboard.EmptyClipboard();
+  desktop.clipboard.SetClipboardText(SquareText(line));
+  desktop.clipboard.CloseClipboard();
+  KeyDown(desktop, win::kVkControl);
+  desktop.system.Sleep(100);
+  KeyDown(desktop, 'V');
+  KeyUp(desktop, 'V');
+  desktop.system.Sleep(100);
+  KeyUp(desktop, win::kVkControl);
   // The paste lets go of Ctrl, and of V, even when a statement held them.
   ctx.held.keys.reset(win::kVkControl);
   ctx.held.keys.reset('V');
@@ -174,7 +177,7 @@ void RangeStatement(RunContext& ctx, Text line) {
   const int32_t yhi = RangeBound(t, 3);
   const int32_t ylo = RangeBound(t, 1);
   ctx.fields.RangePointY = RandomBetween(ctx, ylo, yhi);
-  ctx.platform.SetCursorPos(ctx.fields.RangePointX, ctx.fields.RangePointY);
+  ctx.desktop.input.SetCursorPos(ctx.fields.RangePointX, ctx.fields.RangePointY);
 }
 
 }  // namespace tamblo

@@ -9,8 +9,8 @@
 
 namespace tamblo {
 
-void KeyDown(Platform& platform, uint8_t vk);  // keybd_event(vk, scan, 0, 0)
-void KeyUp(Platform& platform, uint8_t vk);    // keybd_event(vk, scan, KEYEVENTF_KEYUP, 0)
+void KeyDown(const Desktop& desktop, uint8_t vk);  // keybd_event(vk, scan, 0, 0)
+void KeyUp(const Desktop& desktop, uint8_t vk);    // keybd_event(vk, scan, KEYEVENTF_KEYUP, 0)
 
 // Releases what ctx.held lists (keys in ascending code, then the left and
 // the right button) and empties it. Only the emergency stop calls it: every

@@ -62,8 +62,8 @@ struct HeldInput {
 };
 
 struct RunContext {
-  RunContext(Platform& p, const ScriptPackage& pkg, HostFields& f) : platform(p), package(pkg), fields(f) {}
-  Platform& platform;
+  RunContext(const Desktop& d, const ScriptPackage& pkg, HostFields& f) : desktop(d), package(pkg), fields(f) {}
+  Desktop desktop;
   const ScriptPackage& package;
   HostFields& fields;
   int depth = 0;  // runs in progress, nested ones included

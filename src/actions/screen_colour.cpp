@@ -29,10 +29,10 @@ bool ColourValueOfText(std::string_view text, uint32_t& value) {
 
 // Releases the screen DC on every way out.
 struct ScreenDC {
-  Platform& platform;
+  ScreenService& screen;
   HandleValue dc;
-  explicit ScreenDC(Platform& p) : platform(p), dc(p.GetDC(0)) {}
-  ~ScreenDC() { platform.ReleaseDC(0, dc); }
+  explicit ScreenDC(ScreenService& s) : screen(s), dc(s.GetDC(0)) {}
+  ~ScreenDC() { screen.ReleaseDC(0, dc); }
 };
 
 // First position >= from of the sequence start, start + step, ...
@@ -54,19 +54,19 @@ std::string ColourText(uint32_t colour) {
   return out;
 }
 
-std::string ScreenPixelHex(Platform& platform, int32_t x, int32_t y) {
-  ScreenDC screen(platform);
-  return ColourText(platform.GetPixel(screen.dc, x, y));
+std::string ScreenPixelHex(const Desktop& desktop, int32_t x, int32_t y) {
+  ScreenDC screen(desktop.screen);
+  return ColourText(desktop.screen.GetPixel(screen.dc, x, y));
 }
 
-bool FindColourOnScreenPerPoint(Platform& platform, int32_t left, int32_t top, int32_t right, int32_t bottom,
+bool FindColourOnScreenPerPoint(const Desktop& desktop, int32_t left, int32_t top, int32_t right, int32_t bottom,
                                 std::string_view colour, int32_t step, FoundColour& found) {
-  ScreenDC screen(platform);
+  ScreenDC screen(desktop.screen);
   if (step < 1) return false;
   for (int64_t x = left; x < right; x += step) {
     for (int64_t y = top; y < bottom; y += step) {
       const auto px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
-      if (ColourText(platform.GetPixel(screen.dc, px, py)) == colour) {
+      if (ColourText(desktop.screen.GetPixel(screen.dc, px, py)) == colour) {
         found.FoundColourX = px;
         found.FoundColourY = py;
         return true;
@@ -76,16 +76,16 @@ bool FindColourOnScreenPerPoint(Platform& platform, int32_t left, int32_t top, i
   return false;
 }
 
-bool FindColourOnScreen(Platform& platform, int32_t left, int32_t top, int32_t right, int32_t bottom,
+bool FindColourOnScreen(const Desktop& desktop, int32_t left, int32_t top, int32_t right, int32_t bottom,
                         std::string_view colour, int32_t step, FoundColour& found) {
-  ScreenDC screen(platform);
+  ScreenDC screen(desktop.screen);
   uint32_t target;
   // A text that no pixel value produces matches nothing.
   if (step < 1 || left >= right || top >= bottom || !ColourValueOfText(colour, target)) return false;
   // A screen pixel reads as 24 bits or as CLR_INVALID: a wider value matches
   // no point, and is answered without reading the screen.
   if (target > 0xFFFFFF && target != win::kClrInvalid) return false;
-  const ScreenRect bounds = platform.ScreenBounds();
+  const ScreenRect bounds = desktop.screen.ScreenBounds();
   // The captured part: the rectangle clipped to the screen.
   const int64_t capLeft = std::max<int64_t>(left, bounds.left), capRight = std::min<int64_t>(right, bounds.right);
   const int64_t capTop = std::max<int64_t>(top, bounds.top), capBottom = std::min<int64_t>(bottom, bounds.bottom);
@@ -94,16 +94,16 @@ bool FindColourOnScreen(Platform& platform, int32_t left, int32_t top, int32_t r
   // Without memory for the capture the search reads point by point.
   const uint32_t* pixels = nullptr;
   if (capWidth > 0 && capHeight > 0 && target != win::kClrInvalid)
-    pixels = platform.CaptureScreen(screen.dc, static_cast<int32_t>(capLeft), static_cast<int32_t>(capTop),
-                                    static_cast<int32_t>(capWidth), static_cast<int32_t>(capHeight));
+    pixels = desktop.screen.CaptureScreen(screen.dc, static_cast<int32_t>(capLeft), static_cast<int32_t>(capTop),
+                                          static_cast<int32_t>(capWidth), static_cast<int32_t>(capHeight));
   // Frees the capture on every way out.
   struct CaptureEnd {
-    Platform& platform;
+    ScreenService& screen;
     bool held;
     ~CaptureEnd() {
-      if (held) platform.EndScreenCapture();
+      if (held) screen.EndScreenCapture();
     }
-  } captureEnd{platform, pixels != nullptr};
+  } captureEnd{desktop.screen, pixels != nullptr};
   auto report = [&](int64_t x, int64_t y) {
     found.FoundColourX = static_cast<int32_t>(x);
     found.FoundColourY = static_cast<int32_t>(y);
@@ -127,7 +127,7 @@ bool FindColourOnScreen(Platform& platform, int32_t left, int32_t top, int32_t r
   if (!pixels) {
     for (int64_t x = firstX; x < capRight; x += step) {
       for (int64_t y = firstY; y < capBottom; y += step) {
-        if (platform.GetPixel(screen.dc, static_cast<int32_t>(x), static_cast<int32_t>(y)) == target)
+        if (desktop.screen.GetPixel(screen.dc, static_cast<int32_t>(x), static_cast<int32_t>(y)) == target)
           return report(x, y);
       }
     }

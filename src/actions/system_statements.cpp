@@ -8,32 +8,32 @@
 namespace tamblo {
 
 void DeleteFilesStatement(RunContext& ctx, Text line) {
-  DeleteFiles(ctx.platform, SquareText(line), "", kMustBeFile, kFileDelete);
+  DeleteFiles(ctx.desktop, SquareText(line), "", kMustBeFile, kFileDelete);
 }
 
 void OpenFileStatement(RunContext& ctx, Text line) {
-  Platform& p = ctx.platform;
+  const Desktop& desktop = ctx.desktop;
   const Text file = SquareText(line);
   const int n = static_cast<int>(file.size());
   if (Substring(file, n - 2, n) == "lnk") {
     std::string target;
-    ResolveShortcut(p, file, target);
-    p.ShellExecuteA(p.HostWindow(), "open", target, win::kSwShow);
+    ResolveShortcut(desktop, file, target);
+    desktop.files.ShellExecuteA(desktop.host.HostWindow(), "open", target, win::kSwShow);
   } else {
-    p.ShellExecuteA(p.HostWindow(), "open", file, win::kSwShow);
+    desktop.files.ShellExecuteA(desktop.host.HostWindow(), "open", file, win::kSwShow);
   }
 }
 
-void ShutdownStatement(RunContext& ctx, Text) { ExitWindowsWithPrivilege(ctx.platform, kEwxPowerOff); }
-void RestartStatement(RunContext& ctx, Text) { ExitWindowsWithPrivilege(ctx.platform, kEwxReboot); }
+void ShutdownStatement(RunContext& ctx, Text) { ExitWindowsWithPrivilege(ctx.desktop, kEwxPowerOff); }
+void RestartStatement(RunContext& ctx, Text) { ExitWindowsWithPrivilege(ctx.desktop, kEwxReboot); }
 
 void VolumeUpStatement(RunContext& ctx, Text line) {
   const FormWord* speed = FindWord(kVolumeSpeeds, SquareText(line));
   if (speed == nullptr) return;
   switch (static_cast<VolumeSpeed>(speed->value)) {
-    case VolumeSpeed::Slow: VolumeUpSlow(ctx.platform); break;
-    case VolumeSpeed::Medium: VolumeUpMedium(ctx.platform); break;
-    case VolumeSpeed::Fast: VolumeUpFast(ctx.platform); break;
+    case VolumeSpeed::Slow: VolumeUpSlow(ctx.desktop); break;
+    case VolumeSpeed::Medium: VolumeUpMedium(ctx.desktop); break;
+    case VolumeSpeed::Fast: VolumeUpFast(ctx.desktop); break;
   }
 }
 
@@ -41,9 +41,9 @@ void VolumeDownStatement(RunContext& ctx, Text line) {
   const FormWord* speed = FindWord(kVolumeSpeeds, SquareText(line));
   if (speed == nullptr) return;
   switch (static_cast<VolumeSpeed>(speed->value)) {
-    case VolumeSpeed::Slow: VolumeDownSlow(ctx.platform); break;
-    case VolumeSpeed::Medium: VolumeDownMedium(ctx.platform); break;
-    case VolumeSpeed::Fast: VolumeDownFast(ctx.platform); break;
+    case VolumeSpeed::Slow: VolumeDownSlow(ctx.desktop); break;
+    case VolumeSpeed::Medium: VolumeDownMedium(ctx.desktop); break;
+    case VolumeSpeed::Fast: VolumeDownFast(ctx.desktop); break;
   }
 }
 

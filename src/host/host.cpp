@@ -13,57 +13,57 @@
 
 namespace tamblo {
 
-Host::Host(Platform& platform) : platform_(platform), ctx_{platform, package_, fields_}, interp_(ctx_) {
-  platform_.SetEvents(this);
+Host::Host(const Desktop& desktop) : desktop_(desktop), ctx_{desktop, package_, fields_}, interp_(ctx_) {
+  desktop_.host.SetEvents(this);
 }
 
 Host::~Host() {
-  if (platform_.Events() == this) platform_.SetEvents(nullptr);
+  if (desktop_.host.Events() == this) desktop_.host.SetEvents(nullptr);
 }
 
 bool Host::Create() {
-  platform_.TraySetHint(kDesignHint);
-  if (!platform_.TrayCreate()) {
-    platform_.ShowErrorMessage(kTrayRefusedMessage);
+  desktop_.tray.TraySetHint(kDesignHint);
+  if (!desktop_.tray.TrayCreate()) {
+    desktop_.dialogs.ShowErrorMessage(kTrayRefusedMessage);
     return false;
   }
-  platform_.SetTimer(kAutoTimerId, 100);
+  desktop_.host.SetTimer(kAutoTimerId, 100);
   bool hidden = false;
   try {
     FormCreate();
     hidden = true;
   } catch (const std::exception& e) {
-    platform_.ShowErrorMessage(e.what());
+    desktop_.dialogs.ShowErrorMessage(e.what());
   }
   // Start-up stopped before the main form was hidden: the window shows.
-  if (!hidden) platform_.ShowHostWindow();
+  if (!hidden) desktop_.host.ShowHostWindow();
   return true;
 }
 
 void Host::FormCreate() {
-  LoadScriptPackage(platform_, platform_.ExecutablePath(), package_);  // result ignored
+  LoadScriptPackage(desktop_, desktop_.host.ExecutablePath(), package_);  // result ignored
   ResetKeyWatch();
   fields_.StartHotkeyId = 0;
   fields_.StopHotkeyId = 0;
   RegisterRunHotkeys();
-  platform_.RestoreApplication();
-  platform_.SetShowMainForm(false);
+  desktop_.host.RestoreApplication();
+  desktop_.host.SetShowMainForm(false);
   fields_.PackageName.assign(package_.Line(1));
-  platform_.TraySetHint(std::string(kDesignHint) + "[" + fields_.PackageName + "]");
+  desktop_.tray.TraySetHint(std::string(kDesignHint) + "[" + fields_.PackageName + "]");
 }
 
 void Host::RegisterRunHotkeys() {
   const HotkeyText start = SplitHotkeyText(package_.StartHotkeyText());
   const HotkeyText stop = SplitHotkeyText(package_.StopHotkeyText());
-  const WindowHandle host = platform_.HostWindow();
+  const WindowHandle host = desktop_.host.HostWindow();
   // A name that is no key or modifier name gives a hotkey that can never
   // arrive, so it is not registered at all.
   auto registerKey = [&](int32_t id, int32_t modifiers, Text key) {
     const int32_t vk = KeyNameToVk(key);
     if (vk == kNoKeyCode || vk == 0 || modifiers == kNoModifierFlag) return;
-    platform_.RegisterHotKey(host, id, static_cast<uint32_t>(modifiers), static_cast<uint32_t>(vk));
+    desktop_.host.RegisterHotKey(host, id, static_cast<uint32_t>(modifiers), static_cast<uint32_t>(vk));
   };
-  platform_.RegisterHotKey(host, kEmergencyHotkeyId, win::kModAlt, 80);
+  desktop_.host.RegisterHotKey(host, kEmergencyHotkeyId, win::kModAlt, 80);
   if (start.hasPlus) {
     fields_.StartHotkeyId = 2011 + static_cast<int32_t>(ctx_.random.Next(10000));
     registerKey(fields_.StartHotkeyId, ModifierNameToFlag(start.modifier), start.key);
@@ -94,9 +94,9 @@ void Host::OnHotkey(int32_t id) {
 
 void Host::StopSteps() {
   fields_.Running = false;
-  platform_.TraySetAnimate(false);
-  platform_.TraySetApplicationIcon();
-  TrimWorkingSet(platform_);
+  desktop_.tray.TraySetAnimate(false);
+  desktop_.tray.TraySetApplicationIcon();
+  TrimWorkingSet(desktop_);
 }
 
 void Host::RunMainSection() {
@@ -104,13 +104,13 @@ void Host::RunMainSection() {
   // Without a main section nothing runs; the run simply ends.
   if (std::optional<ScriptSection> main = package_.ExtractSection(fields_.PackageName)) interp_.ExecuteLines(*main);
   fields_.Running = false;
-  platform_.TraySetAnimate(false);
-  platform_.TraySetApplicationIcon();
-  TrimWorkingSet(platform_);
+  desktop_.tray.TraySetAnimate(false);
+  desktop_.tray.TraySetApplicationIcon();
+  TrimWorkingSet(desktop_);
 }
 
 void Host::AutoStartTick() {
-  platform_.KillTimer(kAutoTimerId);
+  desktop_.host.KillTimer(kAutoTimerId);
   if (package_.StartHotkeyText() == kAutoStart) RunMainSection();
 }
 
@@ -135,9 +135,9 @@ void Host::OpenInformationDialog() {
     Host& host;
     ~Closed() { host.informationDialogOpen_ = false; }
   } closed{*this};
-  platform_.RunInformationDialog(BuildInformationDialog(package_));
+  desktop_.dialogs.RunInformationDialog(BuildInformationDialog(package_));
   // The dialog's FormClose.
-  TrimWorkingSet(platform_);
+  TrimWorkingSet(desktop_);
 }
 
 void Host::QuitFromMenu() {
@@ -161,14 +161,14 @@ void Host::OnCloseRequest() {
 }
 
 // Closing the main form frees it and terminates the application.
-void Host::FormClose() { platform_.CloseMainForm(); }
+void Host::FormClose() { desktop_.host.CloseMainForm(); }
 
 void Host::FormDestroy() {
-  platform_.TrayRemove();
-  const WindowHandle host = platform_.HostWindow();
-  platform_.UnregisterHotKey(host, fields_.StartHotkeyId);
-  platform_.UnregisterHotKey(host, fields_.StopHotkeyId);
-  platform_.UnregisterHotKey(host, kEmergencyHotkeyId);
+  desktop_.tray.TrayRemove();
+  const WindowHandle host = desktop_.host.HostWindow();
+  desktop_.host.UnregisterHotKey(host, fields_.StartHotkeyId);
+  desktop_.host.UnregisterHotKey(host, fields_.StopHotkeyId);
+  desktop_.host.UnregisterHotKey(host, kEmergencyHotkeyId);
 }
 
 }  // namespace tamblo

@@ -19,7 +19,7 @@ inline constexpr std::string_view kTrayRefusedMessage = "Cannot create shell not
 // name says what they do (FormCreate, FormClose); the others say it in words.
 class Host : public DesktopEvents {
  public:
-  explicit Host(Platform& platform);
+  explicit Host(const Desktop& desktop);
   ~Host() override;
   Host(const Host&) = delete;
   Host& operator=(const Host&) = delete;
@@ -53,7 +53,7 @@ class Host : public DesktopEvents {
   bool InformationDialogOpen() const { return informationDialogOpen_; }
 
  private:
-  Platform& platform_;
+  Desktop desktop_;
   ScriptPackage package_;
   HostFields fields_;
   RunContext ctx_;

@@ -23,6 +23,6 @@ namespace tamblo {
 // shorter than 4 bytes, a failed read) or the text cannot be held; the
 // package is then empty. True otherwise, the package empty when N names no
 // text (0, negative, or more than the file holds).
-bool LoadScriptPackage(Platform& platform, const std::string& path, ScriptPackage& package);
+bool LoadScriptPackage(const Desktop& desktop, const std::string& path, ScriptPackage& package);
 
 }  // namespace tamblo

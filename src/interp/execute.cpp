@@ -29,11 +29,11 @@ int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(st
 }  // namespace
 
 void Interpreter::ErrorCleanUp() {
-  Platform& p = ctx_.platform;
-  p.TraySetHint(kErrorHint);
-  p.TraySetAnimate(false);
-  p.TraySetApplicationIcon();
-  TrimWorkingSet(p);
+  const Desktop& desktop = ctx_.desktop;
+  desktop.tray.TraySetHint(kErrorHint);
+  desktop.tray.TraySetAnimate(false);
+  desktop.tray.TraySetApplicationIcon();
+  TrimWorkingSet(desktop);
 }
 
 void Interpreter::ExecuteLines(const ScriptSection& list) {
@@ -41,9 +41,9 @@ void Interpreter::ExecuteLines(const ScriptSection& list) {
   RunState state;
   try {
     if (ctx_.depth > kMaxRunDepth) throw NestingError("Too many nested runs");
-    ctx_.platform.TraySetAnimate(true);
-    ctx_.platform.TraySetAnimateInterval(450);
-    Platform& platform = ctx_.platform;
+    ctx_.desktop.tray.TraySetAnimate(true);
+    ctx_.desktop.tray.TraySetAnimateInterval(450);
+    HostService& host = ctx_.desktop.host;
     const bool& running = ctx_.fields.Running;
     const LineMark* const marks = list.Marks().data();
     const uint32_t count = static_cast<uint32_t>(list.Count());
@@ -56,7 +56,7 @@ void Interpreter::ExecuteLines(const ScriptSection& list) {
       if (static_cast<uint32_t>(position) >= count) list.At(position);  // raises the index error
       const LineMark mark = marks[position];
       if (mark == LineMark::End) return;
-      platform.ProcessMessages();
+      host.ProcessMessages();
       if (!running) return;
       if (mark == LineMark::Candidate) {
         Flow flow = Dispatch(list.Lines()[static_cast<size_t>(position)], list, state);
@@ -86,7 +86,7 @@ void Interpreter::ExecuteLines(const ScriptSection& list) {
 
 Interpreter::Flow Interpreter::Pass(const ScriptSection& list, RunState& state) {
   const std::string& line = list.At(state.position);
-  ctx_.platform.ProcessMessages();
+  ctx_.desktop.host.ProcessMessages();
   if (!ctx_.fields.Running) return Flow::End;
   if (list.Marks()[static_cast<size_t>(state.position)] != LineMark::Candidate) return Flow::Next;
   return Dispatch(line, list, state);
@@ -152,7 +152,7 @@ Interpreter::Flow Interpreter::RunForm(FormId id, Text line, const ScriptSection
     break;
     TAMBLO_FORM(LocateWindow) LocateWindowStatement(c, line);
     break;
-    TAMBLO_FORM(TrimMemory) TrimWorkingSet(c.platform);
+    TAMBLO_FORM(TrimMemory) TrimWorkingSet(c.desktop);
     break;
     TAMBLO_FORM(RepeatBack)
     if (!state.repeatActive) {
@@ -253,13 +253,13 @@ Interpreter::Flow Interpreter::ApplyTrigger(const TriggerOutcome& outcome, RunSt
 }
 
 void Interpreter::PumpingDelay(int32_t ms) {
-  Platform& p = ctx_.platform;
-  const uint32_t start = p.GetTickCount();
+  const Desktop& desktop = ctx_.desktop;
+  const uint32_t start = desktop.system.GetTickCount();
   for (;;) {
-    p.ProcessMessages();
+    desktop.host.ProcessMessages();
     if (!ctx_.fields.Running) return;
-    p.Sleep(1);
-    const uint32_t now = p.GetTickCount();
+    desktop.system.Sleep(1);
+    const uint32_t now = desktop.system.GetTickCount();
     const auto elapsed = static_cast<int32_t>(now - start);
     if (!(elapsed < ms && static_cast<int32_t>(start) <= static_cast<int32_t>(now))) return;
   }

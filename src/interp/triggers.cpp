@@ -53,10 +53,10 @@ ActionResult RunActions(Interpreter& interp, const ScriptSection& list, Text lin
 
 // Removes a hook on every way out of the key trigger's wait.
 struct HookGuard {
-  Platform& platform;
+  InputService& input;
   HandleValue hook;
   ~HookGuard() {
-    if (hook != 0) platform.UnhookWindowsHookEx(hook);
+    if (hook != 0) input.UnhookWindowsHookEx(hook);
     if (g_keyWatch.KeyWatchHandle == hook) g_keyWatch.KeyWatchHandle = 0;
   }
 };
@@ -73,22 +73,23 @@ intptr_t KeyWatchHook(void* context, int code, uintptr_t wParam, intptr_t lParam
     if (vk < 300 && (static_cast<int64_t>(vk) == g_keyWatch.WatchedKey || g_keyWatch.WatchedKey == 0))
       g_keyWatch.KeyWatchWaiting = false;
   }
-  auto* platform = static_cast<Platform*>(context);
-  return platform ? platform->CallNextHookEx(g_keyWatch.KeyWatchHandle, code, wParam, lParam) : 0;
+  auto* input = static_cast<InputService*>(context);
+  return input ? input->CallNextHookEx(g_keyWatch.KeyWatchHandle, code, wParam, lParam) : 0;
 }
 
 TriggerOutcome KeyPressTrigger(Interpreter& interp, const ScriptSection& list, Text line) {
   RunContext& ctx = interp.Context();
-  Platform& p = ctx.platform;
+  const Desktop& desktop = ctx.desktop;
   g_keyWatch.WatchedKey = KeyNameToVk(ParenText(line));
   {
     // Each wait keeps its own hook, so a key trigger nested inside this wait
     // (a start hotkey's run) cannot make this one's hook outlive it.
-    HookGuard guard{p, p.SetWindowsHookExA(win::kWhKeyboardLl, KeyWatchHook, &p, p.ModuleHandle(), 0)};
+    InputService& input = desktop.input;
+    HookGuard guard{input, input.SetWindowsHookExA(win::kWhKeyboardLl, KeyWatchHook, &input, input.ModuleHandle(), 0)};
     g_keyWatch.KeyWatchHandle = guard.hook;
     g_keyWatch.KeyWatchWaiting = true;
     while (g_keyWatch.KeyWatchWaiting && ctx.fields.Running) {
-      p.ProcessMessages();
+      desktop.host.ProcessMessages();
       interp.PumpingDelay(500);
     }
   }
@@ -136,7 +137,7 @@ int IsoWeekday(const LocalTime& t) { return t.wDayOfWeek == 0 ? 7 : t.wDayOfWeek
 
 TriggerOutcome TimeTrigger(Interpreter& interp, const ScriptSection& list, Text line, int32_t position) {
   RunContext& ctx = interp.Context();
-  Platform& p = ctx.platform;
+  const Desktop& desktop = ctx.desktop;
   bool pending = true;
   auto fire = [&]() -> ActionResult {
     ActionResult r = RunActions(interp, list, line);
@@ -147,8 +148,8 @@ TriggerOutcome TimeTrigger(Interpreter& interp, const ScriptSection& list, Text 
   const bool daily = ContainsTest(line, kTimeDaily), weekly = ContainsTest(line, kTimeWeekly);
   auto now = [&](bool withDate) {
     LocalTime t;
-    p.GetLocalTime(t);
-    return std::make_pair(FormatLocalTime(t, p.TimeSeparator(), withDate), IsoWeekday(t));
+    desktop.system.GetLocalTime(t);
+    return std::make_pair(FormatLocalTime(t, desktop.system.TimeSeparator(), withDate), IsoWeekday(t));
   };
   if (daily && when == now(false).first) {
     ActionResult r = fire();
@@ -166,22 +167,22 @@ TriggerOutcome TimeTrigger(Interpreter& interp, const ScriptSection& list, Text 
     if (r.outcome.flow != TriggerFlow::Next) return r.outcome;
   }
   if (ContainsTest(line, kTimeWait) && pending) {
-    p.ProcessMessages();
+    desktop.host.ProcessMessages();
     interp.PumpingDelay(600);
     return {TriggerFlow::Jump, position};  // the same line again
   }
   return {};
 }
 
-bool FileExists(Platform& platform, Text path) {
+bool FileExists(const Desktop& desktop, Text path) {
   if (path.empty()) return false;
-  const uint32_t attributes = platform.GetFileAttributesA(path);
+  const uint32_t attributes = desktop.files.GetFileAttributesA(path);
   return attributes != win::kInvalidFileAttributes && (attributes & win::kFileAttributeDirectory) == 0;
 }
 
 TriggerOutcome ConditionStatement(Interpreter& interp, const ScriptSection& list, Text line) {
   RunContext& ctx = interp.Context();
-  Platform& p = ctx.platform;
+  const Desktop& desktop = ctx.desktop;
   const FormWord* kind = FindWord(kConditionKinds, AngleParenText(line));
   if (kind == nullptr) return {};
   const bool positive = AngleText(line) == kConditionHolds;
@@ -189,18 +190,18 @@ TriggerOutcome ConditionStatement(Interpreter& interp, const ScriptSection& list
   bool holds = false;
   bool range = false;
   switch (static_cast<ConditionKind>(kind->value)) {
-    case ConditionKind::WindowTitle: holds = WindowTitleExists(p, p.HostWindow(), argument); break;
-    case ConditionKind::Process: holds = ProcessExists(p, argument); break;
-    case ConditionKind::File: holds = FileExists(p, argument); break;
+    case ConditionKind::WindowTitle: holds = WindowTitleExists(desktop, desktop.host.HostWindow(), argument); break;
+    case ConditionKind::Process: holds = ProcessExists(desktop, argument); break;
+    case ConditionKind::File: holds = FileExists(desktop, argument); break;
     case ConditionKind::PointColour: {
       ScreenPoint point;
       if (Trimmed(argument) == kCurrentPoint) {
-        p.GetCursorPos(point);
+        desktop.input.GetCursorPos(point);
       } else {
         const PointValue v = SplitPointText(argument);
         point = {v.x, v.y};
       }
-      holds = ScreenPixelHex(p, point.x, point.y) == BraceText(line);
+      holds = ScreenPixelHex(desktop, point.x, point.y) == BraceText(line);
       break;
     }
     case ConditionKind::RangeColour: {
@@ -209,15 +210,15 @@ TriggerOutcome ConditionStatement(Interpreter& interp, const ScriptSection& list
       f.ColourSearchTop = RangeBound(argument, 1);
       f.ColourSearchRight = RangeBound(argument, 2);
       f.ColourSearchBottom = RangeBound(argument, 3);
-      holds = FindColourOnScreen(p, f.ColourSearchLeft, f.ColourSearchTop, f.ColourSearchRight, f.ColourSearchBottom,
-                                 BraceText(line), 1, ctx.found);
+      holds = FindColourOnScreen(desktop, f.ColourSearchLeft, f.ColourSearchTop, f.ColourSearchRight,
+                                 f.ColourSearchBottom, BraceText(line), 1, ctx.found);
       range = true;
       break;
     }
   }
   if (holds != positive) return {};
   if (range && positive && ContainsTest(line, kMoveToFoundColour))
-    p.SetCursorPos(ctx.found.FoundColourX, ctx.found.FoundColourY);
+    desktop.input.SetCursorPos(ctx.found.FoundColourX, ctx.found.FoundColourY);
   return RunActions(interp, list, line).outcome;
 }
 

@@ -31,7 +31,7 @@ void ResetKeyWatch();  // start-up: no hook
 
 // The hook procedure: notes a key event of the watched key (or any key when
 // WatchedKey is 0) and always passes the event on at once, through the
-// Platform its context points to.
+// InputService its context points to.
 intptr_t KeyWatchHook(void* context, int code, uintptr_t wParam, intptr_t lParam);
 
 // 当单击(key): waits in 500 ms steps until the key is seen or the run stops.
@@ -47,6 +47,6 @@ std::string FormatLocalTime(const LocalTime& t, const std::string& separator, bo
 int IsoWeekday(const LocalTime& t);
 
 // The file test: the path exists and is not a directory.
-bool FileExists(Platform& platform, Text path);
+bool FileExists(const Desktop& desktop, Text path);
 
 }  // namespace tamblo

@@ -1,167 +1,28 @@
-// The one interface between the runner's logic and the desktop. Methods are
+// The interface between the runner's logic and the desktop: one abstract
+// class per service, and the Desktop that holds one of each. Methods are
 // named after the Windows services they stand for and take the same
-// arguments in project types; results mean what the Windows results mean.
-// Implementations: platform/win32 (the real desktop) and platform/sim (a
-// simulated desktop with a virtual clock, used by tests and the tools).
+// arguments in project types (platform_types.h); results mean what the
+// Windows results mean. Implementations: platform/win32 (the real desktop,
+// one class per service) and platform/sim (a simulated desktop with a
+// virtual clock, one model per service, used by tests and the tools).
+//
+// A call belongs to the service whose state it reads or changes, and a
+// kernel handle is closed through the service that opened it: each of
+// processes, files and system has its own CloseHandle. A desktop owns its
+// services and nothing destroys one through its interface, so their
+// destructors are protected and not virtual (no destructor entries, no
+// deleting destructors in the runner).
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
+
+#include "platform/platform_types.h"
 
 namespace tamblo {
 
-using WindowHandle = std::uintptr_t;
-using ByteText = std::string_view;  // code page 936 bytes
-
-struct ScreenPoint {
-  int32_t x = 0;
-  int32_t y = 0;
-};
-
-struct ScreenRect {
-  int32_t left = 0;
-  int32_t top = 0;
-  int32_t right = 0;
-  int32_t bottom = 0;
-};
-
-// Win32 constants the logic passes through unchanged.
-namespace win {
-inline constexpr uint32_t kModAlt = 1;
-inline constexpr uint32_t kModControl = 2;
-inline constexpr uint32_t kModShift = 4;
-inline constexpr uint32_t kKeyEventKeyUp = 2;
-inline constexpr uint32_t kLlkhfInjected = 0x10;  // KBDLLHOOKSTRUCT flags
-inline constexpr uint32_t kLlkhfUp = 0x80;
-inline constexpr uint32_t kMouseLeftDown = 0x0002;
-inline constexpr uint32_t kMouseLeftUp = 0x0004;
-inline constexpr uint32_t kMouseRightDown = 0x0008;
-inline constexpr uint32_t kMouseRightUp = 0x0010;
-inline constexpr uint32_t kMapVkToVsc = 0;
-inline constexpr uint32_t kVkControl = 0x11;
-inline constexpr uint32_t kMbOk = 0;
-inline constexpr uint32_t kMbIconError = 0x10;
-inline constexpr uint32_t kMbIconInformation = 0x40;
-inline constexpr int kIdOk = 1;
-inline constexpr uint32_t kClrInvalid = 0xFFFFFFFF;
-inline constexpr int kSwHide = 0;
-inline constexpr int kSwShow = 5;
-inline constexpr uint32_t kWmSysCommand = 0x0112;
-inline constexpr uint32_t kWmClose = 0x0010;
-inline constexpr intptr_t kHwndTopmost = -1;
-inline constexpr intptr_t kHwndNoTopmost = -2;
-inline constexpr uint32_t kSwpNoSizeNoMove = 3;
-inline constexpr uintptr_t kScMaximize = 0xF030;
-inline constexpr uintptr_t kScMinimize = 0xF020;
-inline constexpr uint32_t kGwHwndFirst = 0;
-inline constexpr uint32_t kGwHwndNext = 2;
-inline constexpr uint32_t kTh32csSnapProcess = 2;
-inline constexpr uint32_t kProcessTerminate = 1;
-inline constexpr int kWhKeyboardLl = 13;
-inline constexpr uint32_t kWmKeyDown = 0x0100;
-inline constexpr uint32_t kWmKeyUp = 0x0101;
-inline constexpr uint32_t kInvalidFileAttributes = 0xFFFFFFFF;
-inline constexpr uint32_t kFileAttributeDirectory = 0x10;
-inline constexpr uint32_t kGenericRead = 0x80000000;
-inline constexpr uint32_t kFileShareRead = 1;
-inline constexpr uint32_t kFileShareWrite = 2;
-inline constexpr uint32_t kOpenExisting = 3;
-inline constexpr uint32_t kFileAttributeNormal = 0x80;
-inline constexpr uint32_t kFileBegin = 0;
-inline constexpr uint32_t kFileEnd = 2;
-inline constexpr uintptr_t kInvalidHandleValue = ~uintptr_t{0};
-inline constexpr uint32_t kErrorFileNotFound = 2;
-inline constexpr uint32_t kErrorPathNotFound = 3;
-inline constexpr uint32_t kErrorAccessDenied = 5;
-inline constexpr uint32_t kErrorInvalidHandle = 6;
-inline constexpr uint32_t kErrorSharingViolation = 32;
-inline constexpr uint32_t kErrorNegativeSeek = 131;
-}  // namespace win
-
-// A process entry of a Toolhelp snapshot: the two fields the runner reads.
-struct ProcessEntry {
-  uint32_t th32ProcessID = 0;
-  std::string szExeFile;  // the text up to its first zero byte (at most 259 bytes)
-};
-
-// SYSTEMTIME of the local clock.
-struct LocalTime {
-  uint16_t wYear = 0;
-  uint16_t wMonth = 0;      // 1..12
-  uint16_t wDayOfWeek = 0;  // 0 Sunday .. 6 Saturday
-  uint16_t wDay = 0;
-  uint16_t wHour = 0;
-  uint16_t wMinute = 0;
-  uint16_t wSecond = 0;
-  uint16_t wMilliseconds = 0;
-};
-
-// The record a low-level keyboard hook receives (KBDLLHOOKSTRUCT).
-struct KeyboardHookRecord {
-  uint32_t vkCode;
-  uint32_t scanCode;
-  uint32_t flags;
-  uint32_t time;
-  uintptr_t dwExtraInfo;
-};
-
-using HandleValue = std::uintptr_t;  // HANDLE, HDC, HHOOK, HMODULE, COM objects: 0 is none
-
-// SHFILEOPSTRUCTA as the shell file operation receives it. `from` and `to`
-// are the 1025-byte buffers (name lists ended by two zero bytes).
-struct FileOperationRequest {
-  WindowHandle hwnd = 0;
-  uint32_t wFunc = 0;
-  std::string from;  // the whole buffer, zeros included
-  std::string to;
-  uint16_t fFlags = 0;
-  bool fAnyOperationsAborted = false;
-  bool hasProgressTitle = false;
-  std::string lpszProgressTitle;
-};
-
-// One entry of TOKEN_PRIVILEGES (16 bytes in all with its count).
-struct TokenPrivilegeRecord {
-  uint32_t PrivilegeCount = 0;
-  uint64_t Luid = 0;
-  uint32_t Attributes = 0;
-};
-
 // What the information dialog shows; built by ui/information_dialog.
 struct InformationDialogContents;
-
-// The mixer records, with the fields the volume operations set and read.
-struct MixerLineRecord {
-  uint32_t cbStruct = 168;
-  uint32_t dwComponentType = 0;
-  uint32_t dwLineID = 0;  // read back
-};
-struct MixerLineControlsRecord {
-  uint32_t cbStruct = 24;
-  uint32_t dwLineID = 0;
-  uint32_t dwControlType = 0;
-  uint32_t cControls = 0;
-  uint32_t cbmxctrl = 0;
-  uint32_t dwControlID = 0;  // of the one MIXERCONTROLA, read back
-};
-struct MixerControlDetailsRecord {
-  uint32_t cbStruct = 24;
-  uint32_t dwControlID = 0;
-  uint32_t cChannels = 0;
-  uint32_t cMultipleItems = 0;
-  uint32_t cbDetails = 0;
-  uint32_t dwValue = 0;  // the one MIXERCONTROLDETAILS_UNSIGNED
-};
-// A low-level keyboard hook procedure; lParam points to a KeyboardHookRecord.
-// `context` is what SetWindowsHookExA was given with it, so that a hook's
-// owner needs no global to find its own state.
-using LowLevelHookProc = intptr_t (*)(void* context, int code, uintptr_t wParam, intptr_t lParam);
-
-// Timers and menu items of the host window.
-inline constexpr int kAutoTimerId = 1;   // T_auto
-inline constexpr int kMenuItemInfo = 1;  // N1 "相关信息"
-inline constexpr int kMenuItemQuit = 2;  // vebv1 "退出Tamblo"
 
 // What the host window's procedure hands to the host. The desktop calls
 // these from inside its message processing, so they may run nested inside a
@@ -176,17 +37,13 @@ class DesktopEvents {
   virtual void OnCloseRequest() = 0;  // the host window is asked to close
 };
 
-class Platform {
+// The host window, its message pump, timers and hotkeys, and the
+// application object. The host window's procedure hands its events to the
+// DesktopEvents set here.
+class HostService {
  public:
-  virtual ~Platform() = default;
-
   void SetEvents(DesktopEvents* events) { events_ = events; }
   DesktopEvents* Events() const { return events_; }
-
-  // Clock and sleep.
-  virtual uint32_t GetTickCount() = 0;
-  virtual void Sleep(uint32_t ms) = 0;
-  virtual bool QueryPerformanceCounter(int64_t& count) = 0;
 
   // Message pump: dispatch every waiting message, then return. The execution
   // loop pumps at every line, and a virtual call per line costs more than
@@ -207,8 +64,7 @@ class Platform {
   virtual void RestoreApplication() = 0;        // restore when minimized
   virtual void SetShowMainForm(bool show) = 0;  // false: no window, no taskbar button
   virtual void ShowHostWindow() = 0;
-  virtual void ShowErrorMessage(ByteText text) = 0;  // the default error handler's box
-  virtual void CloseMainForm() = 0;                  // terminates the message loop
+  virtual void CloseMainForm() = 0;  // terminates the message loop
   virtual bool Terminated() = 0;
 
   // Timers of the host window.
@@ -219,8 +75,20 @@ class Platform {
   virtual bool RegisterHotKey(WindowHandle window, int32_t id, uint32_t modifiers, uint32_t vk) = 0;
   virtual bool UnregisterHotKey(WindowHandle window, int32_t id) = 0;
 
-  // Tray icon TI_ex. TrayCreate adds it to the notification area with the
-  // hint set so far; false when the notification area refuses it.
+ protected:
+  ~HostService() = default;
+  virtual void PumpMessages() = 0;
+  uint64_t idlePumps_ = 0;  // calls of ProcessMessages that will find nothing to deliver
+
+ private:
+  DesktopEvents* events_ = nullptr;
+};
+
+// The tray icon TI_ex: its hint, animation and balloon.
+class TrayService {
+ public:
+  // TrayCreate adds the icon to the notification area with the hint set so
+  // far; false when the notification area refuses it.
   virtual bool TrayCreate() = 0;
   virtual void TraySetAnimate(bool on) = 0;
   virtual void TraySetAnimateInterval(uint32_t ms) = 0;
@@ -228,18 +96,70 @@ class Platform {
   virtual void TraySetApplicationIcon() = 0;
   virtual bool TraySetVisible(bool visible) = 0;  // false when the notification area refuses
   virtual void TrayRemove() = 0;                  // remove from the notification area for good
+  // The balloon (NIM_MODIFY with NIF_INFO): at most 255 bytes of text.
+  virtual bool TrayShowBalloon(ByteText title, ByteText text, uint32_t timeoutMs, uint32_t infoFlags) = 0;
 
-  // Message boxes.
+ protected:
+  ~TrayService() = default;
+};
+
+// The runner's own modal windows: message boxes, the splash window and the
+// information dialog. Each pumps the host's messages while it is open.
+class DialogService {
+ public:
   virtual int MessageBoxA(WindowHandle owner, ByteText text, ByteText caption, uint32_t type) = 0;
+  virtual void ShowErrorMessage(ByteText text) = 0;  // the default error handler's box
+  // The framework's plain message dialog: the text, OK, the application title.
+  virtual void ShowMessage(ByteText text) = 0;
+  // Active window and the application's last active pop-up (message box owner).
+  virtual WindowHandle GetActiveWindow() = 0;
+  virtual WindowHandle GetLastActivePopup(WindowHandle window) = 0;
 
-  // Synthesized input and cursor.
+  // The splash window: measured label width (Arial, 12-pixel height, "&"
+  // rules), and the whole modal lifecycle (fade-in, modal loop until its
+  // timer ticks, fade-out, free).
+  virtual int32_t MeasureSplashText(ByteText text) = 0;
+  virtual void RunSplashWindow(ByteText text, int32_t left, int32_t top, int32_t width, int32_t height,
+                               uint32_t intervalMs) = 0;
+
+  // The information dialog, shown modally until the user closes it.
+  virtual void RunInformationDialog(const InformationDialogContents& contents) = 0;
+
+ protected:
+  ~DialogService() = default;
+};
+
+// Synthesized keys and mouse, the cursor, low-level keyboard hooks, and
+// BlockInput called through an address bound at run time.
+class InputService {
+ public:
   virtual void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo) = 0;
   virtual void mouse_event(uint32_t flags, int32_t dx, int32_t dy, int32_t data, uintptr_t extraInfo) = 0;
   virtual uint32_t MapVirtualKeyA(uint32_t code, uint32_t mapType) = 0;
   virtual bool SetCursorPos(int32_t x, int32_t y) = 0;
   virtual bool GetCursorPos(ScreenPoint& point) = 0;
 
-  // Windows.
+  // Low-level keyboard hook: `proc` is called with `context` for each key
+  // event until the hook is removed.
+  virtual HandleValue SetWindowsHookExA(int idHook, LowLevelHookProc proc, void* context, HandleValue module,
+                                        uint32_t threadId) = 0;
+  virtual intptr_t CallNextHookEx(HandleValue hook, int code, uintptr_t wParam, intptr_t lParam) = 0;
+  virtual bool UnhookWindowsHookEx(HandleValue hook) = 0;
+  virtual HandleValue ModuleHandle() = 0;
+
+  // Binding a system procedure; BlockInput called through the bound address.
+  virtual HandleValue LoadLibraryA(ByteText name) = 0;
+  virtual HandleValue GetModuleHandleA(ByteText name) = 0;
+  virtual uintptr_t GetProcAddress(HandleValue module, ByteText name) = 0;
+  virtual bool CallBlockInput(uintptr_t proc, int32_t block) = 0;
+
+ protected:
+  ~InputService() = default;
+};
+
+// Other programs' top-level windows.
+class WindowService {
+ public:
   virtual WindowHandle FindWindowA(ByteText title) = 0;  // class name always NULL
   virtual bool GetWindowRect(WindowHandle window, ScreenRect& rect) = 0;
   virtual bool ShowWindow(WindowHandle window, int command) = 0;
@@ -253,20 +173,34 @@ class Platform {
   // bytes of the title; returns their number (0 when there is none).
   virtual int GetWindowTextA(WindowHandle window, std::string& text, int maxCount) = 0;
 
-  // Processes (Toolhelp).
+ protected:
+  ~WindowService() = default;
+};
+
+// Processes through Toolhelp snapshots, opened and terminated.
+class ProcessService {
+ public:
   virtual HandleValue CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) = 0;  // 0 on failure
   virtual bool Process32First(HandleValue snapshot, ProcessEntry& entry) = 0;
   virtual bool Process32Next(HandleValue snapshot, ProcessEntry& entry) = 0;
   virtual HandleValue OpenProcess(uint32_t access, bool inherit, uint32_t processId) = 0;
   virtual bool TerminateProcess(HandleValue process, uint32_t exitCode) = 0;
+  // Closes a snapshot or a process handle.
   virtual bool CloseHandle(HandleValue handle) = 0;
 
-  // Screen pixels. ScreenBounds is the rectangle of readable points (right
-  // and bottom exclusive).
+ protected:
+  ~ProcessService() = default;
+};
+
+// Screen pixels through device contexts, and the screen's size.
+class ScreenService {
+ public:
+  // ScreenBounds is the rectangle of readable points (right and bottom
+  // exclusive).
   //
   // CaptureScreen copies the rectangle (left, top, width, height), which
   // must lie within ScreenBounds, from the screen DC into memory of the
-  // platform's own and returns its pixels row by row as the screen holds
+  // desktop's own and returns its pixels row by row as the screen holds
   // them: 0x00RRGGBB, red in bits 16-23, the byte order reversed from
   // COLORREF (the top byte is not meaningful). It returns nullptr when it
   // cannot (a rectangle off the screen or empty, no memory, a failed copy).
@@ -280,67 +214,37 @@ class Platform {
   virtual const uint32_t* CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height) = 0;
   virtual void EndScreenCapture() = 0;
   virtual ScreenRect ScreenBounds() = 0;
+  // The primary screen's size (where the splash window is centred).
+  virtual ScreenPoint PrimaryScreenSize() = 0;
 
-  // Low-level keyboard hook: `proc` is called with `context` for each key
-  // event until the hook is removed.
-  virtual HandleValue SetWindowsHookExA(int idHook, LowLevelHookProc proc, void* context, HandleValue module,
-                                        uint32_t threadId) = 0;
-  virtual intptr_t CallNextHookEx(HandleValue hook, int code, uintptr_t wParam, intptr_t lParam) = 0;
-  virtual bool UnhookWindowsHookEx(HandleValue hook) = 0;
-  virtual HandleValue ModuleHandle() = 0;
+ protected:
+  ~ScreenService() = default;
+};
 
-  // Local time, and the user's time separator (LOCALE_STIME).
-  virtual void GetLocalTime(LocalTime& time) = 0;
-  virtual std::string TimeSeparator() = 0;
-
-  // Files.
+// Files and the shell: attributes, the reading of a file, the shell's file
+// operation, drives, ShellExecute, and shortcuts read through the
+// shell-link COM objects.
+class FileService {
+ public:
   virtual uint32_t GetFileAttributesA(ByteText path) = 0;
   // Reading a file (the program's own, for its package). CreateFileA opens
   // `path` (security attributes and template NULL); kInvalidHandleValue on
   // failure, and GetLastError then tells why (2 no such file, 3 no such
   // folder, 5 a directory or no access, 32 held by another program without
-  // sharing). The handle is closed with CloseHandle. SetFilePointerEx fails
-  // (131) for a position before the start and leaves the position as it was.
-  // ReadFile reads up to `count` bytes from the position; `read` says how
-  // many arrived (0 at the end of the file).
+  // sharing). The handle is closed with this service's CloseHandle.
+  // SetFilePointerEx fails (131) for a position before the start and leaves
+  // the position as it was. ReadFile reads up to `count` bytes from the
+  // position; `read` says how many arrived (0 at the end of the file).
   virtual HandleValue CreateFileA(ByteText path, uint32_t access, uint32_t shareMode, uint32_t creation,
                                   uint32_t flags) = 0;
   virtual bool GetFileSizeEx(HandleValue file, int64_t& size) = 0;
   virtual bool SetFilePointerEx(HandleValue file, int64_t distance, uint32_t moveMethod) = 0;
   virtual bool ReadFile(HandleValue file, char* buffer, uint32_t count, uint32_t& read) = 0;
+  virtual bool CloseHandle(HandleValue file) = 0;
   virtual uint32_t GetLastError() = 0;
   // The absolute form of `path` (GetFullPathNameA); `path` itself when the
   // system cannot form it.
   virtual std::string GetFullPathNameA(ByteText path) = 0;
-
-  // Beep (kernel32).
-  virtual bool Beep(uint32_t frequency, uint32_t duration) = 0;
-
-  // The tray icon's balloon (NIM_MODIFY with NIF_INFO): at most 255 bytes of text.
-  virtual bool TrayShowBalloon(ByteText title, ByteText text, uint32_t timeoutMs, uint32_t infoFlags) = 0;
-
-  // Active window and the application's last active pop-up (message box owner).
-  virtual WindowHandle GetActiveWindow() = 0;
-  virtual WindowHandle GetLastActivePopup(WindowHandle window) = 0;
-  // The framework's plain message dialog: the text, OK, the application title.
-  virtual void ShowMessage(ByteText text) = 0;
-
-  // Binding a system procedure; BlockInput called through the bound address.
-  virtual HandleValue LoadLibraryA(ByteText name) = 0;
-  virtual HandleValue GetModuleHandleA(ByteText name) = 0;
-  virtual uintptr_t GetProcAddress(HandleValue module, ByteText name) = 0;
-  virtual bool CallBlockInput(uintptr_t proc, int32_t block) = 0;
-
-  // The splash window: measured label width (Arial, 12-pixel height, "&"
-  // rules), the primary screen's size, and the whole modal lifecycle
-  // (fade-in, modal loop until its timer ticks, fade-out, free).
-  virtual int32_t MeasureSplashText(ByteText text) = 0;
-  virtual ScreenPoint PrimaryScreenSize() = 0;
-  virtual void RunSplashWindow(ByteText text, int32_t left, int32_t top, int32_t width, int32_t height,
-                               uint32_t intervalMs) = 0;
-
-  // The information dialog, shown modally until the user closes it.
-  virtual void RunInformationDialog(const InformationDialogContents& contents) = 0;
 
   // Shell.
   virtual int SHFileOperationA(FileOperationRequest& request) = 0;
@@ -356,14 +260,43 @@ class Platform {
   virtual std::u16string AnsiToUtf16(ByteText text) = 0;  // MultiByteToWideChar(CP_ACP)
   virtual std::string SystemErrorText(int32_t code) = 0;  // empty when the system has none
 
-  // Power and token privileges.
+ protected:
+  ~FileService() = default;
+};
+
+// The clock and sleep, the local time, Beep, the process token and exit
+// requests, the working set and the Windows family.
+class SystemService {
+ public:
+  virtual uint32_t GetTickCount() = 0;
+  virtual void Sleep(uint32_t ms) = 0;
+  virtual bool QueryPerformanceCounter(int64_t& count) = 0;
+
+  // Local time, and the user's time separator (LOCALE_STIME).
+  virtual void GetLocalTime(LocalTime& time) = 0;
+  virtual std::string TimeSeparator() = 0;
+
+  virtual bool Beep(uint32_t frequency, uint32_t duration) = 0;
+
+  // Power and token privileges. The token is closed with this service's
+  // CloseHandle.
   virtual HandleValue OpenProcessToken(uint32_t access) = 0;  // of the current process; 0 on failure
   virtual bool LookupPrivilegeValueA(ByteText name, uint64_t& luid) = 0;
   virtual bool AdjustTokenPrivileges(HandleValue token, bool disableAll, const TokenPrivilegeRecord& request,
                                      uint32_t bufferLength, TokenPrivilegeRecord& previous, uint32_t& returnLength) = 0;
+  virtual bool CloseHandle(HandleValue token) = 0;
   virtual bool ExitWindowsEx(uint32_t flags, uint32_t reason) = 0;
 
-  // Audio mixer (MMRESULT: 0 is success).
+  virtual bool IsNtFamily() = 0;
+  virtual bool SetProcessWorkingSetSize(intptr_t minimum, intptr_t maximum) = 0;
+
+ protected:
+  ~SystemService() = default;
+};
+
+// The audio mixer (MMRESULT: 0 is success).
+class MixerService {
+ public:
   virtual uint32_t mixerGetNumDevs() = 0;
   virtual uint32_t mixerOpen(HandleValue& mixer, uint32_t device, uintptr_t callback, uintptr_t instance,
                              uint32_t flags) = 0;
@@ -373,23 +306,38 @@ class Platform {
   virtual uint32_t mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) = 0;
   virtual uint32_t mixerClose(HandleValue mixer) = 0;
 
-  // Clipboard. SetClipboardText is SetClipboardData(CF_TEXT) of movable
-  // shared memory holding the bytes and one zero byte.
+ protected:
+  ~MixerService() = default;
+};
+
+// The clipboard. SetClipboardText is SetClipboardData(CF_TEXT) of movable
+// shared memory holding the bytes and one zero byte.
+class ClipboardService {
+ public:
   virtual bool OpenClipboard(WindowHandle owner) = 0;
   virtual bool EmptyClipboard() = 0;
   virtual bool SetClipboardText(ByteText bytes) = 0;
   virtual bool CloseClipboard() = 0;
 
-  // System.
-  virtual bool IsNtFamily() = 0;
-  virtual bool SetProcessWorkingSetSize(intptr_t minimum, intptr_t maximum) = 0;
-
  protected:
-  virtual void PumpMessages() = 0;
-  uint64_t idlePumps_ = 0;  // calls of ProcessMessages that will find nothing to deliver
+  ~ClipboardService() = default;
+};
 
- private:
-  DesktopEvents* events_ = nullptr;
+// The desktop the logic acts on: one service of each kind. It refers to
+// services that a desktop (SimDesktop, Win32Desktop) owns, and is passed
+// and copied freely while that desktop lives.
+struct Desktop {
+  HostService& host;
+  TrayService& tray;
+  DialogService& dialogs;
+  InputService& input;
+  WindowService& windows;
+  ProcessService& processes;
+  ScreenService& screen;
+  FileService& files;
+  SystemService& system;
+  MixerService& mixer;
+  ClipboardService& clipboard;
 };
 
 }  // namespace tamblo

@@ -10,13 +10,13 @@ namespace {
 
 constexpr uint32_t kFoMove = 1, kFoCopy = 2, kFoDelete = 3, kFoRename = 4;
 
-bool FileAt(Platform& p, std::string_view path) {
-  const uint32_t a = p.GetFileAttributesA(path);
+bool FileAt(const Desktop& desktop, std::string_view path) {
+  const uint32_t a = desktop.files.GetFileAttributesA(path);
   return a != win::kInvalidFileAttributes && (a & win::kFileAttributeDirectory) == 0;
 }
 
-bool DirectoryAt(Platform& p, std::string_view path) {
-  const uint32_t a = p.GetFileAttributesA(path);
+bool DirectoryAt(const Desktop& desktop, std::string_view path) {
+  const uint32_t a = desktop.files.GetFileAttributesA(path);
   return a != win::kInvalidFileAttributes && (a & win::kFileAttributeDirectory) != 0;
 }
 
@@ -36,15 +36,15 @@ std::string AsciiLower(std::string_view text) {
 
 // Releases a COM object on every way out.
 struct ComObject {
-  Platform& platform;
+  FileService& files;
   HandleValue object = 0;
   ~ComObject() {
-    if (object != 0) platform.Release(object);
+    if (object != 0) files.Release(object);
   }
 };
 
-[[noreturn]] void RaiseShellObjectError(Platform& p, int32_t hr) {
-  std::string text = p.SystemErrorText(hr);
+[[noreturn]] void RaiseShellObjectError(FileService& files, int32_t hr) {
+  std::string text = files.SystemErrorText(hr);
   if (text.empty()) {
     static const char kHex[] = "0123456789abcdef";
     text = "OLE error ";
@@ -68,14 +68,14 @@ std::string_view DirectoryPart(std::string_view path) {
   return path.substr(0, end);
 }
 
-bool DeleteFiles(Platform& platform, std::string_view source, std::string_view destination, int32_t kind,
+bool DeleteFiles(const Desktop& desktop, std::string_view source, std::string_view destination, int32_t kind,
                  int32_t operation) {
   bool result = false;
   try {
     if (source.size() > kFileOpBufferBytes - 2 || destination.size() > kFileOpBufferBytes - 2) return false;
     FileOperationRequest request;
     bool expandedDrives = false;
-    request.hwnd = platform.HostWindow();
+    request.hwnd = desktop.host.HostWindow();
     request.from = Buffer(source);
     request.to = Buffer(destination);
     request.fFlags = kFileOpFlags;
@@ -92,17 +92,17 @@ bool DeleteFiles(Platform& platform, std::string_view source, std::string_view d
         if (source.substr(0, 2) == "?:") {
           expandedDrives = true;
           // Drive expansion: the file on every present drive, in letter order.
-          const uint32_t drives = platform.GetLogicalDrives();
+          const uint32_t drives = desktop.files.GetLogicalDrives();
           for (int drive = 0; drive < 26; ++drive) {
             if ((drives & (1u << drive)) == 0) continue;
             std::string candidate(source);
             candidate[0] = static_cast<char>('A' + drive);
-            if (!FileAt(platform, candidate)) continue;
+            if (!FileAt(desktop, candidate)) continue;
             request.from = Buffer(candidate);
             request.wFunc = kFoDelete;
             request.fAnyOperationsAborted = false;
             try {
-              platform.SHFileOperationA(request);
+              desktop.files.SHFileOperationA(request);
             } catch (const std::exception&) {
             }
           }
@@ -112,8 +112,8 @@ bool DeleteFiles(Platform& platform, std::string_view source, std::string_view d
         break;
       case kFileRename:
         if (DirectoryPart(AsciiLower(source)) != DirectoryPart(AsciiLower(destination))) {
-          platform.MessageBoxA(platform.HostWindow(), "文件夹制定路径不一致！", "注意",
-                               win::kMbIconInformation | win::kMbOk);
+          desktop.dialogs.MessageBoxA(desktop.host.HostWindow(), "文件夹制定路径不一致！", "注意",
+                                      win::kMbIconInformation | win::kMbOk);
           return false;
         }
         request.wFunc = kFoRename;
@@ -127,30 +127,30 @@ bool DeleteFiles(Platform& platform, std::string_view source, std::string_view d
     // it adds nothing, so it is not made.
     if (!expandedDrives && source.find_first_of("*?") != std::string_view::npos) {
       request.fAnyOperationsAborted = false;
-      platform.SHFileOperationA(request);
+      desktop.files.SHFileOperationA(request);
     }
-    if (kind == kMustBeDirectory && !DirectoryAt(platform, source)) return false;
-    if (kind == kMustBeFile && !FileAt(platform, source)) return false;
-    result = platform.SHFileOperationA(request) == 0;
+    if (kind == kMustBeDirectory && !DirectoryAt(desktop, source)) return false;
+    if (kind == kMustBeFile && !FileAt(desktop, source)) return false;
+    result = desktop.files.SHFileOperationA(request) == 0;
   } catch (const std::exception&) {
     // Errors end the operation quietly.
   }
   return result;
 }
 
-void ResolveShortcut(Platform& platform, std::string_view linkPath, std::string& target) {
-  ComObject link{platform};
-  int32_t hr = platform.CoCreateShellLink(link.object);
-  if (hr < 0) RaiseShellObjectError(platform, hr);
-  ComObject file{platform};
-  hr = platform.QueryPersistFile(link.object, file.object);
-  if (hr < 0) RaiseShellObjectError(platform, hr);
-  const std::u16string widePath = platform.AnsiToUtf16(linkPath);
+void ResolveShortcut(const Desktop& desktop, std::string_view linkPath, std::string& target) {
+  ComObject link{desktop.files};
+  int32_t hr = desktop.files.CoCreateShellLink(link.object);
+  if (hr < 0) RaiseShellObjectError(desktop.files, hr);
+  ComObject file{desktop.files};
+  hr = desktop.files.QueryPersistFile(link.object, file.object);
+  if (hr < 0) RaiseShellObjectError(desktop.files, hr);
+  const std::u16string widePath = desktop.files.AnsiToUtf16(linkPath);
   target = kUnresolvedLink;
-  if (platform.PersistFileLoad(file.object, widePath, 0) < 0) return;
-  if (platform.ShellLinkResolve(link.object, platform.GetActiveWindow(), 8) < 0) return;
+  if (desktop.files.PersistFileLoad(file.object, widePath, 0) < 0) return;
+  if (desktop.files.ShellLinkResolve(link.object, desktop.dialogs.GetActiveWindow(), 8) < 0) return;
   std::string path;
-  if (platform.ShellLinkGetPath(link.object, path, 261, 2) < 0) return;
+  if (desktop.files.ShellLinkGetPath(link.object, path, 261, 2) < 0) return;
   target = path.substr(0, path.find('\0'));
 }
 

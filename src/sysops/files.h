@@ -27,12 +27,12 @@ inline constexpr std::string_view kUnresolvedLink = "unable to resolve link";
 // the final shell call returned 0. A source or destination longer than 1023
 // bytes cannot be a one-name list in its buffer: it is rejected with false.
 // Never raises an error.
-bool DeleteFiles(Platform& platform, std::string_view source, std::string_view destination, int32_t kind,
+bool DeleteFiles(const Desktop& desktop, std::string_view source, std::string_view destination, int32_t kind,
                  int32_t operation);
 
 // The target path of a shortcut file, or "unable to resolve link". Raises
 // ShellObjectError when the shell-link object cannot be created.
-void ResolveShortcut(Platform& platform, std::string_view linkPath, std::string& target);
+void ResolveShortcut(const Desktop& desktop, std::string_view linkPath, std::string& target);
 
 // The text up to and including the last backslash or colon that is not the
 // second byte of a double-byte character.

@@ -11,7 +11,7 @@ namespace tamblo {
 inline constexpr uint32_t kEwxReboot = 2;
 inline constexpr uint32_t kEwxPowerOff = 8;
 
-bool SetNamedPrivilege(Platform& platform, std::string_view name, bool enable);
-bool ExitWindowsWithPrivilege(Platform& platform, uint32_t flags);
+bool SetNamedPrivilege(const Desktop& desktop, std::string_view name, bool enable);
+bool ExitWindowsWithPrivilege(const Desktop& desktop, uint32_t flags);
 
 }  // namespace tamblo

@@ -9,23 +9,23 @@ constexpr uint32_t kComponentTypes[] = {4, 0x1003, 0x1008, 0x1004};
 // One mixer access: open, find the line and its volume control, then
 // `work` with the details record; the device is closed on every path.
 template <typename Work>
-bool WithVolumeControl(Platform& p, int32_t line, Work work) {
-  if (p.mixerGetNumDevs() < 1) return false;
+bool WithVolumeControl(const Desktop& desktop, int32_t line, Work work) {
+  if (desktop.mixer.mixerGetNumDevs() < 1) return false;
   HandleValue mixer = 0;
-  if (p.mixerOpen(mixer, 0, 0, 0, 0) != 0) return false;
+  if (desktop.mixer.mixerOpen(mixer, 0, 0, 0, 0) != 0) return false;
   bool ok = false;
   MixerLineRecord lineInfo;
   lineInfo.cbStruct = 168;
   lineInfo.dwComponentType = line >= 0 && line < 4 ? kComponentTypes[line] : 0;
-  if (p.mixerGetLineInfoA(mixer, lineInfo, 3) == 0) {  // MIXER_GETLINEINFOF_COMPONENTTYPE
+  if (desktop.mixer.mixerGetLineInfoA(mixer, lineInfo, 3) == 0) {  // MIXER_GETLINEINFOF_COMPONENTTYPE
     MixerLineControlsRecord controls;
     controls.cbStruct = 24;
     controls.dwLineID = lineInfo.dwLineID;
     controls.dwControlType = 0x50030001;  // MIXERCONTROL_CONTROLTYPE_VOLUME
     controls.cControls = 1;
     controls.cbmxctrl = 148;
-    if (p.mixerGetLineControlsA(mixer, controls, 2) != 0) {  // MIXER_GETLINECONTROLSF_ONEBYTYPE
-      p.ShowMessage("GetLineInfo Error");
+    if (desktop.mixer.mixerGetLineControlsA(mixer, controls, 2) != 0) {  // MIXER_GETLINECONTROLSF_ONEBYTYPE
+      desktop.dialogs.ShowMessage("GetLineInfo Error");
     } else {
       MixerControlDetailsRecord details;
       details.cbStruct = 24;
@@ -36,39 +36,39 @@ bool WithVolumeControl(Platform& p, int32_t line, Work work) {
       ok = work(mixer, details);
     }
   }
-  p.mixerClose(mixer);
+  desktop.mixer.mixerClose(mixer);
   return ok;
 }
 
-void StepDown(Platform& p, uint16_t n) {
-  const std::optional<uint16_t> level = GetMasterVolume(p, 0);
+void StepDown(const Desktop& desktop, uint16_t n) {
+  const std::optional<uint16_t> level = GetMasterVolume(desktop, 0);
   if (!level) return;
   if (*level < n) {
-    SetMasterVolume(p, 0, 0);
+    SetMasterVolume(desktop, 0, 0);
     return;
   }
-  const std::optional<uint16_t> again = GetMasterVolume(p, 0);
-  if (again) SetMasterVolume(p, 0, static_cast<uint16_t>(*again - n));
+  const std::optional<uint16_t> again = GetMasterVolume(desktop, 0);
+  if (again) SetMasterVolume(desktop, 0, static_cast<uint16_t>(*again - n));
 }
 
-void StepUp(Platform& p, uint16_t n) {
-  const std::optional<uint16_t> level = GetMasterVolume(p, 0);
+void StepUp(const Desktop& desktop, uint16_t n) {
+  const std::optional<uint16_t> level = GetMasterVolume(desktop, 0);
   if (!level) return;
   if (uint32_t{*level} + n > 65535) {
-    SetMasterVolume(p, 0, 65535);
+    SetMasterVolume(desktop, 0, 65535);
     return;
   }
-  const std::optional<uint16_t> again = GetMasterVolume(p, 0);
-  if (again) SetMasterVolume(p, 0, static_cast<uint16_t>(*again + n));
+  const std::optional<uint16_t> again = GetMasterVolume(desktop, 0);
+  if (again) SetMasterVolume(desktop, 0, static_cast<uint16_t>(*again + n));
 }
 
 }  // namespace
 
-std::optional<uint16_t> GetMasterVolume(Platform& platform, int32_t line) {
+std::optional<uint16_t> GetMasterVolume(const Desktop& desktop, int32_t line) {
   uint16_t level = 0;
-  const bool ok = WithVolumeControl(platform, line, [&](HandleValue mixer, MixerControlDetailsRecord& details) {
-    if (platform.mixerGetControlDetailsA(mixer, details, 0) != 0) {  // MIXER_GETCONTROLDETAILSF_VALUE
-      platform.ShowMessage("GetControlDetails Error");
+  const bool ok = WithVolumeControl(desktop, line, [&](HandleValue mixer, MixerControlDetailsRecord& details) {
+    if (desktop.mixer.mixerGetControlDetailsA(mixer, details, 0) != 0) {  // MIXER_GETCONTROLDETAILSF_VALUE
+      desktop.dialogs.ShowMessage("GetControlDetails Error");
       return false;
     }
     level = static_cast<uint16_t>(details.dwValue & 0xFFFF);
@@ -78,22 +78,22 @@ std::optional<uint16_t> GetMasterVolume(Platform& platform, int32_t line) {
   return level;
 }
 
-void SetMasterVolume(Platform& platform, int32_t line, uint16_t level) {
-  WithVolumeControl(platform, line, [&](HandleValue mixer, MixerControlDetailsRecord& details) {
+void SetMasterVolume(const Desktop& desktop, int32_t line, uint16_t level) {
+  WithVolumeControl(desktop, line, [&](HandleValue mixer, MixerControlDetailsRecord& details) {
     details.dwValue = level;
-    if (platform.mixerSetControlDetails(mixer, details, 0) != 0) {  // MIXER_SETCONTROLDETAILSF_VALUE
-      platform.ShowMessage("SetControlDetails Error");
+    if (desktop.mixer.mixerSetControlDetails(mixer, details, 0) != 0) {  // MIXER_SETCONTROLDETAILSF_VALUE
+      desktop.dialogs.ShowMessage("SetControlDetails Error");
       return false;
     }
     return true;
   });
 }
 
-void VolumeDownSlow(Platform& platform) { StepDown(platform, 100); }
-void VolumeDownMedium(Platform& platform) { StepDown(platform, 500); }
-void VolumeDownFast(Platform& platform) { StepDown(platform, 2000); }
-void VolumeUpSlow(Platform& platform) { StepUp(platform, 100); }
-void VolumeUpMedium(Platform& platform) { StepUp(platform, 500); }
-void VolumeUpFast(Platform& platform) { StepUp(platform, 2000); }
+void VolumeDownSlow(const Desktop& desktop) { StepDown(desktop, 100); }
+void VolumeDownMedium(const Desktop& desktop) { StepDown(desktop, 500); }
+void VolumeDownFast(const Desktop& desktop) { StepDown(desktop, 2000); }
+void VolumeUpSlow(const Desktop& desktop) { StepUp(desktop, 100); }
+void VolumeUpMedium(const Desktop& desktop) { StepUp(desktop, 500); }
+void VolumeUpFast(const Desktop& desktop) { StepUp(desktop, 2000); }
 
 }  // namespace tamblo

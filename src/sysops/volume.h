@@ -10,17 +10,17 @@
 namespace tamblo {
 
 // The level 0..65535, or nothing when it could not be read.
-std::optional<uint16_t> GetMasterVolume(Platform& platform, int32_t line);
-void SetMasterVolume(Platform& platform, int32_t line, uint16_t level);
+std::optional<uint16_t> GetMasterVolume(const Desktop& desktop, int32_t line);
+void SetMasterVolume(const Desktop& desktop, int32_t line, uint16_t level);
 
 // A step reads the level, clamps at 0 and 65535, and otherwise reads it a
 // second time and writes that reading moved by the step. A step whose
 // reading fails writes nothing: there is no level to move.
-void VolumeDownSlow(Platform& platform);
-void VolumeDownMedium(Platform& platform);
-void VolumeDownFast(Platform& platform);
-void VolumeUpSlow(Platform& platform);
-void VolumeUpMedium(Platform& platform);
-void VolumeUpFast(Platform& platform);
+void VolumeDownSlow(const Desktop& desktop);
+void VolumeDownMedium(const Desktop& desktop);
+void VolumeDownFast(const Desktop& desktop);
+void VolumeUpSlow(const Desktop& desktop);
+void VolumeUpMedium(const Desktop& desktop);
+void VolumeUpFast(const Desktop& desktop);
 
 }  // namespace tamblo

@@ -12,20 +12,21 @@ bool EntryMatches(const std::string& exeFile, const std::string& upperName) {
 
 // Walks a process snapshot; `visit` is called for each matching entry.
 template <typename Visit>
-bool WalkMatches(Platform& platform, std::string_view name, Visit visit) {
-  const HandleValue snapshot = platform.CreateToolhelp32Snapshot(win::kTh32csSnapProcess, 0);
+bool WalkMatches(const Desktop& desktop, std::string_view name, Visit visit) {
+  const HandleValue snapshot = desktop.processes.CreateToolhelp32Snapshot(win::kTh32csSnapProcess, 0);
   if (snapshot == 0) return false;
   const std::string upperName = AsciiUpper(name);
   ProcessEntry entry;
   bool any = false;
   // An empty name matches no entry, even one whose file-name part is empty.
-  for (bool more = platform.Process32First(snapshot, entry); more; more = platform.Process32Next(snapshot, entry)) {
+  for (bool more = desktop.processes.Process32First(snapshot, entry); more;
+       more = desktop.processes.Process32Next(snapshot, entry)) {
     if (!upperName.empty() && EntryMatches(entry.szExeFile, upperName)) {
       any = true;
       visit(entry);
     }
   }
-  platform.CloseHandle(snapshot);
+  desktop.processes.CloseHandle(snapshot);
   return any;
 }
 
@@ -52,49 +53,51 @@ std::string AsciiUpper(std::string_view text) {
   return out;
 }
 
-void HideWindowByTitle(Platform& platform, std::string_view title) {
-  if (WindowHandle w = platform.FindWindowA(title)) platform.ShowWindow(w, win::kSwHide);
+void HideWindowByTitle(const Desktop& desktop, std::string_view title) {
+  if (WindowHandle w = desktop.windows.FindWindowA(title)) desktop.windows.ShowWindow(w, win::kSwHide);
 }
 
-void ShowWindowByTitle(Platform& platform, std::string_view title) {
-  if (WindowHandle w = platform.FindWindowA(title)) platform.ShowWindow(w, win::kSwShow);
+void ShowWindowByTitle(const Desktop& desktop, std::string_view title) {
+  if (WindowHandle w = desktop.windows.FindWindowA(title)) desktop.windows.ShowWindow(w, win::kSwShow);
 }
 
-void MaximizeWindowByTitle(Platform& platform, std::string_view title) {
-  if (WindowHandle w = platform.FindWindowA(title)) platform.PostMessageA(w, win::kWmSysCommand, win::kScMaximize, 0);
+void MaximizeWindowByTitle(const Desktop& desktop, std::string_view title) {
+  if (WindowHandle w = desktop.windows.FindWindowA(title))
+    desktop.windows.PostMessageA(w, win::kWmSysCommand, win::kScMaximize, 0);
 }
 
-void MinimizeWindowByTitle(Platform& platform, std::string_view title) {
-  if (WindowHandle w = platform.FindWindowA(title)) platform.PostMessageA(w, win::kWmSysCommand, win::kScMinimize, 0);
+void MinimizeWindowByTitle(const Desktop& desktop, std::string_view title) {
+  if (WindowHandle w = desktop.windows.FindWindowA(title))
+    desktop.windows.PostMessageA(w, win::kWmSysCommand, win::kScMinimize, 0);
 }
 
-bool WindowTitleExists(Platform& platform, WindowHandle host, std::string_view text) {
+bool WindowTitleExists(const Desktop& desktop, WindowHandle host, std::string_view text) {
   bool result = false;
   std::string title;
-  for (WindowHandle w = platform.GetWindow(host, win::kGwHwndFirst); w != 0;
-       w = platform.GetWindow(w, win::kGwHwndNext)) {
-    if (platform.GetWindowTextA(w, title, 255) <= 0) continue;
+  for (WindowHandle w = desktop.windows.GetWindow(host, win::kGwHwndFirst); w != 0;
+       w = desktop.windows.GetWindow(w, win::kGwHwndNext)) {
+    if (desktop.windows.GetWindowTextA(w, title, 255) <= 0) continue;
     if (!text.empty() && title.find(text) != std::string::npos) result = true;
   }
   return result;
 }
 
-bool ProcessExists(Platform& platform, std::string_view name) {
-  return WalkMatches(platform, name, [](const ProcessEntry&) {});
+bool ProcessExists(const Desktop& desktop, std::string_view name) {
+  return WalkMatches(desktop, name, [](const ProcessEntry&) {});
 }
 
-bool KillProcessByName(Platform& platform, std::string_view name) {
+bool KillProcessByName(const Desktop& desktop, std::string_view name) {
   bool result = false;
-  WalkMatches(platform, name, [&](const ProcessEntry& entry) {
-    const HandleValue process = platform.OpenProcess(win::kProcessTerminate, false, entry.th32ProcessID);
-    result = platform.TerminateProcess(process, 0);
-    if (process != 0) platform.CloseHandle(process);
+  WalkMatches(desktop, name, [&](const ProcessEntry& entry) {
+    const HandleValue process = desktop.processes.OpenProcess(win::kProcessTerminate, false, entry.th32ProcessID);
+    result = desktop.processes.TerminateProcess(process, 0);
+    if (process != 0) desktop.processes.CloseHandle(process);
   });
   return result;
 }
 
-bool PlayBeep(Platform& platform, int32_t frequency, int32_t duration) {
-  return platform.Beep(static_cast<uint32_t>(frequency), static_cast<uint32_t>(duration));
+bool PlayBeep(const Desktop& desktop, int32_t frequency, int32_t duration) {
+  return desktop.system.Beep(static_cast<uint32_t>(frequency), static_cast<uint32_t>(duration));
 }
 
 }  // namespace tamblo

@@ -10,22 +10,22 @@
 namespace tamblo {
 
 // FindWindowA(NULL, title) (an empty title is an empty text), then one action.
-void HideWindowByTitle(Platform& platform, std::string_view title);
-void ShowWindowByTitle(Platform& platform, std::string_view title);
-void MaximizeWindowByTitle(Platform& platform, std::string_view title);
-void MinimizeWindowByTitle(Platform& platform, std::string_view title);
+void HideWindowByTitle(const Desktop& desktop, std::string_view title);
+void ShowWindowByTitle(const Desktop& desktop, std::string_view title);
+void MaximizeWindowByTitle(const Desktop& desktop, std::string_view title);
+void MinimizeWindowByTitle(const Desktop& desktop, std::string_view title);
 
 // True when some top-level window's title (its first 254 bytes) contains
 // `text`; the walk starts at the host window's level. Never true for "".
-bool WindowTitleExists(Platform& platform, WindowHandle host, std::string_view text);
+bool WindowTitleExists(const Desktop& desktop, WindowHandle host, std::string_view text);
 
 // A running process whose executable file-name part, or whole executable
 // text, equals `name` after ASCII upper-casing of both.
-bool ProcessExists(Platform& platform, std::string_view name);
+bool ProcessExists(const Desktop& desktop, std::string_view name);
 // Terminates every matching process; the result is that of the last attempt.
-bool KillProcessByName(Platform& platform, std::string_view name);
+bool KillProcessByName(const Desktop& desktop, std::string_view name);
 
-bool PlayBeep(Platform& platform, int32_t frequency, int32_t duration);
+bool PlayBeep(const Desktop& desktop, int32_t frequency, int32_t duration);
 
 // The text after the last backslash or colon that is not the second byte
 // of a double-byte character.

@@ -2,10 +2,10 @@
 
 namespace tamblo {
 
-void TrimWorkingSet(Platform& platform) {
-  if (!platform.IsNtFamily()) return;
-  platform.SetProcessWorkingSetSize(-1, -1);
-  platform.ProcessMessages();
+void TrimWorkingSet(const Desktop& desktop) {
+  if (!desktop.system.IsNtFamily()) return;
+  desktop.system.SetProcessWorkingSetSize(-1, -1);
+  desktop.host.ProcessMessages();
 }
 
 }  // namespace tamblo

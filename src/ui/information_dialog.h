@@ -1,6 +1,6 @@
 // What the information dialog TF_msge shows, filled from a package: its
 // rows, their colours, the author and usage texts and its geometry. The
-// platform draws the result.
+// desktop draws the result.
 #pragma once
 
 #include <string>

@@ -11,10 +11,10 @@ SplashGeometry SplashPlacement(int32_t labelWidth, ScreenPoint screen) {
   return g;
 }
 
-void ShowSplash(Platform& p, Text text, int32_t durationMs) {
-  const SplashGeometry g = SplashPlacement(p.MeasureSplashText(text), p.PrimaryScreenSize());
+void ShowSplash(const Desktop& desktop, Text text, int32_t durationMs) {
+  const SplashGeometry g = SplashPlacement(desktop.dialogs.MeasureSplashText(text), desktop.screen.PrimaryScreenSize());
   const uint32_t interval = durationMs > 0 ? static_cast<uint32_t>(durationMs) : 0;
-  p.RunSplashWindow(text, g.left, g.top, g.width, g.height, interval);
+  desktop.dialogs.RunSplashWindow(text, g.left, g.top, g.width, g.height, interval);
 }
 
 }  // namespace tamblo

@@ -20,6 +20,6 @@ SplashGeometry SplashPlacement(int32_t labelWidth, ScreenPoint screen);
 // Shows the window until its timer ticks. A duration of 0 or less closes it
 // as soon as its modal loop runs, instead of never. The text must outlive
 // the call (the statement passes the host field SplashText).
-void ShowSplash(Platform& platform, Text text, int32_t durationMs);
+void ShowSplash(const Desktop& desktop, Text text, int32_t durationMs);
 
 }  // namespace tamblo

@@ -17,7 +17,7 @@ namespace tamblo::contract {
 class Desk {
  public:
   virtual ~Desk() = default;
-  virtual Platform& Desktop() = 0;
+  virtual const tamblo::Desktop& Desktop() = 0;
   virtual bool Simulated() const = 0;
 
   // A fresh, empty folder: an absolute path ending in a backslash, with

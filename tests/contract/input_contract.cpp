@@ -36,21 +36,21 @@ void Step(RunContext& ctx, Text line) {
 }  // namespace
 
 void RunInputContract(Desk& desk, Report& report) {
-  Platform& p = desk.Desktop();
+  const Desktop& p = desk.Desktop();
   // The clicks land in a window of this program, not on another one.
   const WindowHandle target = desk.MakeWindow("Tamblo Contract 输入");
   ScreenRect rect;
-  if (target == 0 || !p.GetWindowRect(target, rect)) {
+  if (target == 0 || !p.windows.GetWindowRect(target, rect)) {
     report.Check(false, "input: the target window could not be made");
     return;
   }
-  p.SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+  p.input.SetCursorPos((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
   // Let the new window's activation settle first: under Wine, a window that
   // gains the focus resets the key state to the keys physically held, and
   // with it a SHIFT pressed a moment before.
   for (int i = 0; i < 40; ++i) {
-    p.ProcessMessages();
-    p.Sleep(10);
+    p.host.ProcessMessages();
+    p.system.Sleep(10);
   }
   ScriptPackage package;
   HostFields fields;
@@ -65,8 +65,9 @@ void RunInputContract(Desk& desk, Report& report) {
     report.Check(shift == c.shiftDown, what + ": SHIFT is " + (shift ? "down" : "up"));
     report.Check(left == c.leftDown, what + ": the left button is " + (left ? "down" : "up"));
     // Whatever the case left, the next one starts with both up.
-    p.keybd_event(0x10, static_cast<uint8_t>(p.MapVirtualKeyA(0x10, win::kMapVkToVsc)), win::kKeyEventKeyUp, 0);
-    p.mouse_event(win::kMouseLeftUp, 0, 0, 0, 0);
+    p.input.keybd_event(0x10, static_cast<uint8_t>(p.input.MapVirtualKeyA(0x10, win::kMapVkToVsc)), win::kKeyEventKeyUp,
+                        0);
+    p.input.mouse_event(win::kMouseLeftUp, 0, 0, 0, 0);
   }
   desk.DestroyWindow(target);
 }

@@ -60,7 +60,7 @@ const PackageCase kCases[] = {
 }  // namespace
 
 void RunPackageFileContract(Desk& desk, Report& report) {
-  Platform& p = desk.Desktop();
+  const Desktop& p = desk.Desktop();
   for (const PackageCase& c : kCases) {
     const std::string what = std::string("package file: ") + c.name;
     const std::string folder = desk.FreshFolder();
@@ -78,10 +78,10 @@ void RunPackageFileContract(Desk& desk, Report& report) {
       continue;
     }
     // The opening as the loader makes it, and the error it reports.
-    const HandleValue file = p.CreateFileA(path, win::kGenericRead, win::kFileShareRead | win::kFileShareWrite,
-                                           win::kOpenExisting, win::kFileAttributeNormal);
-    const uint32_t error = file == win::kInvalidHandleValue ? p.GetLastError() : 0;
-    if (file != win::kInvalidHandleValue) p.CloseHandle(file);
+    const HandleValue file = p.files.CreateFileA(path, win::kGenericRead, win::kFileShareRead | win::kFileShareWrite,
+                                                 win::kOpenExisting, win::kFileAttributeNormal);
+    const uint32_t error = file == win::kInvalidHandleValue ? p.files.GetLastError() : 0;
+    if (file != win::kInvalidHandleValue) p.files.CloseHandle(file);
     report.Check(error == c.openError, what + ": CreateFileA gave error " + std::to_string(error) + " (expected " +
                                            std::to_string(c.openError) + ")");
 

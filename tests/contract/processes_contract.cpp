@@ -5,7 +5,7 @@
 namespace tamblo::contract {
 
 void RunProcessesContract(Desk& desk, Report& report) {
-  Platform& p = desk.Desktop();
+  const Desktop& p = desk.Desktop();
   const std::string what = "processes: ";
   if (!desk.StartNotepad()) {
     report.Check(false, what + "notepad.exe could not be started");

@@ -48,7 +48,7 @@ const WindowCase kCases[] = {
 }  // namespace
 
 void RunWindowsContract(Desk& desk, Report& report) {
-  Platform& p = desk.Desktop();
+  const Desktop& p = desk.Desktop();
   for (const WindowCase& c : kCases) {
     const std::string what = std::string("windows: ") + c.name;
     const WindowHandle w = desk.MakeWindow(c.title == kLongTitle ? std::string(250, 'a') + "NEEDLE" : c.title);
@@ -61,13 +61,14 @@ void RunWindowsContract(Desk& desk, Report& report) {
     switch (c.call) {
       case Call::FindWindowA:
       case Call::FindWindowExA: {
-        const WindowHandle found = c.call == Call::FindWindowA ? p.FindWindowA(c.text) : p.FindWindowExA(c.text);
+        const WindowHandle found =
+            c.call == Call::FindWindowA ? p.windows.FindWindowA(c.text) : p.windows.FindWindowExA(c.text);
         got = found == w;
         seen = found == 0 ? "no window" : found == w ? "the window" : "another window";
         break;
       }
       case Call::WindowTitleExists:
-        got = WindowTitleExists(p, p.HostWindow(), c.text);
+        got = WindowTitleExists(p, p.host.HostWindow(), c.text);
         seen = got ? "true" : "false";
         break;
       case Call::Hide:
@@ -76,14 +77,14 @@ void RunWindowsContract(Desk& desk, Report& report) {
         seen = got ? "hidden" : "still visible";
         break;
       case Call::Close:
-        if (WindowHandle found = p.FindWindowA(c.text)) p.SendMessageA(found, win::kWmClose, 0, 0);
+        if (WindowHandle found = p.windows.FindWindowA(c.text)) p.windows.SendMessageA(found, win::kWmClose, 0, 0);
         got = !desk.WindowExists(w);
         seen = got ? "closed" : "still there";
         break;
       case Call::RectOfGone: {
         desk.DestroyWindow(w);
         ScreenRect rect{-7, -7, -7, -7};
-        got = p.GetWindowRect(w, rect);
+        got = p.windows.GetWindowRect(w, rect);
         seen = got ? "succeeded" : "failed";
         got = got || rect.left != -7;  // a failed call leaves the rectangle alone
         break;

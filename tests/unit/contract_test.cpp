@@ -13,7 +13,7 @@ class SimDesk : public Desk {
  public:
   SimDesktop sim;
 
-  Platform& Desktop() override { return sim; }
+  const tamblo::Desktop& Desktop() override { return sim; }
   bool Simulated() const override { return true; }
 
   std::string FreshFolder() override {

@@ -193,7 +193,7 @@ TEST(Power, Statements) {
 
 TEST(Volume, StepsClampAndTakeTheSecondReadingPath) {
   struct Case {
-    void (*step)(Platform&);
+    void (*step)(const Desktop&);
     uint16_t from, to;
     size_t accesses;  // mixerOpen calls: 2 when clamped, 3 otherwise
   } cases[] = {

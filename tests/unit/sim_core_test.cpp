@@ -1,6 +1,7 @@
 // The simulated desktop's shared parts: how a logged call reads, the two
-// logging switches, results and the log sink; and keyboard hooks that each
-// get back the context they were installed with.
+// logging switches, results and the log sink; keyboard hooks that each get
+// back the context they were installed with; and kernel handles, each closed
+// by the service that opened it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -77,7 +78,7 @@ TEST(SimLogTest, ASinkGetsEachCallWithItsResultOnce) {
 // ---- keyboard hooks ----
 
 struct HookWatch {
-  Platform* platform = nullptr;
+  InputService* input = nullptr;
   HandleValue hook = 0;
   std::vector<uint32_t> keys;
   std::vector<uint32_t> flags;  // of each key event, down and up
@@ -89,14 +90,14 @@ intptr_t WatchHook(void* context, int code, uintptr_t wParam, intptr_t lParam) {
   const auto* record = reinterpret_cast<const KeyboardHookRecord*>(lParam);
   if (wParam == win::kWmKeyDown) watch->keys.push_back(record->vkCode);
   watch->flags.push_back(record->flags);
-  if (watch->unhookOnFirstKey) watch->platform->UnhookWindowsHookEx(watch->hook);
-  return watch->platform->CallNextHookEx(watch->hook, code, wParam, lParam);
+  if (watch->unhookOnFirstKey) watch->input->UnhookWindowsHookEx(watch->hook);
+  return watch->input->CallNextHookEx(watch->hook, code, wParam, lParam);
 }
 
 TEST(SimHookTest, EachHookGetsItsOwnContextUntilItIsRemoved) {
   SimDesktop desk;
   HookWatch first, second;
-  first.platform = second.platform = &desk;
+  first.input = second.input = &desk;
   second.unhookOnFirstKey = true;  // removed from inside its own call
   first.hook = desk.SetWindowsHookExA(win::kWhKeyboardLl, WatchHook, &first, desk.ModuleHandle(), 0);
   second.hook = desk.SetWindowsHookExA(win::kWhKeyboardLl, WatchHook, &second, desk.ModuleHandle(), 0);
@@ -119,7 +120,7 @@ TEST(SimHookTest, EachHookGetsItsOwnContextUntilItIsRemoved) {
 TEST(SimHookTest, SynthesizedKeysReachTheHooksAtTheNextPump) {
   SimDesktop desk;
   HookWatch early, late;
-  early.platform = late.platform = &desk;
+  early.input = late.input = &desk;
   desk.keybd_event('Z', 0, 0, 0);  // before any hook: seen by none
   early.hook = desk.SetWindowsHookExA(win::kWhKeyboardLl, WatchHook, &early, desk.ModuleHandle(), 0);
   desk.keybd_event('B', 0, 0, 0);
@@ -127,15 +128,87 @@ TEST(SimHookTest, SynthesizedKeysReachTheHooksAtTheNextPump) {
   EXPECT_TRUE(early.keys.empty());  // not yet: the thread has not pumped
   // Installed after the key was sent: the key's walk of the hooks was set then.
   late.hook = desk.SetWindowsHookExA(win::kWhKeyboardLl, WatchHook, &late, desk.ModuleHandle(), 0);
-  desk.PumpMessages();
+  desk.ProcessMessages();
   EXPECT_EQ(early.keys, std::vector<uint32_t>({'B'}));
   EXPECT_EQ(early.flags, std::vector<uint32_t>({win::kLlkhfInjected, win::kLlkhfInjected | win::kLlkhfUp}));
   EXPECT_TRUE(late.keys.empty());
   // A physical key has no injected flag, and reaches every hook.
   desk.ScheduleKeyEvent(desk.Now(), 'C', true);
-  desk.PumpMessages();
+  desk.ProcessMessages();
   EXPECT_EQ(early.flags.back(), 0u);
   EXPECT_EQ(late.keys, std::vector<uint32_t>({'C'}));
+}
+
+// ---- kernel handles ----
+
+enum class Closer { Files, Processes, System };
+
+bool CloseThrough(const Desktop& desktop, Closer closer, HandleValue handle) {
+  switch (closer) {
+    case Closer::Files: return desktop.files.CloseHandle(handle);
+    case Closer::Processes: return desktop.processes.CloseHandle(handle);
+    case Closer::System: return desktop.system.CloseHandle(handle);
+  }
+  return false;
+}
+
+// A handle closed through a service that did not open it is refused and
+// stays open, so that a caller closing through the wrong service shows;
+// every close is logged as the one Windows call it stands for.
+TEST(SimHandleTest, EachServiceClosesOnlyTheHandlesItOpened) {
+  struct Case {
+    const char* what;
+    Closer owner;
+    std::function<HandleValue(SimDesktop&)> open;
+  };
+  const Case cases[] = {
+      {"a file", Closer::Files,
+       [](SimDesktop& desk) {
+         desk.AddFileWithBytes("C:\\p.exe", "abc");
+         return desk.files.CreateFileA("C:\\p.exe", win::kGenericRead, win::kFileShareRead, win::kOpenExisting,
+                                       win::kFileAttributeNormal);
+       }},
+      {"a snapshot", Closer::Processes,
+       [](SimDesktop& desk) { return desk.processes.CreateToolhelp32Snapshot(win::kTh32csSnapProcess, 0); }},
+      {"a process", Closer::Processes,
+       [](SimDesktop& desk) {
+         return desk.processes.OpenProcess(win::kProcessTerminate, false, desk.AddProcess("notepad.exe"));
+       }},
+      {"a token", Closer::System, [](SimDesktop& desk) { return desk.system.OpenProcessToken(0x28); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SimDesktop desk;
+    const HandleValue handle = c.open(desk);
+    ASSERT_NE(handle, 0u);
+    ASSERT_EQ(desk.OpenHandles(), 1u);
+    for (Closer other : {Closer::Files, Closer::Processes, Closer::System}) {
+      if (other == c.owner) continue;
+      EXPECT_FALSE(CloseThrough(desk, other, handle)) << "closed through service " << static_cast<int>(other);
+    }
+    EXPECT_EQ(desk.OpenHandles(), 1u);
+    EXPECT_TRUE(CloseThrough(desk, c.owner, handle));
+    EXPECT_EQ(desk.OpenHandles(), 0u);
+    EXPECT_FALSE(CloseThrough(desk, c.owner, handle));  // closed already
+    EXPECT_EQ(desk.CallsTo("CloseHandle"), std::vector<std::string>(4, "CloseHandle(" + std::to_string(handle) + ")"));
+  }
+}
+
+// The program's end closes what each service still held for it: its open
+// file and its token are gone with its process handles.
+TEST(SimHandleTest, TheProgramsEndClosesTheHandlesOfEveryService) {
+  SimDesktop desk;
+  desk.AddFileWithBytes("C:\\p.exe", "abc");
+  const HandleValue file = desk.files.CreateFileA("C:\\p.exe", win::kGenericRead, win::kFileShareRead,
+                                                  win::kOpenExisting, win::kFileAttributeNormal);
+  const HandleValue token = desk.system.OpenProcessToken(0x28);
+  const HandleValue self = desk.processes.OpenProcess(win::kProcessTerminate, false, desk.OwnProcess().pid);
+  ASSERT_EQ(desk.OpenHandles(), 3u);
+  EXPECT_THROW(desk.processes.TerminateProcess(self, 0), SimProgramEnded);
+  EXPECT_EQ(desk.OpenHandles(), 0u);
+  EXPECT_EQ(desk.OpenFiles(), 0u);
+  EXPECT_FALSE(desk.files.CloseHandle(file));
+  EXPECT_FALSE(desk.system.CloseHandle(token));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Tests of the real Win32 layer, run under Wine: the platform contracts
+// Tests of the real Win32 layer, run under Wine: the desktop contracts
 // (files, windows, processes, tray), screen colours against a window this
 // test paints, shortcuts, privileges, keyboard hooks and the runner's
 // library helpers. Prints one line per check; the exit code is
@@ -20,7 +20,7 @@
 #include "sysops/files.h"
 #include "sysops/power.h"
 #include "platform/win32/lean_runtime.h"
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_desktop.h"
 #include "sysops/windows_processes.h"
 
 namespace {
@@ -74,20 +74,19 @@ HWND MakeWindow(const char* title, WNDPROC proc, int x, int y) {
   return w;
 }
 
-void ScreenColourChecks(tamblo::Win32Platform& platform) {
+void ScreenColourChecks(tamblo::Win32Desktop& desktop) {
   HWND w = MakeWindow("tamblo paint", PaintProc, 300, 200);
   Pump(600);
   POINT origin = {0, 0};
   ClientToScreen(w, &origin);
-  Check(tamblo::ScreenPixelHex(platform, origin.x + 1, origin.y + 1) == "0000FF", "ScreenPixelHex reads red as 0000FF");
-  Check(tamblo::ScreenPixelHex(platform, origin.x + 7, origin.y + 3) == "FF0000",
-        "ScreenPixelHex reads blue as FF0000");
-  Check(tamblo::ScreenPixelHex(platform, -5, -5) == "FFFFFFFF", "a point off the screen reads FFFFFFFF");
+  Check(tamblo::ScreenPixelHex(desktop, origin.x + 1, origin.y + 1) == "0000FF", "ScreenPixelHex reads red as 0000FF");
+  Check(tamblo::ScreenPixelHex(desktop, origin.x + 7, origin.y + 3) == "FF0000", "ScreenPixelHex reads blue as FF0000");
+  Check(tamblo::ScreenPixelHex(desktop, -5, -5) == "FFFFFFFF", "a point off the screen reads FFFFFFFF");
   tamblo::FoundColour found;
-  bool ok = tamblo::FindColourOnScreen(platform, 0, 0, 1280, 1024, "FF0000", 1, found);
+  bool ok = tamblo::FindColourOnScreen(desktop, 0, 0, 1280, 1024, "FF0000", 1, found);
   Check(ok && found.FoundColourX == origin.x + 7 && found.FoundColourY == origin.y + 3,
         "FindColorOnScreen finds the blue pixel over the whole screen");
-  ok = tamblo::FindColourOnScreen(platform, origin.x + 10, 0, 1280, 1024, "0000FF", 1, found);
+  ok = tamblo::FindColourOnScreen(desktop, origin.x + 10, 0, 1280, 1024, "0000FF", 1, found);
   Check(ok && found.FoundColourX == origin.x + 10 && found.FoundColourY == origin.y,
         "the first red point of the first column that has one");
   // The captured search and the per-point reference agree around the window.
@@ -96,13 +95,13 @@ void ScreenColourChecks(tamblo::Win32Platform& platform) {
   bool agree = true;
   for (const char* colour : colours) {
     const bool ra =
-        tamblo::FindColourOnScreen(platform, origin.x - 20, origin.y - 10, origin.x + 70, origin.y + 50, colour, 3, a);
-    const bool rb = tamblo::FindColourOnScreenPerPoint(platform, origin.x - 20, origin.y - 10, origin.x + 70,
+        tamblo::FindColourOnScreen(desktop, origin.x - 20, origin.y - 10, origin.x + 70, origin.y + 50, colour, 3, a);
+    const bool rb = tamblo::FindColourOnScreenPerPoint(desktop, origin.x - 20, origin.y - 10, origin.x + 70,
                                                        origin.y + 50, colour, 3, b);
     agree = agree && ra == rb && a.FoundColourX == b.FoundColourX && a.FoundColourY == b.FoundColourY;
   }
   Check(agree, "captured and per-point searches agree on the painted window");
-  const bool edge = tamblo::FindColourOnScreen(platform, 1270, 1014, 1290, 1034, "FFFFFFFF", 1, found);
+  const bool edge = tamblo::FindColourOnScreen(desktop, 1270, 1014, 1290, 1034, "FFFFFFFF", 1, found);
   Check(edge && found.FoundColourX == 1270 && found.FoundColourY == 1024,
         "off-screen points at the edge read FFFFFFFF");
   DestroyWindow(w);
@@ -136,7 +135,7 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 // that ends itself.
 class Win32Desk : public tamblo::contract::Desk {
  public:
-  explicit Win32Desk(tamblo::Win32Platform& platform) : platform_(platform) {
+  explicit Win32Desk(tamblo::Win32Desktop& desktop) : desktop_(desktop), services_(desktop) {
     root_ = TempFolder() + "Tamblo-Contract-" + std::to_string(GetCurrentProcessId()) + "\\";
     CreateDirectoryA(root_.c_str(), nullptr);
   }
@@ -149,7 +148,7 @@ class Win32Desk : public tamblo::contract::Desk {
     }
   }
 
-  tamblo::Platform& Desktop() override { return platform_; }
+  const tamblo::Desktop& Desktop() override { return services_; }
   bool Simulated() const override { return false; }
 
   std::string FreshFolder() override {
@@ -253,13 +252,14 @@ class Win32Desk : public tamblo::contract::Desk {
   }
 
   std::string ShowTrayHint(const std::string& hint) override {
-    if (!trayAdded_) trayAdded_ = platform_.TrayCreate();
-    platform_.TraySetHint(hint);
-    return platform_.ShownTrayHint();
+    if (!trayAdded_) trayAdded_ = desktop_.tray.TrayCreate();
+    desktop_.tray.TraySetHint(hint);
+    return desktop_.tray.ShownTrayHint();
   }
 
  private:
-  tamblo::Win32Platform& platform_;
+  tamblo::Win32Desktop& desktop_;
+  const tamblo::Desktop services_;
   std::string root_;
   int folders_ = 0;
   PROCESS_INFORMATION notepad_ = {};
@@ -275,8 +275,8 @@ class PrintReport : public tamblo::contract::Report {
   }
 };
 
-void ContractChecks(tamblo::Win32Platform& platform) {
-  Win32Desk desk(platform);
+void ContractChecks(tamblo::Win32Desktop& desktop) {
+  Win32Desk desk(desktop);
   PrintReport report;
   tamblo::contract::RunFilesContract(desk, report);
   SetCurrentDirectoryA(TempFolder().c_str());
@@ -286,21 +286,21 @@ void ContractChecks(tamblo::Win32Platform& platform) {
   tamblo::contract::RunProcessesContract(desk, report);
   tamblo::contract::RunTrayContract(desk, report);
   tamblo::contract::RunInputContract(desk, report);
-  platform.TrayRemove();
+  desktop.tray.TrayRemove();
 }
 
 // The copy that KillingItselfEndsTheProgram starts: it looks itself up,
 // kills its own executable's name, and leaves a mark of what ran.
 int KillSelf(const std::string& marks) {
-  tamblo::Win32Platform platform(GetModuleHandleA(nullptr));
-  if (tamblo::ProcessExists(platform, "TAMBLO-CONTRACT-SELF.EXE")) Touch(marks + ".found");
-  tamblo::KillProcessByName(platform, "tamblo-contract-self.exe");
+  tamblo::Win32Desktop desktop(GetModuleHandleA(nullptr));
+  if (tamblo::ProcessExists(desktop, "TAMBLO-CONTRACT-SELF.EXE")) Touch(marks + ".found");
+  tamblo::KillProcessByName(desktop, "tamblo-contract-self.exe");
   Touch(marks + ".after");
   return 3;
 }
 
 // A shortcut made here, resolved by ResolveShortcut.
-void ShortcutChecks(tamblo::Win32Platform& platform) {
+void ShortcutChecks(tamblo::Win32Desktop& desktop) {
   const std::string dir = TempFolder() + "tamblo-files-test";
   CreateDirectoryA(dir.c_str(), nullptr);
   const std::string target = dir + "\\keep.txt";
@@ -322,24 +322,23 @@ void ShortcutChecks(tamblo::Win32Platform& platform) {
   }
   Check(saved, "a shortcut is saved");
   std::string resolved;
-  tamblo::ResolveShortcut(platform, link, resolved);
+  tamblo::ResolveShortcut(desktop, link, resolved);
   Check(_stricmp(resolved.c_str(), target.c_str()) == 0, ("ResolveShortcut gives its target: " + resolved).c_str());
-  tamblo::ResolveShortcut(platform, dir + "\\none.lnk", resolved);
+  tamblo::ResolveShortcut(desktop, dir + "\\none.lnk", resolved);
   Check(resolved == "unable to resolve link", "a missing shortcut gives \"unable to resolve link\"");
 }
 
-void PrivilegeChecks(tamblo::Win32Platform& platform) {
-  Check(tamblo::SetNamedPrivilege(platform, "SeShutdownPrivilege", true),
-        "SetNamedPrivilege switches the privilege on");
-  Check(tamblo::SetNamedPrivilege(platform, "SeShutdownPrivilege", false), "and off again");
-  Check(!tamblo::SetNamedPrivilege(platform, "SeNoSuchPrivilege", true), "an unknown privilege name fails");
+void PrivilegeChecks(tamblo::Win32Desktop& desktop) {
+  Check(tamblo::SetNamedPrivilege(desktop, "SeShutdownPrivilege", true), "SetNamedPrivilege switches the privilege on");
+  Check(tamblo::SetNamedPrivilege(desktop, "SeShutdownPrivilege", false), "and off again");
+  Check(!tamblo::SetNamedPrivilege(desktop, "SeNoSuchPrivilege", true), "an unknown privilege name fails");
 }
 
 // Low-level keyboard hooks: each procedure is called with the context it
 // was installed with and passes the event on to the older hook, also in the
 // call in which it removes itself; a removed hook is called no more.
 struct HookWatch {
-  tamblo::Platform* platform = nullptr;
+  tamblo::InputService* input = nullptr;
   tamblo::HandleValue hook = 0;
   int keyDowns = 0;
   bool unhookOnFirstKey = false;
@@ -350,37 +349,37 @@ intptr_t WatchHook(void* context, int code, uintptr_t wParam, intptr_t lParam) {
   const auto* record = reinterpret_cast<const tamblo::KeyboardHookRecord*>(lParam);
   if (code >= 0 && wParam == WM_KEYDOWN && record->vkCode == VK_F24) {
     ++watch->keyDowns;
-    if (watch->unhookOnFirstKey) watch->platform->UnhookWindowsHookEx(watch->hook);
+    if (watch->unhookOnFirstKey) watch->input->UnhookWindowsHookEx(watch->hook);
   }
-  return watch->platform->CallNextHookEx(watch->hook, code, wParam, lParam);
+  return watch->input->CallNextHookEx(watch->hook, code, wParam, lParam);
 }
 
-void PressF24(tamblo::Platform& platform) {
-  platform.keybd_event(VK_F24, 0, 0, 0);
-  platform.keybd_event(VK_F24, 0, KEYEVENTF_KEYUP, 0);
+void PressF24(tamblo::InputService& input) {
+  input.keybd_event(VK_F24, 0, 0, 0);
+  input.keybd_event(VK_F24, 0, KEYEVENTF_KEYUP, 0);
   Pump(150);
 }
 
-void HookChecks(tamblo::Win32Platform& platform) {
-  HookWatch first{&platform}, second{&platform};
+void HookChecks(tamblo::Win32Desktop& desktop) {
+  HookWatch first{&desktop.input}, second{&desktop.input};
   second.unhookOnFirstKey = true;
-  first.hook = platform.SetWindowsHookExA(WH_KEYBOARD_LL, WatchHook, &first, platform.ModuleHandle(), 0);
-  second.hook = platform.SetWindowsHookExA(WH_KEYBOARD_LL, WatchHook, &second, platform.ModuleHandle(), 0);
+  first.hook = desktop.input.SetWindowsHookExA(WH_KEYBOARD_LL, WatchHook, &first, desktop.input.ModuleHandle(), 0);
+  second.hook = desktop.input.SetWindowsHookExA(WH_KEYBOARD_LL, WatchHook, &second, desktop.input.ModuleHandle(), 0);
   Check(first.hook != 0 && second.hook != 0 && first.hook != second.hook, "two keyboard hooks are installed");
-  PressF24(platform);
+  PressF24(desktop.input);
   Check(first.keyDowns == 1 && second.keyDowns == 1,
         ("each hook sees the key once, with its own context, the newer removing itself: " +
          std::to_string(first.keyDowns) + ", " + std::to_string(second.keyDowns))
             .c_str());
-  PressF24(platform);
+  PressF24(desktop.input);
   Check(first.keyDowns == 2 && second.keyDowns == 1,
         ("then only the older sees the key: " + std::to_string(first.keyDowns) + ", " + std::to_string(second.keyDowns))
             .c_str());
-  Check(!platform.UnhookWindowsHookEx(second.hook), "removing the newer again fails");
-  Check(platform.UnhookWindowsHookEx(first.hook), "the older is removed");
-  PressF24(platform);
+  Check(!desktop.input.UnhookWindowsHookEx(second.hook), "removing the newer again fails");
+  Check(desktop.input.UnhookWindowsHookEx(first.hook), "the older is removed");
+  PressF24(desktop.input);
   Check(first.keyDowns == 2, "and sees no more keys");
-  Check(platform.SetWindowsHookExA(WH_KEYBOARD_LL, nullptr, &first, platform.ModuleHandle(), 0) == 0,
+  Check(desktop.input.SetWindowsHookExA(WH_KEYBOARD_LL, nullptr, &first, desktop.input.ModuleHandle(), 0) == 0,
         "a hook without a procedure is refused");
 }
 
@@ -431,16 +430,16 @@ void LeanRuntimeChecks() {
 int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "kill-self") == 0) return KillSelf(argv[2]);
   CoInitialize(nullptr);
-  tamblo::Win32Platform platform(GetModuleHandleA(nullptr));
-  if (!platform.CreateHostWindow()) {
+  tamblo::Win32Desktop desktop(GetModuleHandleA(nullptr));
+  if (!desktop.host.CreateHostWindow()) {
     puts("FAIL: host window");
     return 1;
   }
-  ScreenColourChecks(platform);
-  ContractChecks(platform);
-  ShortcutChecks(platform);
-  PrivilegeChecks(platform);
-  HookChecks(platform);
+  ScreenColourChecks(desktop);
+  ContractChecks(desktop);
+  ShortcutChecks(desktop);
+  PrivilegeChecks(desktop);
+  HookChecks(desktop);
   LeanRuntimeChecks();
   printf("%d failed\n", g_failed);
   return g_failed;

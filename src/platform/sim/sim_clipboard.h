@@ -8,7 +8,7 @@
 
 namespace tamblo {
 
-class SimClipboard {
+class SimClipboard : public ClipboardService {
  public:
   explicit SimClipboard(SimCore& core) : core_(core) {}
 
@@ -20,10 +20,10 @@ class SimClipboard {
   void ReleaseClipboardAtExit() { clipboardOpen_ = false; }
 
   // ---- the calls ----
-  bool OpenClipboard(WindowHandle owner);
-  bool EmptyClipboard();
-  bool SetClipboardText(ByteText bytes);
-  bool CloseClipboard();
+  bool OpenClipboard(WindowHandle owner) override;
+  bool EmptyClipboard() override;
+  bool SetClipboardText(ByteText bytes) override;
+  bool CloseClipboard() override;
 
  private:
   SimCore& core_;

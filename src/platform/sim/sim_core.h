@@ -119,10 +119,10 @@ class SimCore {
   // The log entries of one service, as "name(args)" texts.
   std::vector<std::string> CallsTo(const std::string& name) const;
 
-  // Kernel handles (snapshots, processes, tokens): open until CloseHandle.
+  // Kernel handles (snapshots, processes, tokens, files): open until the
+  // CloseHandle of the service that opened them.
   HandleValue NewHandle();
   bool CloseKernelHandle(HandleValue handle) { return handles_.erase(handle) != 0; }
-  bool IsKernelHandle(HandleValue handle) const { return handles_.count(handle) != 0; }
   size_t OpenHandles() const { return handles_.size(); }
   // A value from the same counter for an object that is no kernel handle
   // (a DC, a hook, a COM object, a mixer).

@@ -2,27 +2,31 @@
 
 namespace tamblo {
 
-// Every model keeps a reference to the ones it needs; the bases are all
-// constructed before any call reaches them.
+// Every model keeps a reference to the ones it needs, and the Desktop one
+// to each model; the bases are all constructed before any call reaches them.
 SimDesktop::SimDesktop()
-    : SimSystem(static_cast<SimCore&>(*this)),
+    : Desktop{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this},
+      SimSystem(static_cast<SimCore&>(*this)),
       SimClipboard(static_cast<SimCore&>(*this)),
       SimScreen(static_cast<SimCore&>(*this)),
       SimWindows(static_cast<SimCore&>(*this)),
       SimTray(static_cast<SimCore&>(*this)),
-      SimInput(static_cast<SimCore&>(*this), *this, *this, *this),
+      SimInput(static_cast<SimCore&>(*this), *this, *this, *this, *this),
       SimMixer(static_cast<SimCore&>(*this)),
       SimFiles(static_cast<SimCore&>(*this)),
       SimProcesses(static_cast<SimCore&>(*this), [this] { EndProgram(); }),
-      SimHost(static_cast<SimCore&>(*this), *this, Platform::idlePumps_, *this, *this, *this) {}
+      SimHost(static_cast<SimCore&>(*this), *this, *this, *this),
+      SimDialogs(static_cast<SimCore&>(*this), *this) {}
 
 void SimDesktop::EndProgram() {
   CloseAllHandles();
   ReleaseDCsAtExit();
   RemoveHooksAtExit();
-  ReleaseComObjectsAtExit();
+  ReleaseFilesAtExit();
+  CloseTokensAtExit();
   CloseMixersAtExit();
   EndHostAtExit();
+  CloseDialogsAtExit();
   ReleaseClipboardAtExit();
   RemoveTrayAtExit();
   RemoveWindow(kHostWindow);

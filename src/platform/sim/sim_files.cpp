@@ -171,10 +171,10 @@ std::string SimFiles::GetFullPathNameA(ByteText path) {
   return path.empty() ? std::string() : FullPath(path);
 }
 
-bool SimFiles::CloseFile(HandleValue handle) {
-  if (openFiles_.erase(handle) == 0) return false;
-  if (logFileReads_) core_.Record("CloseHandle", handle);
-  core_.CloseKernelHandle(handle);
+bool SimFiles::CloseHandle(HandleValue file) {
+  if (logFileReads_) core_.Record("CloseHandle", file);
+  if (openFiles_.erase(file) == 0) return false;
+  core_.CloseKernelHandle(file);
   return true;
 }
 

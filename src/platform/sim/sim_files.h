@@ -15,7 +15,7 @@
 
 namespace tamblo {
 
-class SimFiles {
+class SimFiles : public FileService {
  public:
   explicit SimFiles(SimCore& core) : core_(core) {}
 
@@ -59,31 +59,35 @@ class SimFiles {
   void FailShellLinkCreation(int32_t hr) { shellLinkFailure_ = hr; }
   void FailPersistFile(int32_t hr) { persistFileFailure_ = hr; }
   size_t LiveComObjects() const { return comObjects_.size(); }
-  // The process has ended: its COM objects are gone.
-  void ReleaseComObjectsAtExit() { comObjects_.clear(); }
+  // The process has ended: its files are closed and its COM objects gone.
+  void ReleaseFilesAtExit() {
+    openFiles_.clear();
+    comObjects_.clear();
+  }
 
   // ---- the calls ----
-  uint32_t GetFileAttributesA(ByteText path);
-  HandleValue CreateFileA(ByteText path, uint32_t access, uint32_t shareMode, uint32_t creation, uint32_t flags);
-  bool GetFileSizeEx(HandleValue file, int64_t& size);
-  bool SetFilePointerEx(HandleValue file, int64_t distance, uint32_t moveMethod);
-  bool ReadFile(HandleValue file, char* buffer, uint32_t count, uint32_t& read);
-  uint32_t GetLastError();
-  std::string GetFullPathNameA(ByteText path);
-  // CloseHandle of an open file: true when `handle` was one (and it is
-  // closed now); false for any other handle, which is left alone.
-  bool CloseFile(HandleValue handle);
-  int SHFileOperationA(FileOperationRequest& request);
-  uint32_t GetLogicalDrives();
-  intptr_t ShellExecuteA(WindowHandle window, ByteText operation, ByteText file, uint32_t showCommand);
-  int32_t CoCreateShellLink(HandleValue& shellLink);
-  int32_t QueryPersistFile(HandleValue shellLink, HandleValue& persistFile);
-  int32_t PersistFileLoad(HandleValue persistFile, const std::u16string& path, uint32_t mode);
-  int32_t ShellLinkResolve(HandleValue shellLink, WindowHandle owner, uint32_t flags);
-  int32_t ShellLinkGetPath(HandleValue shellLink, std::string& path, int bufferSize, uint32_t flags);
-  uint32_t Release(HandleValue object);
-  std::u16string AnsiToUtf16(ByteText text);
-  std::string SystemErrorText(int32_t code);
+  uint32_t GetFileAttributesA(ByteText path) override;
+  HandleValue CreateFileA(ByteText path, uint32_t access, uint32_t shareMode, uint32_t creation,
+                          uint32_t flags) override;
+  bool GetFileSizeEx(HandleValue file, int64_t& size) override;
+  bool SetFilePointerEx(HandleValue file, int64_t distance, uint32_t moveMethod) override;
+  bool ReadFile(HandleValue file, char* buffer, uint32_t count, uint32_t& read) override;
+  uint32_t GetLastError() override;
+  std::string GetFullPathNameA(ByteText path) override;
+  // Closes a file this service opened; any other handle (one closed
+  // already, or another service's) is refused and left alone.
+  bool CloseHandle(HandleValue file) override;
+  int SHFileOperationA(FileOperationRequest& request) override;
+  uint32_t GetLogicalDrives() override;
+  intptr_t ShellExecuteA(WindowHandle window, ByteText operation, ByteText file, uint32_t showCommand) override;
+  int32_t CoCreateShellLink(HandleValue& shellLink) override;
+  int32_t QueryPersistFile(HandleValue shellLink, HandleValue& persistFile) override;
+  int32_t PersistFileLoad(HandleValue persistFile, const std::u16string& path, uint32_t mode) override;
+  int32_t ShellLinkResolve(HandleValue shellLink, WindowHandle owner, uint32_t flags) override;
+  int32_t ShellLinkGetPath(HandleValue shellLink, std::string& path, int bufferSize, uint32_t flags) override;
+  uint32_t Release(HandleValue object) override;
+  std::u16string AnsiToUtf16(ByteText text) override;
+  std::string SystemErrorText(int32_t code) override;
 
  private:
   SimCore& core_;

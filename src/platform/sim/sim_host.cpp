@@ -38,13 +38,13 @@ void SimHost::ScheduleKeyEvent(uint64_t at, uint32_t vk, bool down) {
 
 void SimHost::ScheduleTrayClick(uint64_t at) {
   Schedule(at, [this] {
-    if (desktop_.Events() && tray_.TrayClickable()) desktop_.Events()->OnTrayClick();
+    if (Events() && tray_.TrayClickable()) Events()->OnTrayClick();
   });
 }
 
 void SimHost::ScheduleMenuItem(uint64_t at, int item) {
   Schedule(at, [this, item] {
-    if (desktop_.Events() && tray_.TrayClickable()) desktop_.Events()->OnMenuItem(item);
+    if (Events() && tray_.TrayClickable()) Events()->OnMenuItem(item);
   });
 }
 
@@ -53,7 +53,7 @@ void SimHost::ScheduleAction(uint64_t at, std::function<void()> action) { Schedu
 void SimHost::DeliverHotKey(uint32_t modifiers, uint32_t vk) {
   for (const auto& [id, key] : hotKeys_) {
     if (key.modifiers == modifiers && key.vk == vk) {
-      if (desktop_.Events()) desktop_.Events()->OnHotkey(id);
+      if (Events()) Events()->OnHotkey(id);
       return;
     }
   }
@@ -86,7 +86,7 @@ bool SimHost::DeliverOne() {
   if (timerDue <= now) {
     Timer& timer = timers_[timerId];
     timer.due = now + timer.interval;
-    if (desktop_.Events()) desktop_.Events()->OnTimer(timerId);
+    if (Events()) Events()->OnTimer(timerId);
     return true;
   }
   return false;
@@ -138,8 +138,6 @@ void SimHost::EndHostAtExit() {
   hotKeys_.clear();
   timers_.clear();
   schedule_.clear();
-  openSplashes_ = 0;
-  dialogShowing_ = false;
 }
 
 // ---- application ----
@@ -157,11 +155,6 @@ void SimHost::ShowHostWindow() {
   core_.Record("ShowHostWindow");
   hostShown_ = true;
   if (SimWindow* w = windows_.Window(SimCore::kHostWindow)) w->visible = true;
-}
-
-void SimHost::ShowErrorMessage(ByteText text) {
-  core_.Record("ShowErrorMessage", text);
-  errorMessages_.emplace_back(text);
 }
 
 void SimHost::CloseMainForm() {
@@ -200,82 +193,6 @@ bool SimHost::UnregisterHotKey(WindowHandle window, int32_t id) {
   core_.Record("UnregisterHotKey", window, id);
   if (window != SimCore::kHostWindow) return false;
   return hotKeys_.erase(id) != 0;
-}
-
-// ---- message boxes ----
-
-int SimHost::MessageBoxA(WindowHandle owner, ByteText text, ByteText caption, uint32_t type) {
-  core_.Record("MessageBoxA", owner, text, caption, type);
-  messageBoxes_.push_back({owner, std::string(text), std::string(caption), type});
-  // A message box runs its own modal loop until it is closed.
-  PumpUntil(core_.Now() + messageBoxOpenMs_);
-  return win::kIdOk;
-}
-
-WindowHandle SimHost::GetActiveWindow() {
-  core_.Record("GetActiveWindow");
-  core_.Result(activeWindow_);
-  return activeWindow_;
-}
-
-WindowHandle SimHost::GetLastActivePopup(WindowHandle window) {
-  core_.Record("GetLastActivePopup", window);
-  return window;
-}
-
-void SimHost::ShowMessage(ByteText text) {
-  core_.Record("ShowMessage", text);
-  plainMessages_.emplace_back(text);
-  PumpUntil(core_.Now() + messageBoxOpenMs_);
-}
-
-// ---- splash window and information dialog ----
-
-int32_t SimHost::MeasureSplashText(ByteText text) {
-  // A model of Arial at 12 pixels: 7 pixels per shown ASCII character and
-  // 12 per double-byte character; "&" is not shown, "&&" shows one "&".
-  int32_t width = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == '&') {
-      if (i + 1 < text.size() && text[i + 1] == '&') {
-        ++i;
-        width += 7;
-      }
-      continue;
-    }
-    if (c >= 0x81 && c <= 0xFE && i + 1 < text.size()) {
-      ++i;
-      width += 12;
-    } else {
-      width += 7;
-    }
-  }
-  core_.Record("MeasureSplashText", text);
-  core_.Result(width);
-  return width;
-}
-
-void SimHost::RunSplashWindow(ByteText text, int32_t left, int32_t top, int32_t width, int32_t height,
-                              uint32_t intervalMs) {
-  core_.Record("RunSplashWindow", text, left, top, width, height, intervalMs);
-  const size_t index = splashes_.size();
-  splashes_.push_back({std::string(text), left, top, width, height, intervalMs, core_.Now(), 0});
-  ++openSplashes_;
-  const uint64_t tick = core_.Now() + intervalMs;  // the timer starts before the fade-in
-  core_.Advance(500);                              // fade-in, no messages processed
-  PumpUntil(std::max(core_.Now(), tick));          // the modal loop until this window's tick
-  core_.Advance(500);                              // fade-out
-  splashes_[index].closedAt = core_.Now();
-  --openSplashes_;
-}
-
-void SimHost::RunInformationDialog(const InformationDialogContents& contents) {
-  core_.Record("RunInformationDialog", contents.caption);
-  dialogs_.push_back(contents);
-  dialogShowing_ = true;
-  PumpUntil(core_.Now() + dialogOpenMs_);
-  dialogShowing_ = false;
 }
 
 }  // namespace tamblo

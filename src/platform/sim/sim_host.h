@@ -1,9 +1,7 @@
 // The simulated host window and message loop: the schedule of events
 // (hotkey presses, tray clicks, menu items, physical keys, actions) that the
 // pump delivers once their virtual time has come, the host window's timers
-// and hotkeys, the application object, and the modal windows that pump
-// while they are open (message boxes, the splash window, the information
-// dialog).
+// and hotkeys, and the application object.
 #pragma once
 
 #include <cstdint>
@@ -13,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/information_dialog_contents.h"
 #include "platform/sim/sim_core.h"
 #include "platform/sim/sim_input.h"
 #include "platform/sim/sim_tray.h"
@@ -26,12 +23,13 @@ struct SimHotKey {
   uint32_t vk;
 };
 
-class SimHost {
+class SimHost : public HostService {
  public:
-  // Events go to `desktop`'s DesktopEvents. `idlePumps` is the desktop's
-  // count of ProcessMessages calls that will find nothing (see Platform).
-  SimHost(SimCore& core, Platform& desktop, uint64_t& idlePumps, SimWindows& windows, SimTray& tray, SimInput& input)
-      : core_(core), desktop_(desktop), idlePumps_(idlePumps), windows_(windows), tray_(tray), input_(input) {}
+  // Events go to the DesktopEvents set on this service. A tray click or
+  // menu item arrives while `tray` can take one; scheduled keys pass the
+  // hooks of `input`.
+  SimHost(SimCore& core, SimWindows& windows, SimTray& tray, SimInput& input)
+      : core_(core), windows_(windows), tray_(tray), input_(input) {}
 
   // ---- set-up and inspection ----
   void SetExecutablePath(std::string path) { executablePath_ = std::move(path); }
@@ -54,31 +52,6 @@ class SimHost {
   // Another program holding a hotkey.
   void TakeHotKeyElsewhere(uint32_t modifiers, uint32_t vk) { foreignHotKeys_.insert(Key(modifiers, vk)); }
 
-  // Message boxes, splash windows and the information dialog as they were shown.
-  // Milliseconds each message box stays open (pumping) before it is closed.
-  void SetMessageBoxOpenMs(uint64_t ms) { messageBoxOpenMs_ = ms; }
-  struct MessageBoxRecord {
-    WindowHandle owner;
-    std::string text, caption;
-    uint32_t type;
-  };
-  const std::vector<MessageBoxRecord>& MessageBoxes() const { return messageBoxes_; }
-  const std::vector<std::string>& PlainMessages() const { return plainMessages_; }
-  const std::vector<std::string>& ErrorMessages() const { return errorMessages_; }
-  struct Splash {
-    std::string text;
-    int32_t left, top, width, height;
-    uint32_t interval;
-    uint64_t shownAt, closedAt;
-  };
-  const std::vector<Splash>& Splashes() const { return splashes_; }
-  int OpenSplashes() const { return openSplashes_; }
-  // Milliseconds the information dialog stays open before its user closes it.
-  void SetInformationDialogOpenMs(uint64_t ms) { dialogOpenMs_ = ms; }
-  const std::vector<InformationDialogContents>& InformationDialogs() const { return dialogs_; }
-  bool InformationDialogShowing() const { return dialogShowing_; }
-  void SetActiveWindow(WindowHandle window) { activeWindow_ = window; }
-
   // Calls `exhausted` each time ProcessMessages has been called another
   // `pumps` times: a bound for scripts that loop without letting time pass.
   void SetPumpBudget(uint64_t pumps, std::function<void()> exhausted) {
@@ -99,31 +72,25 @@ class SimHost {
   const std::map<int32_t, SimHotKey>& HotKeys() const { return hotKeys_; }
   bool MainFormShown() const { return hostShown_; }
   bool TimerActive(int id) const { return timers_.count(id) != 0; }
-  // The process has ended: its hotkeys, timers, pending messages and modal
-  // windows are gone, and the application has terminated.
+  // The process has ended: its hotkeys, timers and pending messages are
+  // gone, and the application has terminated.
   void EndHostAtExit();
 
   // ---- the calls ----
-  void PumpMessages();
-  std::string ExecutablePath() { return executablePath_; }
-  WindowHandle HostWindow() { return SimCore::kHostWindow; }
-  void RestoreApplication();
-  void SetShowMainForm(bool show);
-  void ShowHostWindow();
-  void ShowErrorMessage(ByteText text);
-  void CloseMainForm();
-  bool Terminated() { return terminated_; }
-  void SetTimer(int id, uint32_t intervalMs);
-  void KillTimer(int id);
-  bool RegisterHotKey(WindowHandle window, int32_t id, uint32_t modifiers, uint32_t vk);
-  bool UnregisterHotKey(WindowHandle window, int32_t id);
-  int MessageBoxA(WindowHandle owner, ByteText text, ByteText caption, uint32_t type);
-  WindowHandle GetActiveWindow();
-  WindowHandle GetLastActivePopup(WindowHandle window);
-  void ShowMessage(ByteText text);
-  int32_t MeasureSplashText(ByteText text);
-  void RunSplashWindow(ByteText text, int32_t left, int32_t top, int32_t width, int32_t height, uint32_t intervalMs);
-  void RunInformationDialog(const InformationDialogContents& contents);
+  std::string ExecutablePath() override { return executablePath_; }
+  WindowHandle HostWindow() override { return SimCore::kHostWindow; }
+  void RestoreApplication() override;
+  void SetShowMainForm(bool show) override;
+  void ShowHostWindow() override;
+  void CloseMainForm() override;
+  bool Terminated() override { return terminated_; }
+  void SetTimer(int id, uint32_t intervalMs) override;
+  void KillTimer(int id) override;
+  bool RegisterHotKey(WindowHandle window, int32_t id, uint32_t modifiers, uint32_t vk) override;
+  bool UnregisterHotKey(WindowHandle window, int32_t id) override;
+
+ protected:
+  void PumpMessages() override;
 
  private:
   struct Event {
@@ -154,8 +121,6 @@ class SimHost {
   void DeliverHotKey(uint32_t modifiers, uint32_t vk);
 
   SimCore& core_;
-  Platform& desktop_;
-  uint64_t& idlePumps_;
   SimWindows& windows_;
   SimTray& tray_;
   SimInput& input_;
@@ -175,16 +140,6 @@ class SimHost {
   bool showMainForm_ = true;
   bool hostShown_ = false;
   bool terminated_ = false;
-  std::vector<std::string> errorMessages_;
-  std::vector<MessageBoxRecord> messageBoxes_;
-  uint64_t messageBoxOpenMs_ = 0;
-  std::vector<std::string> plainMessages_;
-  std::vector<Splash> splashes_;
-  int openSplashes_ = 0;
-  uint64_t dialogOpenMs_ = 0;
-  std::vector<InformationDialogContents> dialogs_;
-  bool dialogShowing_ = false;
-  WindowHandle activeWindow_ = 0;
 };
 
 }  // namespace tamblo

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/sim/sim_host.h"
+
 namespace tamblo {
 
 namespace {
@@ -76,12 +78,16 @@ void SimInput::TypeKey(uint8_t vk) {
 
 void SimInput::keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo) {
   core_.Record("keybd_event", vk, scan, flags, extraInfo);
-  if (flags & win::kKeyEventKeyUp) {
-    keysDown_.reset(vk);
-  } else {
+  const bool down = !(flags & win::kKeyEventKeyUp);
+  if (down) {
     keysDown_.set(vk);
     TypeKey(vk);
+  } else {
+    keysDown_.reset(vk);
   }
+  if (hooks_.empty()) return;
+  host_.ScheduleAction(core_.Now(),
+                       [this, vk, down, hooks = HookHandles()] { DeliverKeyToHooks(vk, down, true, &hooks); });
 }
 
 uint32_t SimInput::MapVirtualKeyA(uint32_t code, uint32_t mapType) {

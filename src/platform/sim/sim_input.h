@@ -16,12 +16,15 @@
 
 namespace tamblo {
 
-class SimInput {
+class SimHost;
+
+class SimInput : public InputService {
  public:
   // Typed keys arrive in the focused window of `windows`; Ctrl+V pastes
-  // the text of `clipboard`; the cursor stays on `screen`.
-  SimInput(SimCore& core, SimWindows& windows, SimClipboard& clipboard, SimScreen& screen)
-      : core_(core), windows_(windows), clipboard_(clipboard), screen_(screen) {}
+  // the text of `clipboard`; the cursor stays on `screen`; a synthesized
+  // key reaches the hooks at the next pump of `host`.
+  SimInput(SimCore& core, SimWindows& windows, SimClipboard& clipboard, SimScreen& screen, SimHost& host)
+      : core_(core), windows_(windows), clipboard_(clipboard), screen_(screen), host_(host) {}
 
   // ---- set-up and inspection ----
   bool KeyDownState(uint8_t vk) const { return keysDown_[vk]; }
@@ -51,20 +54,23 @@ class SimInput {
   bool InputBlocked() const { return inputBlocked_; }
 
   // ---- the calls ----
-  void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo);
-  void mouse_event(uint32_t flags, int32_t dx, int32_t dy, int32_t data, uintptr_t extraInfo);
-  uint32_t MapVirtualKeyA(uint32_t code, uint32_t mapType);
-  bool SetCursorPos(int32_t x, int32_t y);
-  bool GetCursorPos(ScreenPoint& point);
+  // A synthesized key passes the low-level hooks installed when it is sent,
+  // as on Windows, where the input thread calls each through the hooking
+  // thread's queue: so at that thread's next pump, not inside keybd_event.
+  void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo) override;
+  void mouse_event(uint32_t flags, int32_t dx, int32_t dy, int32_t data, uintptr_t extraInfo) override;
+  uint32_t MapVirtualKeyA(uint32_t code, uint32_t mapType) override;
+  bool SetCursorPos(int32_t x, int32_t y) override;
+  bool GetCursorPos(ScreenPoint& point) override;
   HandleValue SetWindowsHookExA(int idHook, LowLevelHookProc proc, void* context, HandleValue module,
-                                uint32_t threadId);
-  intptr_t CallNextHookEx(HandleValue, int, uintptr_t, intptr_t) { return 0; }
-  bool UnhookWindowsHookEx(HandleValue hook);
-  HandleValue ModuleHandle() { return 0x400000; }
-  HandleValue LoadLibraryA(ByteText name);
-  HandleValue GetModuleHandleA(ByteText name);
-  uintptr_t GetProcAddress(HandleValue module, ByteText name);
-  bool CallBlockInput(uintptr_t proc, int32_t block);
+                                uint32_t threadId) override;
+  intptr_t CallNextHookEx(HandleValue, int, uintptr_t, intptr_t) override { return 0; }
+  bool UnhookWindowsHookEx(HandleValue hook) override;
+  HandleValue ModuleHandle() override { return 0x400000; }
+  HandleValue LoadLibraryA(ByteText name) override;
+  HandleValue GetModuleHandleA(ByteText name) override;
+  uintptr_t GetProcAddress(HandleValue module, ByteText name) override;
+  bool CallBlockInput(uintptr_t proc, int32_t block) override;
 
  private:
   struct Hook {
@@ -77,6 +83,7 @@ class SimInput {
   SimWindows& windows_;
   SimClipboard& clipboard_;
   SimScreen& screen_;
+  SimHost& host_;
   ScreenPoint cursor_;
   std::bitset<256> keysDown_;  // by virtual-key code
   bool leftDown_ = false, rightDown_ = false;

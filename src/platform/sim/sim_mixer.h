@@ -9,7 +9,7 @@
 
 namespace tamblo {
 
-class SimMixer {
+class SimMixer : public MixerService {
  public:
   explicit SimMixer(SimCore& core) : core_(core) {}
 
@@ -25,13 +25,14 @@ class SimMixer {
   void CloseMixersAtExit() { openMixers_.clear(); }
 
   // ---- the calls (MMRESULT: 0 is success) ----
-  uint32_t mixerGetNumDevs();
-  uint32_t mixerOpen(HandleValue& mixer, uint32_t device, uintptr_t callback, uintptr_t instance, uint32_t flags);
-  uint32_t mixerGetLineInfoA(HandleValue mixer, MixerLineRecord& line, uint32_t flags);
-  uint32_t mixerGetLineControlsA(HandleValue mixer, MixerLineControlsRecord& controls, uint32_t flags);
-  uint32_t mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags);
-  uint32_t mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags);
-  uint32_t mixerClose(HandleValue mixer);
+  uint32_t mixerGetNumDevs() override;
+  uint32_t mixerOpen(HandleValue& mixer, uint32_t device, uintptr_t callback, uintptr_t instance,
+                     uint32_t flags) override;
+  uint32_t mixerGetLineInfoA(HandleValue mixer, MixerLineRecord& line, uint32_t flags) override;
+  uint32_t mixerGetLineControlsA(HandleValue mixer, MixerLineControlsRecord& controls, uint32_t flags) override;
+  uint32_t mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) override;
+  uint32_t mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) override;
+  uint32_t mixerClose(HandleValue mixer) override;
 
  private:
   SimCore& core_;

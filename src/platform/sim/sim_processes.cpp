@@ -65,9 +65,8 @@ bool SimProcesses::TerminateProcess(HandleValue process, uint32_t exitCode) {
 
 bool SimProcesses::CloseHandle(HandleValue handle) {
   core_.Record("CloseHandle", handle);
-  if (!core_.CloseKernelHandle(handle)) return false;
-  snapshots_.erase(handle);
-  processHandles_.erase(handle);
+  if (snapshots_.erase(handle) + processHandles_.erase(handle) == 0) return false;
+  core_.CloseKernelHandle(handle);
   return true;
 }
 

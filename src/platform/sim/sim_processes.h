@@ -20,7 +20,7 @@ struct SimProcess {
   bool canTerminate = true;
 };
 
-class SimProcesses {
+class SimProcesses : public ProcessService {
  public:
   // `endProgram` frees what the system frees when the program's process
   // ends (every service's handles, windows, hooks, timers...).
@@ -38,12 +38,14 @@ class SimProcesses {
   void FailSnapshots(bool fail) { failSnapshots_ = fail; }
 
   // ---- the calls ----
-  HandleValue CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId);
-  bool Process32First(HandleValue snapshot, ProcessEntry& entry);
-  bool Process32Next(HandleValue snapshot, ProcessEntry& entry);
-  HandleValue OpenProcess(uint32_t access, bool inherit, uint32_t processId);
-  bool TerminateProcess(HandleValue process, uint32_t exitCode);
-  bool CloseHandle(HandleValue handle);
+  HandleValue CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) override;
+  bool Process32First(HandleValue snapshot, ProcessEntry& entry) override;
+  bool Process32Next(HandleValue snapshot, ProcessEntry& entry) override;
+  HandleValue OpenProcess(uint32_t access, bool inherit, uint32_t processId) override;
+  bool TerminateProcess(HandleValue process, uint32_t exitCode) override;
+  // Closes a snapshot or process handle this service opened; any other
+  // handle is refused.
+  bool CloseHandle(HandleValue handle) override;
 
  private:
   struct Snapshot {

@@ -11,7 +11,7 @@
 
 namespace tamblo {
 
-class SimScreen {
+class SimScreen : public ScreenService {
  public:
   explicit SimScreen(SimCore& core);
 
@@ -31,13 +31,13 @@ class SimScreen {
   }
 
   // ---- the calls ----
-  HandleValue GetDC(WindowHandle window);
-  int ReleaseDC(WindowHandle window, HandleValue dc);
-  uint32_t GetPixel(HandleValue dc, int32_t x, int32_t y);
-  const uint32_t* CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height);
-  void EndScreenCapture() { std::vector<uint32_t>().swap(capture_); }
-  ScreenRect ScreenBounds() { return {0, 0, screenWidth_, screenHeight_}; }
-  ScreenPoint PrimaryScreenSize() { return Size(); }
+  HandleValue GetDC(WindowHandle window) override;
+  int ReleaseDC(WindowHandle window, HandleValue dc) override;
+  uint32_t GetPixel(HandleValue dc, int32_t x, int32_t y) override;
+  const uint32_t* CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height) override;
+  void EndScreenCapture() override { std::vector<uint32_t>().swap(capture_); }
+  ScreenRect ScreenBounds() override { return {0, 0, screenWidth_, screenHeight_}; }
+  ScreenPoint PrimaryScreenSize() override { return Size(); }
 
  private:
   SimCore& core_;

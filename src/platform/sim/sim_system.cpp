@@ -89,7 +89,10 @@ bool SimSystem::Beep(uint32_t frequency, uint32_t duration) {
 
 HandleValue SimSystem::OpenProcessToken(uint32_t access) {
   core_.Record("OpenProcessToken", access);
-  return tokenRefused_ ? 0 : core_.NewHandle();
+  if (tokenRefused_) return 0;
+  const HandleValue token = core_.NewHandle();
+  tokens_.insert(token);
+  return token;
 }
 
 bool SimSystem::LookupPrivilegeValueA(ByteText name, uint64_t& luid) {
@@ -103,10 +106,17 @@ bool SimSystem::AdjustTokenPrivileges(HandleValue token, bool disableAll, const 
                                       uint32_t bufferLength, TokenPrivilegeRecord& previous, uint32_t& returnLength) {
   core_.Record("AdjustTokenPrivileges", token, disableAll ? "TRUE" : "FALSE", request.PrivilegeCount, request.Luid,
                request.Attributes, bufferLength);
-  if (!core_.IsKernelHandle(token) || adjustRefused_) return false;
+  if (tokens_.count(token) == 0 || adjustRefused_) return false;
   previous = {1, 19, shutdownPrivilege_ ? 2u : 0u};
   returnLength = 16;
   if (request.Luid == 19) shutdownPrivilege_ = (request.Attributes & 2) != 0;
+  return true;
+}
+
+bool SimSystem::CloseHandle(HandleValue token) {
+  core_.Record("CloseHandle", token);
+  if (tokens_.erase(token) == 0) return false;
+  core_.CloseKernelHandle(token);
   return true;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@
 
 namespace tamblo {
 
-class SimSystem {
+class SimSystem : public SystemService {
  public:
   explicit SimSystem(SimCore& core) : core_(core) {}
 
@@ -29,21 +30,25 @@ class SimSystem {
   bool ShutdownPrivilegeEnabled() const { return shutdownPrivilege_; }
   const std::vector<uint32_t>& ExitRequests() const { return exitRequests_; }
   int TrimCount() const { return trims_; }
+  // The process has ended: the system closes its tokens.
+  void CloseTokensAtExit() { tokens_.clear(); }
 
   // ---- the calls ----
-  uint32_t GetTickCount();
-  void Sleep(uint32_t ms);
-  bool QueryPerformanceCounter(int64_t& count);
-  void GetLocalTime(LocalTime& time);
-  std::string TimeSeparator() { return timeSeparator_; }
-  bool Beep(uint32_t frequency, uint32_t duration);
-  HandleValue OpenProcessToken(uint32_t access);
-  bool LookupPrivilegeValueA(ByteText name, uint64_t& luid);
+  uint32_t GetTickCount() override;
+  void Sleep(uint32_t ms) override;
+  bool QueryPerformanceCounter(int64_t& count) override;
+  void GetLocalTime(LocalTime& time) override;
+  std::string TimeSeparator() override { return timeSeparator_; }
+  bool Beep(uint32_t frequency, uint32_t duration) override;
+  HandleValue OpenProcessToken(uint32_t access) override;
+  bool LookupPrivilegeValueA(ByteText name, uint64_t& luid) override;
   bool AdjustTokenPrivileges(HandleValue token, bool disableAll, const TokenPrivilegeRecord& request,
-                             uint32_t bufferLength, TokenPrivilegeRecord& previous, uint32_t& returnLength);
-  bool ExitWindowsEx(uint32_t flags, uint32_t reason);
-  bool IsNtFamily() { return ntFamily_; }
-  bool SetProcessWorkingSetSize(intptr_t minimum, intptr_t maximum);
+                             uint32_t bufferLength, TokenPrivilegeRecord& previous, uint32_t& returnLength) override;
+  // Closes a token this service opened; any other handle is refused.
+  bool CloseHandle(HandleValue token) override;
+  bool ExitWindowsEx(uint32_t flags, uint32_t reason) override;
+  bool IsNtFamily() override { return ntFamily_; }
+  bool SetProcessWorkingSetSize(intptr_t minimum, intptr_t maximum) override;
 
  private:
   SimCore& core_;
@@ -53,6 +58,7 @@ class SimSystem {
   std::string timeSeparator_ = ":";
   bool ntFamily_ = true;
   bool tokenRefused_ = false, adjustRefused_ = false, exitRefused_ = false, shutdownPrivilege_ = false;
+  std::set<HandleValue> tokens_;  // open tokens
   std::vector<uint32_t> exitRequests_;
   int trims_ = 0;
 };

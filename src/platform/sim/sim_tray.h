@@ -11,7 +11,7 @@
 
 namespace tamblo {
 
-class SimTray {
+class SimTray : public TrayService {
  public:
   explicit SimTray(SimCore& core) : core_(core) {}
 
@@ -43,14 +43,14 @@ class SimTray {
   }
 
   // ---- the calls ----
-  bool TrayCreate();
-  void TraySetAnimate(bool on);
-  void TraySetAnimateInterval(uint32_t ms);
-  void TraySetHint(ByteText hint);
-  void TraySetApplicationIcon();
-  bool TraySetVisible(bool visible);
-  void TrayRemove();
-  bool TrayShowBalloon(ByteText title, ByteText text, uint32_t timeoutMs, uint32_t infoFlags);
+  bool TrayCreate() override;
+  void TraySetAnimate(bool on) override;
+  void TraySetAnimateInterval(uint32_t ms) override;
+  void TraySetHint(ByteText hint) override;
+  void TraySetApplicationIcon() override;
+  bool TraySetVisible(bool visible) override;
+  void TrayRemove() override;
+  bool TrayShowBalloon(ByteText title, ByteText text, uint32_t timeoutMs, uint32_t infoFlags) override;
 
  private:
   SimCore& core_;

@@ -25,7 +25,7 @@ struct SimWindow {
   std::string text;           // what has arrived
 };
 
-class SimWindows {
+class SimWindows : public WindowService {
  public:
   explicit SimWindows(SimCore& core);
 
@@ -41,16 +41,16 @@ class SimWindows {
   WindowHandle Focus() const { return focus_; }
 
   // ---- the calls ----
-  WindowHandle FindWindowA(ByteText title);
-  bool GetWindowRect(WindowHandle window, ScreenRect& rect);
-  bool ShowWindow(WindowHandle window, int command);
-  bool PostMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
-  WindowHandle GetWindow(WindowHandle window, uint32_t command);
-  WindowHandle FindWindowExA(ByteText title);
-  intptr_t SendMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam);
+  WindowHandle FindWindowA(ByteText title) override;
+  bool GetWindowRect(WindowHandle window, ScreenRect& rect) override;
+  bool ShowWindow(WindowHandle window, int command) override;
+  bool PostMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  WindowHandle GetWindow(WindowHandle window, uint32_t command) override;
+  WindowHandle FindWindowExA(ByteText title) override;
+  intptr_t SendMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
   bool SetWindowPos(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy,
-                    uint32_t flags);
-  int GetWindowTextA(WindowHandle window, std::string& text, int maxCount);
+                    uint32_t flags) override;
+  int GetWindowTextA(WindowHandle window, std::string& text, int maxCount) override;
 
  private:
   // The first window whose title equals `title` without regard to case; 0 when none.

@@ -1,5 +1,4 @@
-// The clipboard on the real desktop: CF_TEXT in movable shared memory.
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_clipboard.h"
 
 #include <windows.h>
 
@@ -9,10 +8,10 @@
 
 namespace tamblo {
 
-bool Win32Platform::OpenClipboard(WindowHandle owner) { return ::OpenClipboard(Hwnd(owner)) != 0; }
-bool Win32Platform::EmptyClipboard() { return ::EmptyClipboard() != 0; }
+bool Win32Clipboard::OpenClipboard(WindowHandle owner) { return ::OpenClipboard(Hwnd(owner)) != 0; }
+bool Win32Clipboard::EmptyClipboard() { return ::EmptyClipboard() != 0; }
 
-bool Win32Platform::SetClipboardText(ByteText bytes) {
+bool Win32Clipboard::SetClipboardText(ByteText bytes) {
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, bytes.size() + 1);
   if (!memory) return false;
   char* p = static_cast<char*>(GlobalLock(memory));
@@ -30,6 +29,6 @@ bool Win32Platform::SetClipboardText(ByteText bytes) {
   return true;
 }
 
-bool Win32Platform::CloseClipboard() { return ::CloseClipboard() != 0; }
+bool Win32Clipboard::CloseClipboard() { return ::CloseClipboard() != 0; }
 
 }  // namespace tamblo

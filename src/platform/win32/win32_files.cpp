@@ -1,8 +1,4 @@
-// Files and the shell on the real desktop: file attributes, the reading of
-// a file (the program's own, for its package), the shell's file operation,
-// drives, ShellExecute, and shortcuts read through the shell-link COM
-// objects.
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_files.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -16,42 +12,44 @@
 
 namespace tamblo {
 
-uint32_t Win32Platform::GetFileAttributesA(ByteText path) {
+uint32_t Win32Files::GetFileAttributesA(ByteText path) {
   std::string p(path);
   return ::GetFileAttributesA(p.c_str());
 }
 
 // ---- reading a file ----
 
-HandleValue Win32Platform::CreateFileA(ByteText path, uint32_t access, uint32_t shareMode, uint32_t creation,
-                                       uint32_t flags) {
+HandleValue Win32Files::CreateFileA(ByteText path, uint32_t access, uint32_t shareMode, uint32_t creation,
+                                    uint32_t flags) {
   std::string p(path);
   return reinterpret_cast<HandleValue>(::CreateFileA(p.c_str(), access, shareMode, nullptr, creation, flags, nullptr));
 }
 
-bool Win32Platform::GetFileSizeEx(HandleValue file, int64_t& size) {
+bool Win32Files::GetFileSizeEx(HandleValue file, int64_t& size) {
   LARGE_INTEGER n;
   if (!::GetFileSizeEx(reinterpret_cast<HANDLE>(file), &n)) return false;
   size = n.QuadPart;
   return true;
 }
 
-bool Win32Platform::SetFilePointerEx(HandleValue file, int64_t distance, uint32_t moveMethod) {
+bool Win32Files::SetFilePointerEx(HandleValue file, int64_t distance, uint32_t moveMethod) {
   LARGE_INTEGER d;
   d.QuadPart = distance;
   return ::SetFilePointerEx(reinterpret_cast<HANDLE>(file), d, nullptr, moveMethod) != 0;
 }
 
-bool Win32Platform::ReadFile(HandleValue file, char* buffer, uint32_t count, uint32_t& read) {
+bool Win32Files::ReadFile(HandleValue file, char* buffer, uint32_t count, uint32_t& read) {
   DWORD got = 0;
   const BOOL ok = ::ReadFile(reinterpret_cast<HANDLE>(file), buffer, count, &got, nullptr);
   read = got;
   return ok != 0;
 }
 
-uint32_t Win32Platform::GetLastError() { return ::GetLastError(); }
+bool Win32Files::CloseHandle(HandleValue file) { return ::CloseHandle(reinterpret_cast<HANDLE>(file)) != 0; }
 
-std::string Win32Platform::GetFullPathNameA(ByteText path) {
+uint32_t Win32Files::GetLastError() { return ::GetLastError(); }
+
+std::string Win32Files::GetFullPathNameA(ByteText path) {
   std::string p(path);
   char full[MAX_PATH + 1];
   const DWORD n = ::GetFullPathNameA(p.c_str(), sizeof full, full, nullptr);
@@ -60,7 +58,7 @@ std::string Win32Platform::GetFullPathNameA(ByteText path) {
 
 // ---- shell ----
 
-int Win32Platform::SHFileOperationA(FileOperationRequest& request) {
+int Win32Files::SHFileOperationA(FileOperationRequest& request) {
   static_assert(sizeof(SHFILEOPSTRUCTA) == 30, "the packed 32-bit SHFILEOPSTRUCTA");
   SHFILEOPSTRUCTA op;
   memset(&op, 0, sizeof op);
@@ -77,9 +75,9 @@ int Win32Platform::SHFileOperationA(FileOperationRequest& request) {
   return result;
 }
 
-uint32_t Win32Platform::GetLogicalDrives() { return ::GetLogicalDrives(); }
+uint32_t Win32Files::GetLogicalDrives() { return ::GetLogicalDrives(); }
 
-intptr_t Win32Platform::ShellExecuteA(WindowHandle window, ByteText operation, ByteText file, uint32_t showCommand) {
+intptr_t Win32Files::ShellExecuteA(WindowHandle window, ByteText operation, ByteText file, uint32_t showCommand) {
   std::string op(operation), f(file);
   return reinterpret_cast<intptr_t>(
       ::ShellExecuteA(Hwnd(window), op.c_str(), f.c_str(), nullptr, nullptr, static_cast<INT>(showCommand)));
@@ -91,7 +89,7 @@ constexpr GUID kClsidShellLink = {0x00021401, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x4
 constexpr GUID kIidShellLinkA = {0x000214EE, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 constexpr GUID kIidPersistFile = {0x0000010B, 0, 0, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 
-int32_t Win32Platform::CoCreateShellLink(HandleValue& shellLink) {
+int32_t Win32Files::CoCreateShellLink(HandleValue& shellLink) {
   IShellLinkA* link = nullptr;
   const HRESULT hr =
       CoCreateInstance(kClsidShellLink, nullptr, CLSCTX_INPROC_SERVER, kIidShellLinkA, reinterpret_cast<void**>(&link));
@@ -99,7 +97,7 @@ int32_t Win32Platform::CoCreateShellLink(HandleValue& shellLink) {
   return hr;
 }
 
-int32_t Win32Platform::QueryPersistFile(HandleValue shellLink, HandleValue& persistFile) {
+int32_t Win32Files::QueryPersistFile(HandleValue shellLink, HandleValue& persistFile) {
   IPersistFile* file = nullptr;
   const HRESULT hr =
       reinterpret_cast<IShellLinkA*>(shellLink)->QueryInterface(kIidPersistFile, reinterpret_cast<void**>(&file));
@@ -107,16 +105,16 @@ int32_t Win32Platform::QueryPersistFile(HandleValue shellLink, HandleValue& pers
   return hr;
 }
 
-int32_t Win32Platform::PersistFileLoad(HandleValue persistFile, const std::u16string& path, uint32_t mode) {
+int32_t Win32Files::PersistFileLoad(HandleValue persistFile, const std::u16string& path, uint32_t mode) {
   std::wstring wide(path.begin(), path.end());
   return reinterpret_cast<IPersistFile*>(persistFile)->Load(wide.c_str(), mode);
 }
 
-int32_t Win32Platform::ShellLinkResolve(HandleValue shellLink, WindowHandle owner, uint32_t flags) {
+int32_t Win32Files::ShellLinkResolve(HandleValue shellLink, WindowHandle owner, uint32_t flags) {
   return reinterpret_cast<IShellLinkA*>(shellLink)->Resolve(Hwnd(owner), flags);
 }
 
-int32_t Win32Platform::ShellLinkGetPath(HandleValue shellLink, std::string& path, int bufferSize, uint32_t flags) {
+int32_t Win32Files::ShellLinkGetPath(HandleValue shellLink, std::string& path, int bufferSize, uint32_t flags) {
   std::string buffer(static_cast<size_t>(bufferSize), '\0');
   WIN32_FIND_DATAA data;
   const HRESULT hr = reinterpret_cast<IShellLinkA*>(shellLink)->GetPath(&buffer[0], bufferSize, &data, flags);
@@ -124,9 +122,9 @@ int32_t Win32Platform::ShellLinkGetPath(HandleValue shellLink, std::string& path
   return hr;
 }
 
-uint32_t Win32Platform::Release(HandleValue object) { return reinterpret_cast<IUnknown*>(object)->Release(); }
+uint32_t Win32Files::Release(HandleValue object) { return reinterpret_cast<IUnknown*>(object)->Release(); }
 
-std::u16string Win32Platform::AnsiToUtf16(ByteText text) {
+std::u16string Win32Files::AnsiToUtf16(ByteText text) {
   if (text.empty()) return {};
   const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring wide(static_cast<size_t>(n), L'\0');
@@ -134,7 +132,7 @@ std::u16string Win32Platform::AnsiToUtf16(ByteText text) {
   return std::u16string(wide.begin(), wide.end());
 }
 
-std::string Win32Platform::SystemErrorText(int32_t code) {
+std::string Win32Files::SystemErrorText(int32_t code) {
   char buffer[512] = {};
   DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
                            static_cast<DWORD>(code), 0, buffer, sizeof buffer, nullptr);

@@ -1,6 +1,4 @@
-// The audio mixer on the real desktop: the records the volume operations
-// set and read, copied to and from the winmm structures.
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_mixer.h"
 
 #include <windows.h>
 #include <mmsystem.h>
@@ -13,17 +11,17 @@ namespace tamblo {
 
 // ---- mixer ----
 
-uint32_t Win32Platform::mixerGetNumDevs() { return ::mixerGetNumDevs(); }
+uint32_t Win32Mixer::mixerGetNumDevs() { return ::mixerGetNumDevs(); }
 
-uint32_t Win32Platform::mixerOpen(HandleValue& mixer, uint32_t device, uintptr_t callback, uintptr_t instance,
-                                  uint32_t flags) {
+uint32_t Win32Mixer::mixerOpen(HandleValue& mixer, uint32_t device, uintptr_t callback, uintptr_t instance,
+                               uint32_t flags) {
   HMIXER h = nullptr;
   const MMRESULT r = ::mixerOpen(&h, device, callback, instance, flags);
   mixer = reinterpret_cast<HandleValue>(h);
   return r;
 }
 
-uint32_t Win32Platform::mixerGetLineInfoA(HandleValue mixer, MixerLineRecord& line, uint32_t flags) {
+uint32_t Win32Mixer::mixerGetLineInfoA(HandleValue mixer, MixerLineRecord& line, uint32_t flags) {
   MIXERLINEA raw;
   static_assert(sizeof raw == 168, "MIXERLINEA");
   memset(&raw, 0, sizeof raw);
@@ -34,7 +32,7 @@ uint32_t Win32Platform::mixerGetLineInfoA(HandleValue mixer, MixerLineRecord& li
   return r;
 }
 
-uint32_t Win32Platform::mixerGetLineControlsA(HandleValue mixer, MixerLineControlsRecord& controls, uint32_t flags) {
+uint32_t Win32Mixer::mixerGetLineControlsA(HandleValue mixer, MixerLineControlsRecord& controls, uint32_t flags) {
   MIXERCONTROLA control;
   static_assert(sizeof control == 148, "MIXERCONTROLA");
   memset(&control, 0, sizeof control);
@@ -73,14 +71,14 @@ MMRESULT ControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, u
 
 }  // namespace
 
-uint32_t Win32Platform::mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) {
+uint32_t Win32Mixer::mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) {
   return ControlDetails(mixer, details, flags, false);
 }
 
-uint32_t Win32Platform::mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) {
+uint32_t Win32Mixer::mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) {
   return ControlDetails(mixer, details, flags, true);
 }
 
-uint32_t Win32Platform::mixerClose(HandleValue mixer) { return ::mixerClose(reinterpret_cast<HMIXER>(mixer)); }
+uint32_t Win32Mixer::mixerClose(HandleValue mixer) { return ::mixerClose(reinterpret_cast<HMIXER>(mixer)); }
 
 }  // namespace tamblo

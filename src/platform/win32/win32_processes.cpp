@@ -1,6 +1,4 @@
-// Processes on the real desktop: Toolhelp snapshots, opening and
-// terminating a process, closing handles.
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_processes.h"
 
 #include <windows.h>
 #include <tlhelp32.h>
@@ -11,7 +9,7 @@
 
 namespace tamblo {
 
-HandleValue Win32Platform::CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) {
+HandleValue Win32Processes::CreateToolhelp32Snapshot(uint32_t flags, uint32_t processId) {
   HANDLE h = ::CreateToolhelp32Snapshot(flags, processId);
   return h == INVALID_HANDLE_VALUE ? 0 : reinterpret_cast<HandleValue>(h);
 }
@@ -30,24 +28,24 @@ PROCESSENTRY32 g_processEntry;
 
 }  // namespace
 
-bool Win32Platform::Process32First(HandleValue snapshot, ProcessEntry& entry) {
+bool Win32Processes::Process32First(HandleValue snapshot, ProcessEntry& entry) {
   g_processEntry = {};
   g_processEntry.dwSize = sizeof(PROCESSENTRY32);  // 296 for the ANSI record
   return TakeEntry(::Process32First(reinterpret_cast<HANDLE>(snapshot), &g_processEntry), g_processEntry, entry);
 }
 
-bool Win32Platform::Process32Next(HandleValue snapshot, ProcessEntry& entry) {
+bool Win32Processes::Process32Next(HandleValue snapshot, ProcessEntry& entry) {
   return TakeEntry(::Process32Next(reinterpret_cast<HANDLE>(snapshot), &g_processEntry), g_processEntry, entry);
 }
 
-HandleValue Win32Platform::OpenProcess(uint32_t access, bool inherit, uint32_t processId) {
+HandleValue Win32Processes::OpenProcess(uint32_t access, bool inherit, uint32_t processId) {
   return reinterpret_cast<HandleValue>(::OpenProcess(access, inherit ? TRUE : FALSE, processId));
 }
 
-bool Win32Platform::TerminateProcess(HandleValue process, uint32_t exitCode) {
+bool Win32Processes::TerminateProcess(HandleValue process, uint32_t exitCode) {
   return ::TerminateProcess(reinterpret_cast<HANDLE>(process), exitCode) != 0;
 }
 
-bool Win32Platform::CloseHandle(HandleValue handle) { return ::CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0; }
+bool Win32Processes::CloseHandle(HandleValue handle) { return ::CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0; }
 
 }  // namespace tamblo

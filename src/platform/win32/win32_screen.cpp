@@ -1,6 +1,4 @@
-// The screen on the real desktop: device contexts, single pixels, one
-// capture of a rectangle for the colour search, the screen's bounds.
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_screen.h"
 
 #include <windows.h>
 
@@ -10,22 +8,22 @@
 
 namespace tamblo {
 
-HandleValue Win32Platform::GetDC(WindowHandle window) { return reinterpret_cast<HandleValue>(::GetDC(Hwnd(window))); }
+HandleValue Win32Screen::GetDC(WindowHandle window) { return reinterpret_cast<HandleValue>(::GetDC(Hwnd(window))); }
 
-int Win32Platform::ReleaseDC(WindowHandle window, HandleValue dc) {
+int Win32Screen::ReleaseDC(WindowHandle window, HandleValue dc) {
   return ::ReleaseDC(Hwnd(window), reinterpret_cast<HDC>(dc));
 }
 
-uint32_t Win32Platform::GetPixel(HandleValue dc, int32_t x, int32_t y) {
+uint32_t Win32Screen::GetPixel(HandleValue dc, int32_t x, int32_t y) {
   return ::GetPixel(reinterpret_cast<HDC>(dc), x, y);
 }
 
-ScreenRect Win32Platform::ScreenBounds() {
+ScreenRect Win32Screen::ScreenBounds() {
   const int left = GetSystemMetrics(SM_XVIRTUALSCREEN), top = GetSystemMetrics(SM_YVIRTUALSCREEN);
   return {left, top, left + GetSystemMetrics(SM_CXVIRTUALSCREEN), top + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
 }
 
-const uint32_t* Win32Platform::CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height) {
+const uint32_t* Win32Screen::CaptureScreen(HandleValue dc, int32_t left, int32_t top, int32_t width, int32_t height) {
   EndScreenCapture();
   const ScreenRect bounds = ScreenBounds();
   if (width <= 0 || height <= 0 || left < bounds.left || top < bounds.top || int64_t{left} + width > bounds.right ||
@@ -59,7 +57,7 @@ const uint32_t* Win32Platform::CaptureScreen(HandleValue dc, int32_t left, int32
   return static_cast<const uint32_t*>(bits);
 }
 
-void Win32Platform::EndScreenCapture() {
+void Win32Screen::EndScreenCapture() {
   if (!captureDC_) return;
   HDC memory = static_cast<HDC>(captureDC_);
   SelectObject(memory, static_cast<HGDIOBJ>(captureOld_));
@@ -68,8 +66,6 @@ void Win32Platform::EndScreenCapture() {
   captureDC_ = captureBitmap_ = captureOld_ = nullptr;
 }
 
-ScreenPoint Win32Platform::PrimaryScreenSize() {
-  return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-}
+ScreenPoint Win32Screen::PrimaryScreenSize() { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
 }  // namespace tamblo

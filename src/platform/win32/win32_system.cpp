@@ -1,7 +1,4 @@
-// System services on the real desktop: the clock, the local time and its
-// separator, Beep, the process token and exit requests, the working set
-// and the Windows family.
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_system.h"
 
 #include <windows.h>
 
@@ -11,38 +8,38 @@ namespace tamblo {
 
 // ---- clock ----
 
-uint32_t Win32Platform::GetTickCount() { return ::GetTickCount(); }
-void Win32Platform::Sleep(uint32_t ms) { ::Sleep(ms); }
-bool Win32Platform::QueryPerformanceCounter(int64_t& count) {
+uint32_t Win32System::GetTickCount() { return ::GetTickCount(); }
+void Win32System::Sleep(uint32_t ms) { ::Sleep(ms); }
+bool Win32System::QueryPerformanceCounter(int64_t& count) {
   LARGE_INTEGER li;
   if (!::QueryPerformanceCounter(&li)) return false;
   count = li.QuadPart;
   return true;
 }
 
-void Win32Platform::GetLocalTime(LocalTime& time) {
+void Win32System::GetLocalTime(LocalTime& time) {
   SYSTEMTIME st;
   ::GetLocalTime(&st);
   time = {st.wYear, st.wMonth, st.wDayOfWeek, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
 }
 
-std::string Win32Platform::TimeSeparator() {
+std::string Win32System::TimeSeparator() {
   char buffer[8] = {};
   if (GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_STIME, buffer, sizeof buffer) <= 1) return ":";
   return buffer;
 }
 
-bool Win32Platform::Beep(uint32_t frequency, uint32_t duration) { return ::Beep(frequency, duration) != 0; }
+bool Win32System::Beep(uint32_t frequency, uint32_t duration) { return ::Beep(frequency, duration) != 0; }
 
 // ---- token and exit ----
 
-HandleValue Win32Platform::OpenProcessToken(uint32_t access) {
+HandleValue Win32System::OpenProcessToken(uint32_t access) {
   HANDLE token = nullptr;
   if (!::OpenProcessToken(GetCurrentProcess(), access, &token)) return 0;
   return reinterpret_cast<HandleValue>(token);
 }
 
-bool Win32Platform::LookupPrivilegeValueA(ByteText name, uint64_t& luid) {
+bool Win32System::LookupPrivilegeValueA(ByteText name, uint64_t& luid) {
   std::string n(name);
   LUID value;
   if (!::LookupPrivilegeValueA(nullptr, n.c_str(), &value)) return false;
@@ -50,9 +47,8 @@ bool Win32Platform::LookupPrivilegeValueA(ByteText name, uint64_t& luid) {
   return true;
 }
 
-bool Win32Platform::AdjustTokenPrivileges(HandleValue token, bool disableAll, const TokenPrivilegeRecord& request,
-                                          uint32_t bufferLength, TokenPrivilegeRecord& previous,
-                                          uint32_t& returnLength) {
+bool Win32System::AdjustTokenPrivileges(HandleValue token, bool disableAll, const TokenPrivilegeRecord& request,
+                                        uint32_t bufferLength, TokenPrivilegeRecord& previous, uint32_t& returnLength) {
   static_assert(sizeof(TOKEN_PRIVILEGES) == 16, "one privilege entry");
   TOKEN_PRIVILEGES in = {}, out = {};
   in.PrivilegeCount = request.PrivilegeCount;
@@ -70,13 +66,15 @@ bool Win32Platform::AdjustTokenPrivileges(HandleValue token, bool disableAll, co
   return ok != 0;
 }
 
-bool Win32Platform::ExitWindowsEx(uint32_t flags, uint32_t reason) { return ::ExitWindowsEx(flags, reason) != 0; }
+bool Win32System::CloseHandle(HandleValue token) { return ::CloseHandle(reinterpret_cast<HANDLE>(token)) != 0; }
+
+bool Win32System::ExitWindowsEx(uint32_t flags, uint32_t reason) { return ::ExitWindowsEx(flags, reason) != 0; }
 
 // ---- system ----
 
-bool Win32Platform::IsNtFamily() { return (GetVersion() & 0x80000000u) == 0; }
+bool Win32System::IsNtFamily() { return (GetVersion() & 0x80000000u) == 0; }
 
-bool Win32Platform::SetProcessWorkingSetSize(intptr_t minimum, intptr_t maximum) {
+bool Win32System::SetProcessWorkingSetSize(intptr_t minimum, intptr_t maximum) {
   return ::SetProcessWorkingSetSize(GetCurrentProcess(), static_cast<SIZE_T>(minimum), static_cast<SIZE_T>(maximum)) !=
          0;
 }

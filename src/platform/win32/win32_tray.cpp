@@ -1,6 +1,4 @@
-// The tray icon TI_ex on the real desktop: the notification-area icon with
-// its hint, animation and balloon, and its right-click menu.
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_tray.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -8,14 +6,85 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/win32/resource_ids.h"
+#include "platform/win32/win32_host.h"
 #include "platform/win32/win32_internal.h"
 
 namespace tamblo {
 
-bool Win32Platform::TrayNotify(unsigned long message) {
+namespace {
+
+// The icon's callback message and id, and its animation timer on the host
+// window (apart from the host's own timers).
+constexpr UINT kTrayCallback = WM_APP + 1;
+constexpr UINT kTrayId = 1;
+constexpr UINT_PTR kAnimationTimer = 0x7A11;
+
+}  // namespace
+
+Win32Tray::Win32Tray(void* instance, Win32Host& host) : host_(host) {
+  HINSTANCE inst = static_cast<HINSTANCE>(instance);
+  icons_[0] = LoadImageA(inst, MAKEINTRESOURCEA(IDI_APPLICATION_ICON), IMAGE_ICON, 16, 16, 0);
+  icons_[1] = LoadImageA(inst, MAKEINTRESOURCEA(IDI_FRAME_1), IMAGE_ICON, 16, 16, 0);
+  icons_[2] = LoadImageA(inst, MAKEINTRESOURCEA(IDI_FRAME_2), IMAGE_ICON, 16, 16, 0);
+  taskbarCreatedMessage_ = RegisterWindowMessageA("TaskbarCreated");
+}
+
+Win32Tray::~Win32Tray() {
+  for (void*& icon : icons_) {
+    if (icon) DestroyIcon(static_cast<HICON>(icon));
+    icon = nullptr;
+  }
+}
+
+bool Win32Tray::HandleHostMessage(unsigned message, uintptr_t wParam, intptr_t lParam) {
+  if (message == WM_TIMER && wParam == kAnimationTimer) {
+    SetTrayIcon(icon_ == Icon::Frame1 ? Icon::Frame2 : Icon::Frame1);
+    return true;
+  }
+  if (message == kTrayCallback) {
+    // The notification area sends these from another process. A click
+    // handled inside that send runs the information dialog's modal loop
+    // there: the shell waits for our reply all that time, and under Wine
+    // the application's loop, back in its GetMessageA, no longer sees the
+    // quit posted from inside the dialog, so 退出Tamblo leaves the program
+    // running. Posted to ourselves, the click is handled from our loop.
+    if (InSendMessage()) {
+      ::PostMessageA(Hwnd(host_.Window()), kTrayCallback, wParam, lParam);
+      return true;
+    }
+    DesktopEvents* events = host_.Events();
+    switch (static_cast<UINT>(lParam)) {
+      case WM_LBUTTONDOWN: leftPressed_ = true; break;
+      case WM_LBUTTONUP:
+        if (leftPressed_ && events) {
+          leftPressed_ = false;
+          events->OnTrayClick();
+        }
+        leftPressed_ = false;
+        break;
+      case WM_RBUTTONUP: ShowPopupMenu(); break;
+      default: break;
+    }
+    return true;
+  }
+  if (taskbarCreatedMessage_ != 0 && message == taskbarCreatedMessage_) {
+    // Explorer restarted: put the icon back.
+    if (trayAdded_ && trayVisible_) TrayNotify(NIM_ADD);
+    return true;
+  }
+  return false;
+}
+
+void Win32Tray::HostWindowClosing() {
+  if (trayAdded_) TrayNotify(NIM_DELETE);
+  trayAdded_ = false;
+}
+
+bool Win32Tray::TrayNotify(unsigned long message) {
   NOTIFYICONDATAA data = {};
   data.cbSize = sizeof data;
-  data.hWnd = Hwnd(window_);
+  data.hWnd = Hwnd(host_.Window());
   data.uID = kTrayId;
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = kTrayCallback;
@@ -29,62 +98,62 @@ bool Win32Platform::TrayNotify(unsigned long message) {
   return true;
 }
 
-bool Win32Platform::TrayCreate() {
-  if (!window_) return false;
+bool Win32Tray::TrayCreate() {
+  if (!host_.Window()) return false;
   trayAdded_ = TrayNotify(NIM_ADD);
   trayVisible_ = trayAdded_;
   return trayAdded_;
 }
 
-void Win32Platform::SetTrayIcon(Icon icon) {
+void Win32Tray::SetTrayIcon(Icon icon) {
   icon_ = icon;
   if (trayAdded_ && trayVisible_ && !trayRemoved_) TrayNotify(NIM_MODIFY);
 }
 
-void Win32Platform::TraySetAnimate(bool on) {
+void Win32Tray::TraySetAnimate(bool on) {
   if (on == animate_) return;
   animate_ = on;
-  if (!window_) return;
+  if (!host_.Window()) return;
   if (on) {
     SetTrayIcon(Icon::Frame1);
-    ::SetTimer(Hwnd(window_), kAnimationTimer, animateInterval_, nullptr);
+    ::SetTimer(Hwnd(host_.Window()), kAnimationTimer, animateInterval_, nullptr);
   } else {
-    ::KillTimer(Hwnd(window_), kAnimationTimer);
+    ::KillTimer(Hwnd(host_.Window()), kAnimationTimer);
   }
 }
 
-void Win32Platform::TraySetAnimateInterval(uint32_t ms) {
+void Win32Tray::TraySetAnimateInterval(uint32_t ms) {
   animateInterval_ = ms;
-  if (animate_ && window_) ::SetTimer(Hwnd(window_), kAnimationTimer, ms, nullptr);
+  if (animate_ && host_.Window()) ::SetTimer(Hwnd(host_.Window()), kAnimationTimer, ms, nullptr);
 }
 
-void Win32Platform::TraySetHint(ByteText hint) {
+void Win32Tray::TraySetHint(ByteText hint) {
   hint_.assign(hint.data(), hint.size());
   if (trayAdded_ && trayVisible_ && !trayRemoved_) TrayNotify(NIM_MODIFY);
 }
 
-void Win32Platform::TraySetApplicationIcon() { SetTrayIcon(Icon::Application); }
+void Win32Tray::TraySetApplicationIcon() { SetTrayIcon(Icon::Application); }
 
-bool Win32Platform::TraySetVisible(bool visible) {
+bool Win32Tray::TraySetVisible(bool visible) {
   if (trayRemoved_ || visible == trayVisible_) return true;
   // Hidden, the icon does not animate; shown again, it animates as before.
   if (visible) {
     if (!TrayNotify(NIM_ADD)) return false;
     trayAdded_ = true;
     trayVisible_ = true;
-    if (animate_) ::SetTimer(Hwnd(window_), kAnimationTimer, animateInterval_, nullptr);
+    if (animate_) ::SetTimer(Hwnd(host_.Window()), kAnimationTimer, animateInterval_, nullptr);
   } else {
-    if (animate_) ::KillTimer(Hwnd(window_), kAnimationTimer);
+    if (animate_) ::KillTimer(Hwnd(host_.Window()), kAnimationTimer);
     if (!TrayNotify(NIM_DELETE)) return false;
     trayVisible_ = false;
   }
   return true;
 }
 
-bool Win32Platform::TrayShowBalloon(ByteText title, ByteText text, uint32_t timeoutMs, uint32_t infoFlags) {
+bool Win32Tray::TrayShowBalloon(ByteText title, ByteText text, uint32_t timeoutMs, uint32_t infoFlags) {
   NOTIFYICONDATAA data = {};
   data.cbSize = sizeof data;
-  data.hWnd = Hwnd(window_);
+  data.hWnd = Hwnd(host_.Window());
   data.uID = kTrayId;
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO;
   data.uCallbackMessage = kTrayCallback;
@@ -100,15 +169,15 @@ bool Win32Platform::TrayShowBalloon(ByteText title, ByteText text, uint32_t time
   return Shell_NotifyIconA(NIM_MODIFY, &data) != FALSE;
 }
 
-void Win32Platform::TrayRemove() {
+void Win32Tray::TrayRemove() {
   if (trayRemoved_) return;
-  if (window_) ::KillTimer(Hwnd(window_), kAnimationTimer);
+  if (host_.Window()) ::KillTimer(Hwnd(host_.Window()), kAnimationTimer);
   if (trayAdded_ && trayVisible_) TrayNotify(NIM_DELETE);
   trayRemoved_ = true;
   trayAdded_ = false;
 }
 
-void Win32Platform::ShowPopupMenu() {
+void Win32Tray::ShowPopupMenu() {
   HMENU menu = CreatePopupMenu();
   if (!menu) return;
   AppendMenuA(menu, MF_STRING, kMenuItemInfo, "相关信息");
@@ -116,12 +185,12 @@ void Win32Platform::ShowPopupMenu() {
   POINT at;
   ::GetCursorPos(&at);
   // The window must be in the foreground for the menu to close on a click elsewhere.
-  SetForegroundWindow(Hwnd(window_));
-  int item =
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, Hwnd(window_), nullptr);
-  ::PostMessageA(Hwnd(window_), WM_NULL, 0, 0);
+  SetForegroundWindow(Hwnd(host_.Window()));
+  int item = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, Hwnd(host_.Window()),
+                            nullptr);
+  ::PostMessageA(Hwnd(host_.Window()), WM_NULL, 0, 0);
   DestroyMenu(menu);
-  if (item != 0 && Events()) Events()->OnMenuItem(item);
+  if (item != 0 && host_.Events()) host_.Events()->OnMenuItem(item);
 }
 
 }  // namespace tamblo

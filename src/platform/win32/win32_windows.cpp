@@ -1,6 +1,4 @@
-// Other programs' windows on the real desktop: lookups by title, the
-// z-order walk, showing, moving, messages and titles.
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_windows.h"
 
 #include <windows.h>
 
@@ -8,43 +6,43 @@
 
 namespace tamblo {
 
-WindowHandle Win32Platform::FindWindowA(ByteText title) {
+WindowHandle Win32Windows::FindWindowA(ByteText title) {
   std::string t(title);
   return reinterpret_cast<WindowHandle>(::FindWindowA(nullptr, t.c_str()));
 }
 
-bool Win32Platform::GetWindowRect(WindowHandle window, ScreenRect& rect) {
+bool Win32Windows::GetWindowRect(WindowHandle window, ScreenRect& rect) {
   RECT r;
   if (!::GetWindowRect(Hwnd(window), &r)) return false;
   rect = {r.left, r.top, r.right, r.bottom};
   return true;
 }
 
-bool Win32Platform::ShowWindow(WindowHandle window, int command) { return ::ShowWindow(Hwnd(window), command) != 0; }
+bool Win32Windows::ShowWindow(WindowHandle window, int command) { return ::ShowWindow(Hwnd(window), command) != 0; }
 
-bool Win32Platform::PostMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+bool Win32Windows::PostMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   return ::PostMessageA(Hwnd(window), message, wParam, lParam) != 0;
 }
 
-WindowHandle Win32Platform::GetWindow(WindowHandle window, uint32_t command) {
+WindowHandle Win32Windows::GetWindow(WindowHandle window, uint32_t command) {
   return reinterpret_cast<WindowHandle>(::GetWindow(Hwnd(window), command));
 }
 
-WindowHandle Win32Platform::FindWindowExA(ByteText title) {
+WindowHandle Win32Windows::FindWindowExA(ByteText title) {
   std::string t(title);
   return reinterpret_cast<WindowHandle>(::FindWindowExA(nullptr, nullptr, nullptr, t.c_str()));
 }
 
-intptr_t Win32Platform::SendMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
+intptr_t Win32Windows::SendMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   return ::SendMessageA(Hwnd(window), message, wParam, lParam);
 }
 
-bool Win32Platform::SetWindowPos(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y, int32_t cx,
-                                 int32_t cy, uint32_t flags) {
+bool Win32Windows::SetWindowPos(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy,
+                                uint32_t flags) {
   return ::SetWindowPos(Hwnd(window), reinterpret_cast<HWND>(insertAfter), x, y, cx, cy, flags) != 0;
 }
 
-int Win32Platform::GetWindowTextA(WindowHandle window, std::string& text, int maxCount) {
+int Win32Windows::GetWindowTextA(WindowHandle window, std::string& text, int maxCount) {
   char buffer[1024];
   if (maxCount > static_cast<int>(sizeof buffer)) maxCount = sizeof buffer;
   int n = ::GetWindowTextA(Hwnd(window), buffer, maxCount);

@@ -1,11 +1,12 @@
-// The runner's own windows on the real desktop: the splash window TF_js and
-// the information dialog TF_msge, each shown with a modal loop of our own.
+#include "platform/win32/win32_dialogs.h"
+
 #include <windows.h>
 
 #include <string>
 
 #include "platform/information_dialog_contents.h"
-#include "platform/win32/win32_platform.h"
+#include "platform/win32/win32_host.h"
+#include "platform/win32/win32_internal.h"
 
 namespace tamblo {
 
@@ -147,7 +148,36 @@ void RegisterOnce(const char* name, WNDPROC proc, HINSTANCE instance) {
 
 }  // namespace
 
-int32_t Win32Platform::MeasureSplashText(ByteText text) {
+// ---- message boxes ----
+
+int Win32Dialogs::MessageBoxA(WindowHandle owner, ByteText text, ByteText caption, uint32_t type) {
+  std::string t(text), c(caption);
+  return ::MessageBoxA(Hwnd(owner), t.c_str(), c.c_str(), type);
+}
+
+void Win32Dialogs::ShowErrorMessage(ByteText text) {
+  std::string message(text);
+  ::MessageBoxA(Hwnd(host_.Window()), message.c_str(), "tamblo", MB_OK | MB_ICONERROR);
+}
+
+void Win32Dialogs::ShowMessage(ByteText text) {
+  std::string t(text);
+  // The application title: the executable's name without its extension.
+  std::string title = host_.ExecutablePath();
+  title = title.substr(title.find_last_of("\\/:") + 1);
+  if (size_t dot = title.rfind('.'); dot != std::string::npos) title.resize(dot);
+  ::MessageBoxA(Hwnd(host_.Window()), t.c_str(), title.c_str(), MB_OK);
+}
+
+WindowHandle Win32Dialogs::GetActiveWindow() { return reinterpret_cast<WindowHandle>(::GetActiveWindow()); }
+
+WindowHandle Win32Dialogs::GetLastActivePopup(WindowHandle window) {
+  return reinterpret_cast<WindowHandle>(::GetLastActivePopup(Hwnd(window)));
+}
+
+// ---- splash window and information dialog ----
+
+int32_t Win32Dialogs::MeasureSplashText(ByteText text) {
   std::string t(text);
   HDC dc = ::GetDC(nullptr);
   HFONT font = MakeFont("Arial", 12);
@@ -160,15 +190,15 @@ int32_t Win32Platform::MeasureSplashText(ByteText text) {
   return r.right - r.left;
 }
 
-void Win32Platform::RunSplashWindow(ByteText text, int32_t left, int32_t top, int32_t width, int32_t height,
-                                    uint32_t intervalMs) {
-  HINSTANCE instance = static_cast<HINSTANCE>(instance_);
+void Win32Dialogs::RunSplashWindow(ByteText text, int32_t left, int32_t top, int32_t width, int32_t height,
+                                   uint32_t intervalMs) {
+  HINSTANCE instance = static_cast<HINSTANCE>(host_.Instance());
   RegisterOnce(kSplashClass, SplashProc, instance);
   SplashState state;
   state.text.assign(text.data(), text.size());
   state.font = MakeFont("Arial", 12);
   HWND w = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kSplashClass, "", WS_POPUP, left, top, width, height,
-                           static_cast<HWND>(window_), nullptr, instance, nullptr);
+                           static_cast<HWND>(host_.Window()), nullptr, instance, nullptr);
   if (!w) {
     DeleteObject(state.font);
     return;
@@ -183,7 +213,7 @@ void Win32Platform::RunSplashWindow(ByteText text, int32_t left, int32_t top, in
   ::SetWindowPos(w, nullptr, left, top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   AnimateWindow(w, 500, AW_SLIDE | AW_HOR_NEGATIVE);
   UpdateWindow(w);
-  RunModalLoop(state.closeRequested);
+  host_.RunModalLoop(state.closeRequested);
   // FormClose: fade-out, then free.
   ::KillTimer(w, kSplashTimer);
   AnimateWindow(w, 500, AW_BLEND | AW_HIDE);
@@ -192,8 +222,8 @@ void Win32Platform::RunSplashWindow(ByteText text, int32_t left, int32_t top, in
   DeleteObject(state.font);
 }
 
-void Win32Platform::RunInformationDialog(const InformationDialogContents& contents) {
-  HINSTANCE instance = static_cast<HINSTANCE>(instance_);
+void Win32Dialogs::RunInformationDialog(const InformationDialogContents& contents) {
+  HINSTANCE instance = static_cast<HINSTANCE>(host_.Instance());
   RegisterOnce(kDialogClass, DialogProc, instance);
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   const DWORD exStyle = WS_EX_DLGMODALFRAME;
@@ -207,7 +237,7 @@ void Win32Platform::RunInformationDialog(const InformationDialogContents& conten
   const int x = work.left + (work.right - work.left - outerWidth) / 2;
   const int y = work.top + (work.bottom - work.top - outerHeight) / 2;
   HWND dialog = CreateWindowExA(exStyle, kDialogClass, contents.caption.c_str(), style, x, y, outerWidth, outerHeight,
-                                static_cast<HWND>(window_), nullptr, instance, nullptr);
+                                static_cast<HWND>(host_.Window()), nullptr, instance, nullptr);
   if (!dialog) return;
   DialogState state;
   state.contents = &contents;
@@ -248,7 +278,7 @@ void Win32Platform::RunInformationDialog(const InformationDialogContents& conten
   UpdateWindow(dialog);
   SetForegroundWindow(dialog);
   SetFocus(close);  // FormShow: B_1 gets the focus, so Enter presses it
-  RunModalLoop(state.done, dialog);
+  host_.RunModalLoop(state.done, dialog);
   SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
   DestroyWindow(dialog);
   DeleteObject(state.listFont);
