@@ -206,8 +206,8 @@ class ScreenService {
   // cannot (a rectangle off the screen or empty, no memory, a failed copy).
   // The pixels stay valid until the next CaptureScreen or EndScreenCapture,
   // which frees them. A view with no copy and no swap is what keeps a whole
-  // screen search at the price of the capture: converting 1280 x 1024 pixels
-  // into a second buffer added 1-7 ms to a 15-20 ms capture under Wine.
+  // screen search at the price of the capture: a second buffer would add a
+  // conversion of every pixel to every search.
   virtual HandleValue GetDC(WindowHandle window) = 0;
   virtual int ReleaseDC(WindowHandle window, HandleValue dc) = 0;
   virtual uint32_t GetPixel(HandleValue dc, int32_t x, int32_t y) = 0;
