@@ -63,6 +63,11 @@ class Desk {
   // Sets the tray icon's hint (the icon is added first when needed) and
   // returns what the notification area then holds of it.
   virtual std::string ShowTrayHint(const std::string& hint) = 0;
+
+  // Gives the desktop `count` audio mixer devices; false when this side
+  // cannot. A real desktop has the devices of its machine: it can only
+  // confirm that there are none, by the wave services' own counts.
+  virtual bool SetMixerDevices(uint32_t count) = 0;
 };
 
 class Report {
@@ -81,5 +86,6 @@ void RunWindowsContract(Desk& desk, Report& report);
 void RunProcessesContract(Desk& desk, Report& report);
 void RunTrayContract(Desk& desk, Report& report);
 void RunInputContract(Desk& desk, Report& report);
+void RunMixerContract(Desk& desk, Report& report);
 
 }  // namespace tamblo::contract

@@ -80,6 +80,11 @@ class SimDesk : public Desk {
     return sim.TrayShownHint();
   }
 
+  bool SetMixerDevices(uint32_t count) override {
+    sim.MixerState().devices = count;
+    return true;
+  }
+
  private:
   int folders_ = 0;
   uint32_t notepad_ = 0;
@@ -128,6 +133,14 @@ TEST(Contract, Tray) {
   SimDesk desk;
   GTestReport report;
   RunTrayContract(desk, report);
+}
+
+TEST(Contract, Mixer) {
+  SimDesk desk;
+  GTestReport report;
+  RunMixerContract(desk, report);
+  EXPECT_EQ(desk.sim.OpenMixers(), 0u);
+  EXPECT_EQ(report.skipped, 0);
 }
 
 }  // namespace

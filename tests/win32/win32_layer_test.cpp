@@ -1,8 +1,7 @@
-// Tests of the real Win32 layer, run under Wine: the platform contracts
-// (files, windows, processes, tray), screen colours against a window this
-// test paints, shortcuts, privileges, keyboard hooks and the runner's
-// library helpers. Prints one line per check; the exit code is
-// the number of failed checks.
+// Tests of the real Win32 layer, run under Wine: the platform contracts of
+// tests/contract, screen colours against a window this test paints,
+// shortcuts, privileges, keyboard hooks and the runner's library helpers.
+// Prints one line per check; the exit code is the number of failed checks.
 #include <windows.h>
 
 #include <cstdio>
@@ -11,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <mmsystem.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -258,6 +258,11 @@ class Win32Desk : public tamblo::contract::Desk {
     return platform_.ShownTrayHint();
   }
 
+  // A machine with no audio driver has no wave device either way.
+  bool SetMixerDevices(uint32_t count) override {
+    return count == 0 && waveOutGetNumDevs() == 0 && waveInGetNumDevs() == 0;
+  }
+
  private:
   tamblo::Win32Platform& platform_;
   std::string root_;
@@ -286,6 +291,7 @@ void ContractChecks(tamblo::Win32Platform& platform) {
   tamblo::contract::RunProcessesContract(desk, report);
   tamblo::contract::RunTrayContract(desk, report);
   tamblo::contract::RunInputContract(desk, report);
+  tamblo::contract::RunMixerContract(desk, report);
   platform.TrayRemove();
 }
 
