@@ -68,6 +68,15 @@ class Desk {
   // cannot. A real desktop has the devices of its machine: it can only
   // confirm that there are none, by the wave services' own counts.
   virtual bool SetMixerDevices(uint32_t count) = 0;
+
+  // Another program opens the clipboard and keeps it open until
+  // ReleaseClipboardElsewhere; false when it could not open it.
+  virtual bool HoldClipboardElsewhere() = 0;
+  virtual void ReleaseClipboardElsewhere() = 0;
+  // Another program opens the clipboard and reads its CF_TEXT as a C
+  // string (up to the first zero byte); `hasText` is false when the
+  // clipboard holds no text. False when it could not open or read it.
+  virtual bool ReadClipboardElsewhere(bool& hasText, std::string& text) = 0;
 };
 
 class Report {
@@ -87,5 +96,6 @@ void RunProcessesContract(Desk& desk, Report& report);
 void RunTrayContract(Desk& desk, Report& report);
 void RunInputContract(Desk& desk, Report& report);
 void RunMixerContract(Desk& desk, Report& report);
+void RunClipboardContract(Desk& desk, Report& report);
 
 }  // namespace tamblo::contract

@@ -85,6 +85,20 @@ class SimDesk : public Desk {
     return true;
   }
 
+  // Another program cannot open the clipboard while this one has it open.
+  bool HoldClipboardElsewhere() override {
+    if (sim.ClipboardOpen()) return false;
+    sim.HoldClipboardElsewhere(true);
+    return true;
+  }
+  void ReleaseClipboardElsewhere() override { sim.HoldClipboardElsewhere(false); }
+  bool ReadClipboardElsewhere(bool& hasText, std::string& text) override {
+    if (sim.ClipboardOpen()) return false;
+    hasText = sim.ClipboardHasText();
+    text = sim.ClipboardText().substr(0, sim.ClipboardText().find('\0'));
+    return true;
+  }
+
  private:
   int folders_ = 0;
   uint32_t notepad_ = 0;
@@ -140,6 +154,14 @@ TEST(Contract, Mixer) {
   GTestReport report;
   RunMixerContract(desk, report);
   EXPECT_EQ(desk.sim.OpenMixers(), 0u);
+  EXPECT_EQ(report.skipped, 0);
+}
+
+TEST(Contract, Clipboard) {
+  SimDesk desk;
+  GTestReport report;
+  RunClipboardContract(desk, report);
+  EXPECT_FALSE(desk.sim.ClipboardOpen());
   EXPECT_EQ(report.skipped, 0);
 }
 

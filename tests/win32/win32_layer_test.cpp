@@ -131,6 +131,68 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
+// Another program: a copy of this test in one of the roles of main. It
+// starts with its role, the name of its pair of events and the role's
+// arguments; a holding role sets "<name>-ready" once it holds what it took
+// and keeps it until "<name>-release" is set.
+class OtherProgram {
+ public:
+  ~OtherProgram() { Finish(); }
+
+  // Starts a holding role; true once it holds.
+  bool Hold(const std::string& role, const std::string& args) {
+    Finish();
+    const std::string name =
+        "Tamblo-Contract-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++started_);
+    ready_ = CreateEventA(nullptr, TRUE, FALSE, (name + "-ready").c_str());
+    release_ = CreateEventA(nullptr, TRUE, FALSE, (name + "-release").c_str());
+    if (!ready_ || !release_ || !Start(role + " " + name + " " + args, process_)) return false;
+    HANDLE either[] = {ready_, process_};
+    return WaitForMultipleObjects(2, either, FALSE, 20000) == WAIT_OBJECT_0;
+  }
+
+  // Lets a holding role go and waits for its end.
+  void Finish() {
+    if (release_) SetEvent(release_);
+    End(process_);
+    for (HANDLE* h : {&ready_, &release_}) {
+      if (*h) CloseHandle(*h);
+      *h = nullptr;
+    }
+  }
+
+  // Runs a role to its end: its exit code, or -1 when it did not start or end.
+  static int Run(const std::string& role, const std::string& args) {
+    HANDLE process = nullptr;
+    if (!Start(role + " - " + args, process)) return -1;
+    DWORD code = 0;
+    const bool ended = WaitForSingleObject(process, 20000) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
+    End(process);
+    return ended ? static_cast<int>(code) : -1;
+  }
+
+ private:
+  static bool Start(const std::string& args, HANDLE& process) {
+    std::string command = "\"" + OwnPath() + "\" " + args;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    CloseHandle(pi.hThread);
+    process = pi.hProcess;
+    return true;
+  }
+  static void End(HANDLE& process) {
+    if (!process) return;
+    if (WaitForSingleObject(process, 20000) != WAIT_OBJECT_0) TerminateProcess(process, 9);
+    CloseHandle(process);
+    process = nullptr;
+  }
+
+  HANDLE process_ = nullptr, ready_ = nullptr, release_ = nullptr;
+  int started_ = 0;
+};
+
 // The contracts' set-up on the real desktop: files in a folder of the temp
 // directory, windows of this program, notepad, and a copy of this program
 // that ends itself.
@@ -263,13 +325,38 @@ class Win32Desk : public tamblo::contract::Desk {
     return count == 0 && waveOutGetNumDevs() == 0 && waveInGetNumDevs() == 0;
   }
 
+  bool HoldClipboardElsewhere() override { return clipboardHolder_.Hold("hold-clipboard", ""); }
+  void ReleaseClipboardElsewhere() override { clipboardHolder_.Finish(); }
+  bool ReadClipboardElsewhere(bool& hasText, std::string& text) override {
+    const std::string file = root_ + "clipboard.txt";
+    DeleteFileA(file.c_str());
+    const int code = OtherProgram::Run("read-clipboard", "\"" + file + "\"");
+    if (code != 0 && code != 2) return false;
+    hasText = code == 0;
+    text = ReadWhole(file);
+    return true;
+  }
+
  private:
+  static std::string ReadWhole(const std::string& path) {
+    std::string bytes;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return bytes;
+    bytes.resize(GetFileSize(h, nullptr));
+    DWORD read = 0;
+    if (!bytes.empty() && !::ReadFile(h, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr)) read = 0;
+    bytes.resize(read);
+    CloseHandle(h);
+    return bytes;
+  }
+
   tamblo::Win32Platform& platform_;
   std::string root_;
   int folders_ = 0;
   PROCESS_INFORMATION notepad_ = {};
   std::vector<HANDLE> held_;  // files held open as another program would
   bool trayAdded_ = false;
+  OtherProgram clipboardHolder_;
 };
 
 class PrintReport : public tamblo::contract::Report {
@@ -292,6 +379,7 @@ void ContractChecks(tamblo::Win32Platform& platform) {
   tamblo::contract::RunTrayContract(desk, report);
   tamblo::contract::RunInputContract(desk, report);
   tamblo::contract::RunMixerContract(desk, report);
+  tamblo::contract::RunClipboardContract(desk, report);
   platform.TrayRemove();
 }
 
@@ -303,6 +391,52 @@ int KillSelf(const std::string& marks) {
   tamblo::KillProcessByName(platform, "tamblo-contract-self.exe");
   Touch(marks + ".after");
   return 3;
+}
+
+// The roles of another program (OtherProgram). A holding role's first
+// argument names its events.
+int HoldUntilReleased(const std::string& name) {
+  HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, (name + "-ready").c_str());
+  HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, (name + "-release").c_str());
+  const bool paired = ready && release;
+  if (paired) {
+    SetEvent(ready);
+    WaitForSingleObject(release, 30000);
+  }
+  for (HANDLE h : {ready, release}) {
+    if (h) CloseHandle(h);
+  }
+  return paired ? 0 : 2;
+}
+
+int HoldClipboard(const std::string& name) {
+  if (!OpenClipboard(nullptr)) return 1;
+  const int result = HoldUntilReleased(name);
+  CloseClipboard();
+  return result;
+}
+
+// CF_TEXT as a C string into `file`: 0; 1 when the clipboard cannot be
+// opened, 2 when it holds no text, 3 when the file cannot be written.
+int ReadClipboard(const std::string& file) {
+  if (!OpenClipboard(nullptr)) return 1;
+  int result = 2;
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    if (const char* text = static_cast<const char*>(GlobalLock(data))) {
+      const size_t length = strnlen(text, GlobalSize(data));
+      HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      DWORD written = 0;
+      if (h != INVALID_HANDLE_VALUE && WriteFile(h, text, static_cast<DWORD>(length), &written, nullptr) &&
+          written == length)
+        result = 0;
+      else
+        result = 3;
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return result;
 }
 
 // A shortcut made here, resolved by ResolveShortcut.
@@ -436,6 +570,9 @@ void LeanRuntimeChecks() {
 
 int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "kill-self") == 0) return KillSelf(argv[2]);
+  const std::string role = argc >= 3 ? argv[1] : "";
+  if (role == "hold-clipboard") return HoldClipboard(argv[2]);
+  if (role == "read-clipboard" && argc == 4) return ReadClipboard(argv[3]);
   CoInitialize(nullptr);
   tamblo::Win32Platform platform(GetModuleHandleA(nullptr));
   if (!platform.CreateHostWindow()) {
