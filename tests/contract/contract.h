@@ -77,6 +77,13 @@ class Desk {
   // string (up to the first zero byte); `hasText` is false when the
   // clipboard holds no text. False when it could not open or read it.
   virtual bool ReadClipboardElsewhere(bool& hasText, std::string& text) = 0;
+
+  // Paints the rectangle of the screen (right and bottom exclusive) in a
+  // COLORREF colour over whatever is there, until ClearPaint (on the real
+  // desktop, with a topmost window of this program); false when it could
+  // not be painted.
+  virtual bool PaintArea(const ScreenRect& area, uint32_t colour) = 0;
+  virtual void ClearPaint() = 0;
 };
 
 class Report {
@@ -97,5 +104,6 @@ void RunTrayContract(Desk& desk, Report& report);
 void RunInputContract(Desk& desk, Report& report);
 void RunMixerContract(Desk& desk, Report& report);
 void RunClipboardContract(Desk& desk, Report& report);
+void RunScreenContract(Desk& desk, Report& report);
 
 }  // namespace tamblo::contract

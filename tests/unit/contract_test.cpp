@@ -2,6 +2,8 @@
 // tables that win32_layer_test runs against the Win32 layer under Wine.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "contract.h"
 #include "platform/sim/sim_desktop.h"
 #include "sysops/windows_processes.h"
@@ -99,9 +101,21 @@ class SimDesk : public Desk {
     return true;
   }
 
+  // The model's screen is black where nothing was painted.
+  bool PaintArea(const ScreenRect& area, uint32_t colour) override {
+    sim.FillScreen(area, colour);
+    painted_.push_back(area);
+    return true;
+  }
+  void ClearPaint() override {
+    for (const ScreenRect& area : painted_) sim.FillScreen(area, 0);
+    painted_.clear();
+  }
+
  private:
   int folders_ = 0;
   uint32_t notepad_ = 0;
+  std::vector<ScreenRect> painted_;
 };
 
 class GTestReport : public Report {
@@ -162,6 +176,15 @@ TEST(Contract, Clipboard) {
   GTestReport report;
   RunClipboardContract(desk, report);
   EXPECT_FALSE(desk.sim.ClipboardOpen());
+  EXPECT_EQ(report.skipped, 0);
+}
+
+TEST(Contract, Screen) {
+  SimDesk desk;
+  GTestReport report;
+  RunScreenContract(desk, report);
+  EXPECT_EQ(desk.sim.OpenDCs(), 0u);
+  EXPECT_FALSE(desk.sim.ScreenCaptureHeld());
   EXPECT_EQ(report.skipped, 0);
 }
 

@@ -131,6 +131,23 @@ LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
+// A window painted in the COLORREF held in its user data.
+LRESULT CALLBACK AreaProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) return 1;
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
 // Another program: a copy of this test in one of the roles of main. It
 // starts with its role, the name of its pair of events and the role's
 // arguments; a holding role sets "<name>-ready" once it holds what it took
@@ -337,6 +354,36 @@ class Win32Desk : public tamblo::contract::Desk {
     return true;
   }
 
+  bool PaintArea(const tamblo::ScreenRect& area, uint32_t colour) override {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = AreaProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TambloContractArea";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP, area.left, area.top,
+                             area.right - area.left, area.bottom - area.top, nullptr, nullptr, wc.hInstance, nullptr);
+    if (!w) return false;
+    painted_.push_back(w);
+    SetWindowLongPtrA(w, GWLP_USERDATA, static_cast<LONG_PTR>(colour));
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    UpdateWindow(w);
+    // Shown once the screen holds it, corner to corner.
+    HDC dc = ::GetDC(nullptr);
+    bool shown = false;
+    for (int i = 0; i < 200 && !shown; ++i) {
+      Pump(10);
+      shown =
+          ::GetPixel(dc, area.left, area.top) == colour && ::GetPixel(dc, area.right - 1, area.bottom - 1) == colour;
+    }
+    ::ReleaseDC(nullptr, dc);
+    return shown;
+  }
+  void ClearPaint() override {
+    for (HWND w : painted_) ::DestroyWindow(w);
+    painted_.clear();
+    Pump(50);
+  }
+
  private:
   static std::string ReadWhole(const std::string& path) {
     std::string bytes;
@@ -357,6 +404,7 @@ class Win32Desk : public tamblo::contract::Desk {
   std::vector<HANDLE> held_;  // files held open as another program would
   bool trayAdded_ = false;
   OtherProgram clipboardHolder_;
+  std::vector<HWND> painted_;
 };
 
 class PrintReport : public tamblo::contract::Report {
@@ -380,6 +428,7 @@ void ContractChecks(tamblo::Win32Platform& platform) {
   tamblo::contract::RunInputContract(desk, report);
   tamblo::contract::RunMixerContract(desk, report);
   tamblo::contract::RunClipboardContract(desk, report);
+  tamblo::contract::RunScreenContract(desk, report);
   platform.TrayRemove();
 }
 
