@@ -84,6 +84,9 @@ class Desk {
   // not be painted.
   virtual bool PaintArea(const ScreenRect& area, uint32_t colour) = 0;
   virtual void ClearPaint() = 0;
+
+  // Makes GetTickCount read `tick` now; false on the real desktop.
+  virtual bool SetTickCount(uint32_t tick) = 0;
 };
 
 class Report {
@@ -105,5 +108,6 @@ void RunInputContract(Desk& desk, Report& report);
 void RunMixerContract(Desk& desk, Report& report);
 void RunClipboardContract(Desk& desk, Report& report);
 void RunScreenContract(Desk& desk, Report& report);
+void RunSystemContract(Desk& desk, Report& report);
 
 }  // namespace tamblo::contract

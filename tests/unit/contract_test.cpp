@@ -112,6 +112,11 @@ class SimDesk : public Desk {
     painted_.clear();
   }
 
+  bool SetTickCount(uint32_t tick) override {
+    sim.SetTickBase(tick - static_cast<uint32_t>(sim.Now()));
+    return true;
+  }
+
  private:
   int folders_ = 0;
   uint32_t notepad_ = 0;
@@ -185,6 +190,13 @@ TEST(Contract, Screen) {
   RunScreenContract(desk, report);
   EXPECT_EQ(desk.sim.OpenDCs(), 0u);
   EXPECT_FALSE(desk.sim.ScreenCaptureHeld());
+  EXPECT_EQ(report.skipped, 0);
+}
+
+TEST(Contract, System) {
+  SimDesk desk;
+  GTestReport report;
+  RunSystemContract(desk, report);
   EXPECT_EQ(report.skipped, 0);
 }
 

@@ -384,6 +384,8 @@ class Win32Desk : public tamblo::contract::Desk {
     Pump(50);
   }
 
+  bool SetTickCount(uint32_t) override { return false; }
+
  private:
   static std::string ReadWhole(const std::string& path) {
     std::string bytes;
@@ -429,6 +431,7 @@ void ContractChecks(tamblo::Win32Platform& platform) {
   tamblo::contract::RunMixerContract(desk, report);
   tamblo::contract::RunClipboardContract(desk, report);
   tamblo::contract::RunScreenContract(desk, report);
+  tamblo::contract::RunSystemContract(desk, report);
   platform.TrayRemove();
 }
 
