@@ -87,6 +87,28 @@ class Desk {
 
   // Makes GetTickCount read `tick` now; false on the real desktop.
   virtual bool SetTickCount(uint32_t tick) = 0;
+
+  // Another program registers the hotkey and holds it until
+  // ReleaseHotKeysElsewhere; false when it could not.
+  virtual bool HoldHotKeyElsewhere(uint32_t modifiers, uint32_t vk) = 0;
+  virtual void ReleaseHotKeysElsewhere() = 0;
+  // The user presses the combination: the modifiers (win::kMod* flags;
+  // no Alt) down, the key down and up, the modifiers up.
+  virtual void PressKeys(uint32_t modifiers, uint32_t vk) = 0;
+  // The user closes the next message box of this program `afterMs` after
+  // it appears: with its OK button, or with its close command (the title
+  // bar's X, Esc) when `byClose`. LastClosedMessageBox tells what the user
+  // saw of it; an empty caption when no box appeared.
+  virtual void CloseNextMessageBox(uint32_t afterMs, bool byClose) = 0;
+  struct SeenMessageBox {
+    std::string caption, text;
+    WindowHandle owner = 0;
+  };
+  virtual SeenMessageBox LastClosedMessageBox() = 0;
+  // In a program made for it, whose host window's timer calls
+  // CloseMainForm: true when Terminated was false before, the application's
+  // message loop then ended by itself, and Terminated is true after.
+  virtual bool CloseMainFormEndsTheLoop() = 0;
 };
 
 class Report {
@@ -109,5 +131,6 @@ void RunMixerContract(Desk& desk, Report& report);
 void RunClipboardContract(Desk& desk, Report& report);
 void RunScreenContract(Desk& desk, Report& report);
 void RunSystemContract(Desk& desk, Report& report);
+void RunHostContract(Desk& desk, Report& report);
 
 }  // namespace tamblo::contract

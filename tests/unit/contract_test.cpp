@@ -117,10 +117,47 @@ class SimDesk : public Desk {
     return true;
   }
 
+  bool HoldHotKeyElsewhere(uint32_t modifiers, uint32_t vk) override {
+    sim.TakeHotKeyElsewhere(modifiers, vk);
+    return true;
+  }
+  void ReleaseHotKeysElsewhere() override { sim.ReleaseHotKeysElsewhere(); }
+  void PressKeys(uint32_t modifiers, uint32_t vk) override { sim.ScheduleKeys(sim.Now(), modifiers, vk); }
+  // The model's boxes all stay open the time set and return IDOK, as a box
+  // with only an OK button does however its user closes it.
+  void CloseNextMessageBox(uint32_t afterMs, bool) override {
+    sim.SetMessageBoxOpenMs(afterMs);
+    boxesBefore_ = sim.MessageBoxes().size();
+  }
+  SeenMessageBox LastClosedMessageBox() override {
+    if (sim.MessageBoxes().size() <= boxesBefore_) return {};
+    const SimHost::MessageBoxRecord& box = sim.MessageBoxes().back();
+    return {box.caption, box.text, box.owner};
+  }
+  bool CloseMainFormEndsTheLoop() override {
+    SimDesktop program;
+    struct Closer : DesktopEvents {
+      explicit Closer(Platform& p) : platform(p) {}
+      void OnHotkey(int32_t) override {}
+      void OnTimer(int) override { platform.CloseMainForm(); }
+      void OnTrayClick() override {}
+      void OnMenuItem(int) override {}
+      void OnCloseRequest() override {}
+      Platform& platform;
+    } closer(program);
+    program.SetEvents(&closer);
+    const bool before = program.Terminated();
+    program.SetTimer(1, 50);
+    constexpr uint64_t kUntil = 60000;
+    program.RunMessageLoop(kUntil);
+    return !before && program.Terminated() && program.Now() < kUntil;
+  }
+
  private:
   int folders_ = 0;
   uint32_t notepad_ = 0;
   std::vector<ScreenRect> painted_;
+  size_t boxesBefore_ = 0;
 };
 
 class GTestReport : public Report {
@@ -197,6 +234,16 @@ TEST(Contract, System) {
   SimDesk desk;
   GTestReport report;
   RunSystemContract(desk, report);
+  EXPECT_EQ(report.skipped, 0);
+}
+
+TEST(Contract, Host) {
+  SimDesk desk;
+  GTestReport report;
+  RunHostContract(desk, report);
+  EXPECT_TRUE(desk.sim.HotKeys().empty());
+  EXPECT_FALSE(desk.sim.TimerActive(7001));
+  EXPECT_EQ(desk.sim.Events(), nullptr);
   EXPECT_EQ(report.skipped, 0);
 }
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -210,6 +211,55 @@ class OtherProgram {
   int started_ = 0;
 };
 
+// The user of a message box, on a thread of its own: finds the next dialog
+// window of `ownerThread`, waits, notes what it shows, and closes it.
+struct BoxUser {
+  DWORD ownerThread = 0;
+  uint32_t afterMs = 0;
+  bool byClose = false;
+  tamblo::contract::Desk::SeenMessageBox seen;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM found) {
+  char name[16];
+  if (IsWindowVisible(window) && GetClassNameA(window, name, sizeof name) && strcmp(name, "#32770") == 0) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK FindBoxText(HWND child, LPARAM text) {
+  char name[16], shown[256];
+  if (GetClassNameA(child, name, sizeof name) && _stricmp(name, "Static") == 0 &&
+      GetWindowTextA(child, shown, sizeof shown) > 0) {
+    *reinterpret_cast<std::string*>(text) = shown;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD WINAPI UseBox(void* param) {
+  auto* user = static_cast<BoxUser*>(param);
+  HWND box = nullptr;
+  for (int i = 0; i < 500 && !box; ++i) {
+    EnumThreadWindows(user->ownerThread, FindBox, reinterpret_cast<LPARAM>(&box));
+    if (!box) Sleep(20);
+  }
+  if (!box) return 1;
+  Sleep(user->afterMs);
+  char caption[256] = {};
+  GetWindowTextA(box, caption, sizeof caption);
+  user->seen.caption = caption;
+  EnumChildWindows(box, FindBoxText, reinterpret_cast<LPARAM>(&user->seen.text));
+  user->seen.owner = reinterpret_cast<tamblo::WindowHandle>(GetWindow(box, GW_OWNER));
+  if (user->byClose)
+    PostMessageA(box, WM_CLOSE, 0, 0);
+  else
+    SendMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+  return 0;
+}
+
 // The contracts' set-up on the real desktop: files in a folder of the temp
 // directory, windows of this program, notepad, and a copy of this program
 // that ends itself.
@@ -386,6 +436,37 @@ class Win32Desk : public tamblo::contract::Desk {
 
   bool SetTickCount(uint32_t) override { return false; }
 
+  bool HoldHotKeyElsewhere(uint32_t modifiers, uint32_t vk) override {
+    return hotkeyHolder_.Hold("hold-hotkey", std::to_string(modifiers) + " " + std::to_string(vk));
+  }
+  void ReleaseHotKeysElsewhere() override { hotkeyHolder_.Finish(); }
+  void PressKeys(uint32_t modifiers, uint32_t vk) override {
+    std::vector<BYTE> held;
+    if (modifiers & MOD_CONTROL) held.push_back(VK_CONTROL);
+    if (modifiers & MOD_SHIFT) held.push_back(VK_SHIFT);
+    const auto key = [](BYTE k, DWORD flags) {
+      keybd_event(k, static_cast<BYTE>(MapVirtualKeyA(k, MAPVK_VK_TO_VSC)), flags, 0);
+    };
+    for (BYTE k : held) key(k, 0);
+    key(static_cast<BYTE>(vk), 0);
+    key(static_cast<BYTE>(vk), KEYEVENTF_KEYUP);
+    for (auto k = held.rbegin(); k != held.rend(); ++k) key(*k, KEYEVENTF_KEYUP);
+  }
+  void CloseNextMessageBox(uint32_t afterMs, bool byClose) override {
+    LastClosedMessageBox();
+    boxUser_ = BoxUser{GetCurrentThreadId(), afterMs, byClose, {}};
+    boxThread_ = CreateThread(nullptr, 0, UseBox, &boxUser_, 0, nullptr);
+  }
+  SeenMessageBox LastClosedMessageBox() override {
+    if (boxThread_) {
+      WaitForSingleObject(boxThread_, 20000);
+      CloseHandle(boxThread_);
+      boxThread_ = nullptr;
+    }
+    return boxUser_.seen;
+  }
+  bool CloseMainFormEndsTheLoop() override { return OtherProgram::Run("close-main-form", "") == 0; }
+
  private:
   static std::string ReadWhole(const std::string& path) {
     std::string bytes;
@@ -405,8 +486,10 @@ class Win32Desk : public tamblo::contract::Desk {
   PROCESS_INFORMATION notepad_ = {};
   std::vector<HANDLE> held_;  // files held open as another program would
   bool trayAdded_ = false;
-  OtherProgram clipboardHolder_;
+  OtherProgram clipboardHolder_, hotkeyHolder_;
   std::vector<HWND> painted_;
+  BoxUser boxUser_;
+  HANDLE boxThread_ = nullptr;
 };
 
 class PrintReport : public tamblo::contract::Report {
@@ -432,6 +515,7 @@ void ContractChecks(tamblo::Win32Platform& platform) {
   tamblo::contract::RunClipboardContract(desk, report);
   tamblo::contract::RunScreenContract(desk, report);
   tamblo::contract::RunSystemContract(desk, report);
+  tamblo::contract::RunHostContract(desk, report);
   platform.TrayRemove();
 }
 
@@ -468,6 +552,13 @@ int HoldClipboard(const std::string& name) {
   return result;
 }
 
+int HoldHotKey(const std::string& name, UINT modifiers, UINT vk) {
+  if (!RegisterHotKey(nullptr, 1, modifiers, vk)) return 1;
+  const int result = HoldUntilReleased(name);
+  UnregisterHotKey(nullptr, 1);
+  return result;
+}
+
 // CF_TEXT as a C string into `file`: 0; 1 when the clipboard cannot be
 // opened, 2 when it holds no text, 3 when the file cannot be written.
 int ReadClipboard(const std::string& file) {
@@ -489,6 +580,27 @@ int ReadClipboard(const std::string& file) {
   }
   CloseClipboard();
   return result;
+}
+
+// A host window whose timer closes the main form: 0 when Terminated was
+// false before, the application's loop ended, and Terminated is true.
+int CloseMainFormFromTimer() {
+  tamblo::Win32Platform platform(GetModuleHandleA(nullptr));
+  if (!platform.CreateHostWindow()) return 2;
+  struct Closer : tamblo::DesktopEvents {
+    explicit Closer(tamblo::Platform& p) : platform(p) {}
+    void OnHotkey(int32_t) override {}
+    void OnTimer(int) override { platform.CloseMainForm(); }
+    void OnTrayClick() override {}
+    void OnMenuItem(int) override {}
+    void OnCloseRequest() override {}
+    tamblo::Platform& platform;
+  } closer(platform);
+  platform.SetEvents(&closer);
+  const bool before = platform.Terminated();
+  platform.SetTimer(1, 50);
+  platform.RunMessageLoop();
+  return !before && platform.Terminated() ? 0 : 1;
 }
 
 // A shortcut made here, resolved by ResolveShortcut.
@@ -624,7 +736,9 @@ int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "kill-self") == 0) return KillSelf(argv[2]);
   const std::string role = argc >= 3 ? argv[1] : "";
   if (role == "hold-clipboard") return HoldClipboard(argv[2]);
+  if (role == "hold-hotkey" && argc == 5) return HoldHotKey(argv[2], atoi(argv[3]), atoi(argv[4]));
   if (role == "read-clipboard" && argc == 4) return ReadClipboard(argv[3]);
+  if (role == "close-main-form") return CloseMainFormFromTimer();
   CoInitialize(nullptr);
   tamblo::Win32Platform platform(GetModuleHandleA(nullptr));
   if (!platform.CreateHostWindow()) {

@@ -53,6 +53,7 @@ class SimHost {
 
   // Another program holding a hotkey.
   void TakeHotKeyElsewhere(uint32_t modifiers, uint32_t vk) { foreignHotKeys_.insert(Key(modifiers, vk)); }
+  void ReleaseHotKeysElsewhere() { foreignHotKeys_.clear(); }
 
   // Message boxes, splash windows and the information dialog as they were shown.
   // Milliseconds each message box stays open (pumping) before it is closed.
