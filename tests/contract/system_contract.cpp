@@ -49,13 +49,13 @@ void RunSystemContract(Desk& desk, Report& report) {
   Platform& system = desk.Desktop();
   const std::string what = "system: ";
 
-  // Sleep lets at least its time pass; the tick count steps in about 10 ms
-  // (Wine) to 16 ms (Windows), so the two readings may lag it by one step.
+  // Sleep lets at least its time pass; the tick count steps in 6-19 ms
+  // under Wine (16 ms on Windows), so the two readings may lag it by a step.
   {
     const uint32_t before = system.GetTickCount();
     system.Sleep(250);
     const uint32_t elapsed = system.GetTickCount() - before;
-    report.Check(elapsed >= 250 - 16 && elapsed < 10000,
+    report.Check(elapsed >= 250 - 32 && elapsed < 10000,
                  what + "GetTickCount across Sleep(250) advances " + std::to_string(elapsed) + " ms");
   }
 
@@ -92,7 +92,7 @@ void RunSystemContract(Desk& desk, Report& report) {
   }
 
   // Two readings of the local clock around a Sleep: valid, and apart by
-  // what the tick count measured (both step in 10-16 ms).
+  // what the tick count measured (the clock steps in up to 16 ms on Windows).
   {
     LocalTime first, second;
     system.GetLocalTime(first);
@@ -103,7 +103,7 @@ void RunSystemContract(Desk& desk, Report& report) {
     report.Check(Valid(first) && Valid(second),
                  what + "GetLocalTime fields are valid: " + Text(first) + ", then " + Text(second));
     const int64_t apart = Milliseconds(second) - Milliseconds(first);
-    report.Check(apart >= 1100 - 16 && apart <= int64_t{ticks} + 200,
+    report.Check(apart >= 1100 - 32 && apart <= int64_t{ticks} + 200,
                  what + "and advance with the clock: " + std::to_string(apart) + " ms over " + std::to_string(ticks) +
                      " ms of ticks");
   }
