@@ -63,6 +63,52 @@ class Desk {
   // Sets the tray icon's hint (the icon is added first when needed) and
   // returns what the notification area then holds of it.
   virtual std::string ShowTrayHint(const std::string& hint) = 0;
+
+  // Gives the desktop `count` audio mixer devices; false when this side
+  // cannot. A real desktop has the devices of its machine: it can only
+  // confirm that there are none, by the wave services' own counts.
+  virtual bool SetMixerDevices(uint32_t count) = 0;
+
+  // Another program opens the clipboard and keeps it open until
+  // ReleaseClipboardElsewhere; false when it could not open it.
+  virtual bool HoldClipboardElsewhere() = 0;
+  virtual void ReleaseClipboardElsewhere() = 0;
+  // Another program opens the clipboard and reads its CF_TEXT as a C
+  // string (up to the first zero byte); `hasText` is false when the
+  // clipboard holds no text. False when it could not open or read it.
+  virtual bool ReadClipboardElsewhere(bool& hasText, std::string& text) = 0;
+
+  // Paints the rectangle of the screen (right and bottom exclusive) in a
+  // COLORREF colour over whatever is there, until ClearPaint (on the real
+  // desktop, with a topmost window of this program); false when it could
+  // not be painted.
+  virtual bool PaintArea(const ScreenRect& area, uint32_t colour) = 0;
+  virtual void ClearPaint() = 0;
+
+  // Makes GetTickCount read `tick` now; false on the real desktop.
+  virtual bool SetTickCount(uint32_t tick) = 0;
+
+  // Another program registers the hotkey and holds it until
+  // ReleaseHotKeysElsewhere; false when it could not.
+  virtual bool HoldHotKeyElsewhere(uint32_t modifiers, uint32_t vk) = 0;
+  virtual void ReleaseHotKeysElsewhere() = 0;
+  // The user presses the combination: the modifiers (win::kMod* flags;
+  // no Alt) down, the key down and up, the modifiers up.
+  virtual void PressKeys(uint32_t modifiers, uint32_t vk) = 0;
+  // The user closes the next message box of this program `afterMs` after
+  // it appears: with its OK button, or with its close command (the title
+  // bar's X, Esc) when `byClose`. LastClosedMessageBox tells what the user
+  // saw of it; an empty caption when no box appeared.
+  virtual void CloseNextMessageBox(uint32_t afterMs, bool byClose) = 0;
+  struct SeenMessageBox {
+    std::string caption, text;
+    WindowHandle owner = 0;
+  };
+  virtual SeenMessageBox LastClosedMessageBox() = 0;
+  // In a program made for it, whose host window's timer calls
+  // CloseMainForm: true when Terminated was false before, the application's
+  // message loop then ended by itself, and Terminated is true after.
+  virtual bool CloseMainFormEndsTheLoop() = 0;
 };
 
 class Report {
@@ -81,5 +127,10 @@ void RunWindowsContract(Desk& desk, Report& report);
 void RunProcessesContract(Desk& desk, Report& report);
 void RunTrayContract(Desk& desk, Report& report);
 void RunInputContract(Desk& desk, Report& report);
+void RunMixerContract(Desk& desk, Report& report);
+void RunClipboardContract(Desk& desk, Report& report);
+void RunScreenContract(Desk& desk, Report& report);
+void RunSystemContract(Desk& desk, Report& report);
+void RunHostContract(Desk& desk, Report& report);
 
 }  // namespace tamblo::contract

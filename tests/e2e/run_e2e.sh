@@ -855,7 +855,9 @@ x
 
 scenario_win32_layer() {
   local output
-  output=$(W "$WIN32_TEST")
+  # About 20 s: an OpenClipboard of another program can wait 5 s on Wine's
+  # X11 clipboard sync (twice a run here).
+  output=$(timeout 180 wine "$WIN32_TEST" 2>/dev/null)
   local rc=$?
   echo "$output" | utf8 | sed 's/^/    /'
   [ "$rc" == 0 ] || fail "win32 layer test exited with $rc"

@@ -2,6 +2,8 @@
 // tables that win32_layer_test runs against the Win32 layer under Wine.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "contract.h"
 #include "platform/sim/sim_desktop.h"
 #include "sysops/windows_processes.h"
@@ -80,9 +82,82 @@ class SimDesk : public Desk {
     return sim.TrayShownHint();
   }
 
+  bool SetMixerDevices(uint32_t count) override {
+    sim.MixerState().devices = count;
+    return true;
+  }
+
+  // Another program cannot open the clipboard while this one has it open.
+  bool HoldClipboardElsewhere() override {
+    if (sim.ClipboardOpen()) return false;
+    sim.HoldClipboardElsewhere(true);
+    return true;
+  }
+  void ReleaseClipboardElsewhere() override { sim.HoldClipboardElsewhere(false); }
+  bool ReadClipboardElsewhere(bool& hasText, std::string& text) override {
+    if (sim.ClipboardOpen()) return false;
+    hasText = sim.ClipboardHasText();
+    text = sim.ClipboardText().substr(0, sim.ClipboardText().find('\0'));
+    return true;
+  }
+
+  // The model's screen is black where nothing was painted.
+  bool PaintArea(const ScreenRect& area, uint32_t colour) override {
+    sim.FillScreen(area, colour);
+    painted_.push_back(area);
+    return true;
+  }
+  void ClearPaint() override {
+    for (const ScreenRect& area : painted_) sim.FillScreen(area, 0);
+    painted_.clear();
+  }
+
+  bool SetTickCount(uint32_t tick) override {
+    sim.SetTickBase(tick - static_cast<uint32_t>(sim.Now()));
+    return true;
+  }
+
+  bool HoldHotKeyElsewhere(uint32_t modifiers, uint32_t vk) override {
+    sim.TakeHotKeyElsewhere(modifiers, vk);
+    return true;
+  }
+  void ReleaseHotKeysElsewhere() override { sim.ReleaseHotKeysElsewhere(); }
+  void PressKeys(uint32_t modifiers, uint32_t vk) override { sim.ScheduleKeys(sim.Now(), modifiers, vk); }
+  // The model's boxes all stay open the time set and return IDOK, as a box
+  // with only an OK button does however its user closes it.
+  void CloseNextMessageBox(uint32_t afterMs, bool) override {
+    sim.SetMessageBoxOpenMs(afterMs);
+    boxesBefore_ = sim.MessageBoxes().size();
+  }
+  SeenMessageBox LastClosedMessageBox() override {
+    if (sim.MessageBoxes().size() <= boxesBefore_) return {};
+    const SimDialogs::MessageBoxRecord& box = sim.MessageBoxes().back();
+    return {box.caption, box.text, box.owner};
+  }
+  bool CloseMainFormEndsTheLoop() override {
+    SimDesktop program;
+    struct Closer : DesktopEvents {
+      explicit Closer(HostService& h) : host(h) {}
+      void OnHotkey(int32_t) override {}
+      void OnTimer(int) override { host.CloseMainForm(); }
+      void OnTrayClick() override {}
+      void OnMenuItem(int) override {}
+      void OnCloseRequest() override {}
+      HostService& host;
+    } closer(program.host);
+    program.SetEvents(&closer);
+    const bool before = program.Terminated();
+    program.SetTimer(1, 50);
+    constexpr uint64_t kUntil = 60000;
+    program.RunMessageLoop(kUntil);
+    return !before && program.Terminated() && program.Now() < kUntil;
+  }
+
  private:
   int folders_ = 0;
   uint32_t notepad_ = 0;
+  std::vector<ScreenRect> painted_;
+  size_t boxesBefore_ = 0;
 };
 
 class GTestReport : public Report {
@@ -128,6 +203,48 @@ TEST(Contract, Tray) {
   SimDesk desk;
   GTestReport report;
   RunTrayContract(desk, report);
+}
+
+TEST(Contract, Mixer) {
+  SimDesk desk;
+  GTestReport report;
+  RunMixerContract(desk, report);
+  EXPECT_EQ(desk.sim.OpenMixers(), 0u);
+  EXPECT_EQ(report.skipped, 0);
+}
+
+TEST(Contract, Clipboard) {
+  SimDesk desk;
+  GTestReport report;
+  RunClipboardContract(desk, report);
+  EXPECT_FALSE(desk.sim.ClipboardOpen());
+  EXPECT_EQ(report.skipped, 0);
+}
+
+TEST(Contract, Screen) {
+  SimDesk desk;
+  GTestReport report;
+  RunScreenContract(desk, report);
+  EXPECT_EQ(desk.sim.OpenDCs(), 0u);
+  EXPECT_FALSE(desk.sim.ScreenCaptureHeld());
+  EXPECT_EQ(report.skipped, 0);
+}
+
+TEST(Contract, System) {
+  SimDesk desk;
+  GTestReport report;
+  RunSystemContract(desk, report);
+  EXPECT_EQ(report.skipped, 0);
+}
+
+TEST(Contract, Host) {
+  SimDesk desk;
+  GTestReport report;
+  RunHostContract(desk, report);
+  EXPECT_TRUE(desk.sim.HotKeys().empty());
+  EXPECT_FALSE(desk.sim.TimerActive(7001));
+  EXPECT_EQ(desk.sim.Events(), nullptr);
+  EXPECT_EQ(report.skipped, 0);
 }
 
 }  // namespace

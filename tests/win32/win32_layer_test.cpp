@@ -1,16 +1,17 @@
-// Tests of the real Win32 layer, run under Wine: the desktop contracts
-// (files, windows, processes, tray), screen colours against a window this
-// test paints, shortcuts, privileges, keyboard hooks and the runner's
-// library helpers. Prints one line per check; the exit code is
-// the number of failed checks.
+// Tests of the real Win32 layer, run under Wine: the platform contracts of
+// tests/contract, screen colours against a window this test paints,
+// shortcuts, privileges, keyboard hooks and the runner's library helpers.
+// Prints one line per check; the exit code is the number of failed checks.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <mmsystem.h>
 #include <objbase.h>
 #include <shlobj.h>
 #include <shobjidl.h>
@@ -128,6 +129,134 @@ std::string OwnPath() {
 
 LRESULT CALLBACK PlainProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// A window painted in the COLORREF held in its user data.
+LRESULT CALLBACK AreaProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_ERASEBKGND) return 1;
+  if (message == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT r;
+    GetClientRect(hwnd, &r);
+    HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtrA(hwnd, GWLP_USERDATA)));
+    FillRect(dc, &r, brush);
+    DeleteObject(brush);
+    EndPaint(hwnd, &ps);
+    return 0;
+  }
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+// Another program: a copy of this test in one of the roles of main. It
+// starts with its role, the name of its pair of events and the role's
+// arguments; a holding role sets "<name>-ready" once it holds what it took
+// and keeps it until "<name>-release" is set.
+class OtherProgram {
+ public:
+  ~OtherProgram() { Finish(); }
+
+  // Starts a holding role; true once it holds.
+  bool Hold(const std::string& role, const std::string& args) {
+    Finish();
+    const std::string name =
+        "Tamblo-Contract-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++started_);
+    ready_ = CreateEventA(nullptr, TRUE, FALSE, (name + "-ready").c_str());
+    release_ = CreateEventA(nullptr, TRUE, FALSE, (name + "-release").c_str());
+    if (!ready_ || !release_ || !Start(role + " " + name + " " + args, process_)) return false;
+    HANDLE either[] = {ready_, process_};
+    return WaitForMultipleObjects(2, either, FALSE, 20000) == WAIT_OBJECT_0;
+  }
+
+  // Lets a holding role go and waits for its end.
+  void Finish() {
+    if (release_) SetEvent(release_);
+    End(process_);
+    for (HANDLE* h : {&ready_, &release_}) {
+      if (*h) CloseHandle(*h);
+      *h = nullptr;
+    }
+  }
+
+  // Runs a role to its end: its exit code, or -1 when it did not start or end.
+  static int Run(const std::string& role, const std::string& args) {
+    HANDLE process = nullptr;
+    if (!Start(role + " - " + args, process)) return -1;
+    DWORD code = 0;
+    const bool ended = WaitForSingleObject(process, 20000) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
+    End(process);
+    return ended ? static_cast<int>(code) : -1;
+  }
+
+ private:
+  static bool Start(const std::string& args, HANDLE& process) {
+    std::string command = "\"" + OwnPath() + "\" " + args;
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    CloseHandle(pi.hThread);
+    process = pi.hProcess;
+    return true;
+  }
+  static void End(HANDLE& process) {
+    if (!process) return;
+    if (WaitForSingleObject(process, 20000) != WAIT_OBJECT_0) TerminateProcess(process, 9);
+    CloseHandle(process);
+    process = nullptr;
+  }
+
+  HANDLE process_ = nullptr, ready_ = nullptr, release_ = nullptr;
+  int started_ = 0;
+};
+
+// The user of a message box, on a thread of its own: finds the next dialog
+// window of `ownerThread`, waits, notes what it shows, and closes it.
+struct BoxUser {
+  DWORD ownerThread = 0;
+  uint32_t afterMs = 0;
+  bool byClose = false;
+  tamblo::contract::Desk::SeenMessageBox seen;
+};
+
+BOOL CALLBACK FindBox(HWND window, LPARAM found) {
+  char name[16];
+  if (IsWindowVisible(window) && GetClassNameA(window, name, sizeof name) && strcmp(name, "#32770") == 0) {
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL CALLBACK FindBoxText(HWND child, LPARAM text) {
+  char name[16], shown[256];
+  if (GetClassNameA(child, name, sizeof name) && _stricmp(name, "Static") == 0 &&
+      GetWindowTextA(child, shown, sizeof shown) > 0) {
+    *reinterpret_cast<std::string*>(text) = shown;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD WINAPI UseBox(void* param) {
+  auto* user = static_cast<BoxUser*>(param);
+  HWND box = nullptr;
+  for (int i = 0; i < 500 && !box; ++i) {
+    EnumThreadWindows(user->ownerThread, FindBox, reinterpret_cast<LPARAM>(&box));
+    if (!box) Sleep(20);
+  }
+  if (!box) return 1;
+  Sleep(user->afterMs);
+  char caption[256] = {};
+  GetWindowTextA(box, caption, sizeof caption);
+  user->seen.caption = caption;
+  EnumChildWindows(box, FindBoxText, reinterpret_cast<LPARAM>(&user->seen.text));
+  user->seen.owner = reinterpret_cast<tamblo::WindowHandle>(GetWindow(box, GW_OWNER));
+  if (user->byClose)
+    PostMessageA(box, WM_CLOSE, 0, 0);
+  else
+    SendMessageA(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+  return 0;
 }
 
 // The contracts' set-up on the real desktop: files in a folder of the temp
@@ -257,7 +386,99 @@ class Win32Desk : public tamblo::contract::Desk {
     return desktop_.tray.ShownTrayHint();
   }
 
+  // A machine with no audio driver has no wave device either way.
+  bool SetMixerDevices(uint32_t count) override {
+    return count == 0 && waveOutGetNumDevs() == 0 && waveInGetNumDevs() == 0;
+  }
+
+  bool HoldClipboardElsewhere() override { return clipboardHolder_.Hold("hold-clipboard", ""); }
+  void ReleaseClipboardElsewhere() override { clipboardHolder_.Finish(); }
+  bool ReadClipboardElsewhere(bool& hasText, std::string& text) override {
+    const std::string file = root_ + "clipboard.txt";
+    DeleteFileA(file.c_str());
+    const int code = OtherProgram::Run("read-clipboard", "\"" + file + "\"");
+    if (code != 0 && code != 2) return false;
+    hasText = code == 0;
+    text = ReadWhole(file);
+    return true;
+  }
+
+  bool PaintArea(const tamblo::ScreenRect& area, uint32_t colour) override {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = AreaProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "TambloContractArea";
+    RegisterClassA(&wc);
+    HWND w = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, "", WS_POPUP, area.left, area.top,
+                             area.right - area.left, area.bottom - area.top, nullptr, nullptr, wc.hInstance, nullptr);
+    if (!w) return false;
+    painted_.push_back(w);
+    SetWindowLongPtrA(w, GWLP_USERDATA, static_cast<LONG_PTR>(colour));
+    ShowWindow(w, SW_SHOWNOACTIVATE);
+    UpdateWindow(w);
+    // Shown once the screen holds it, corner to corner.
+    HDC dc = ::GetDC(nullptr);
+    bool shown = false;
+    for (int i = 0; i < 200 && !shown; ++i) {
+      Pump(10);
+      shown =
+          ::GetPixel(dc, area.left, area.top) == colour && ::GetPixel(dc, area.right - 1, area.bottom - 1) == colour;
+    }
+    ::ReleaseDC(nullptr, dc);
+    return shown;
+  }
+  void ClearPaint() override {
+    for (HWND w : painted_) ::DestroyWindow(w);
+    painted_.clear();
+    Pump(50);
+  }
+
+  bool SetTickCount(uint32_t) override { return false; }
+
+  bool HoldHotKeyElsewhere(uint32_t modifiers, uint32_t vk) override {
+    return hotkeyHolder_.Hold("hold-hotkey", std::to_string(modifiers) + " " + std::to_string(vk));
+  }
+  void ReleaseHotKeysElsewhere() override { hotkeyHolder_.Finish(); }
+  void PressKeys(uint32_t modifiers, uint32_t vk) override {
+    std::vector<BYTE> held;
+    if (modifiers & MOD_CONTROL) held.push_back(VK_CONTROL);
+    if (modifiers & MOD_SHIFT) held.push_back(VK_SHIFT);
+    const auto key = [](BYTE k, DWORD flags) {
+      keybd_event(k, static_cast<BYTE>(MapVirtualKeyA(k, MAPVK_VK_TO_VSC)), flags, 0);
+    };
+    for (BYTE k : held) key(k, 0);
+    key(static_cast<BYTE>(vk), 0);
+    key(static_cast<BYTE>(vk), KEYEVENTF_KEYUP);
+    for (auto k = held.rbegin(); k != held.rend(); ++k) key(*k, KEYEVENTF_KEYUP);
+  }
+  void CloseNextMessageBox(uint32_t afterMs, bool byClose) override {
+    LastClosedMessageBox();
+    boxUser_ = BoxUser{GetCurrentThreadId(), afterMs, byClose, {}};
+    boxThread_ = CreateThread(nullptr, 0, UseBox, &boxUser_, 0, nullptr);
+  }
+  SeenMessageBox LastClosedMessageBox() override {
+    if (boxThread_) {
+      WaitForSingleObject(boxThread_, 20000);
+      CloseHandle(boxThread_);
+      boxThread_ = nullptr;
+    }
+    return boxUser_.seen;
+  }
+  bool CloseMainFormEndsTheLoop() override { return OtherProgram::Run("close-main-form", "") == 0; }
+
  private:
+  static std::string ReadWhole(const std::string& path) {
+    std::string bytes;
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return bytes;
+    bytes.resize(GetFileSize(h, nullptr));
+    DWORD read = 0;
+    if (!bytes.empty() && !::ReadFile(h, &bytes[0], static_cast<DWORD>(bytes.size()), &read, nullptr)) read = 0;
+    bytes.resize(read);
+    CloseHandle(h);
+    return bytes;
+  }
+
   tamblo::Win32Desktop& desktop_;
   const tamblo::Desktop services_;
   std::string root_;
@@ -265,6 +486,10 @@ class Win32Desk : public tamblo::contract::Desk {
   PROCESS_INFORMATION notepad_ = {};
   std::vector<HANDLE> held_;  // files held open as another program would
   bool trayAdded_ = false;
+  OtherProgram clipboardHolder_, hotkeyHolder_;
+  std::vector<HWND> painted_;
+  BoxUser boxUser_;
+  HANDLE boxThread_ = nullptr;
 };
 
 class PrintReport : public tamblo::contract::Report {
@@ -286,6 +511,11 @@ void ContractChecks(tamblo::Win32Desktop& desktop) {
   tamblo::contract::RunProcessesContract(desk, report);
   tamblo::contract::RunTrayContract(desk, report);
   tamblo::contract::RunInputContract(desk, report);
+  tamblo::contract::RunMixerContract(desk, report);
+  tamblo::contract::RunClipboardContract(desk, report);
+  tamblo::contract::RunScreenContract(desk, report);
+  tamblo::contract::RunSystemContract(desk, report);
+  tamblo::contract::RunHostContract(desk, report);
   desktop.tray.TrayRemove();
 }
 
@@ -297,6 +527,80 @@ int KillSelf(const std::string& marks) {
   tamblo::KillProcessByName(desktop, "tamblo-contract-self.exe");
   Touch(marks + ".after");
   return 3;
+}
+
+// The roles of another program (OtherProgram). A holding role's first
+// argument names its events.
+int HoldUntilReleased(const std::string& name) {
+  HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, (name + "-ready").c_str());
+  HANDLE release = OpenEventA(SYNCHRONIZE, FALSE, (name + "-release").c_str());
+  const bool paired = ready && release;
+  if (paired) {
+    SetEvent(ready);
+    WaitForSingleObject(release, 30000);
+  }
+  for (HANDLE h : {ready, release}) {
+    if (h) CloseHandle(h);
+  }
+  return paired ? 0 : 2;
+}
+
+int HoldClipboard(const std::string& name) {
+  if (!OpenClipboard(nullptr)) return 1;
+  const int result = HoldUntilReleased(name);
+  CloseClipboard();
+  return result;
+}
+
+int HoldHotKey(const std::string& name, UINT modifiers, UINT vk) {
+  if (!RegisterHotKey(nullptr, 1, modifiers, vk)) return 1;
+  const int result = HoldUntilReleased(name);
+  UnregisterHotKey(nullptr, 1);
+  return result;
+}
+
+// CF_TEXT as a C string into `file`: 0; 1 when the clipboard cannot be
+// opened, 2 when it holds no text, 3 when the file cannot be written.
+int ReadClipboard(const std::string& file) {
+  if (!OpenClipboard(nullptr)) return 1;
+  int result = 2;
+  if (HANDLE data = GetClipboardData(CF_TEXT)) {
+    if (const char* text = static_cast<const char*>(GlobalLock(data))) {
+      const size_t length = strnlen(text, GlobalSize(data));
+      HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      DWORD written = 0;
+      if (h != INVALID_HANDLE_VALUE && WriteFile(h, text, static_cast<DWORD>(length), &written, nullptr) &&
+          written == length)
+        result = 0;
+      else
+        result = 3;
+      if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
+  return result;
+}
+
+// A host window whose timer closes the main form: 0 when Terminated was
+// false before, the application's loop ended, and Terminated is true.
+int CloseMainFormFromTimer() {
+  tamblo::Win32Desktop desktop(GetModuleHandleA(nullptr));
+  if (!desktop.host.CreateHostWindow()) return 2;
+  struct Closer : tamblo::DesktopEvents {
+    explicit Closer(tamblo::HostService& h) : host(h) {}
+    void OnHotkey(int32_t) override {}
+    void OnTimer(int) override { host.CloseMainForm(); }
+    void OnTrayClick() override {}
+    void OnMenuItem(int) override {}
+    void OnCloseRequest() override {}
+    tamblo::HostService& host;
+  } closer(desktop.host);
+  desktop.host.SetEvents(&closer);
+  const bool before = desktop.host.Terminated();
+  desktop.host.SetTimer(1, 50);
+  desktop.host.RunMessageLoop();
+  return !before && desktop.host.Terminated() ? 0 : 1;
 }
 
 // A shortcut made here, resolved by ResolveShortcut.
@@ -429,6 +733,11 @@ void LeanRuntimeChecks() {
 
 int main(int argc, char** argv) {
   if (argc == 3 && strcmp(argv[1], "kill-self") == 0) return KillSelf(argv[2]);
+  const std::string role = argc >= 3 ? argv[1] : "";
+  if (role == "hold-clipboard") return HoldClipboard(argv[2]);
+  if (role == "hold-hotkey" && argc == 5) return HoldHotKey(argv[2], atoi(argv[3]), atoi(argv[4]));
+  if (role == "read-clipboard" && argc == 4) return ReadClipboard(argv[3]);
+  if (role == "close-main-form") return CloseMainFormFromTimer();
   CoInitialize(nullptr);
   tamblo::Win32Desktop desktop(GetModuleHandleA(nullptr));
   if (!desktop.host.CreateHostWindow()) {

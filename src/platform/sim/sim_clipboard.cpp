@@ -4,8 +4,12 @@ namespace tamblo {
 
 bool SimClipboard::OpenClipboard(WindowHandle owner) {
   core_.Record("OpenClipboard", owner);
-  if (clipboardHeldElsewhere_ || clipboardOpen_) return false;
+  // The window that has it open may open it again (one close still closes
+  // it); any other window fails until then.
+  if (clipboardHeldElsewhere_) return false;
+  if (clipboardOpen_) return owner == openedBy_;
   clipboardOpen_ = true;
+  openedBy_ = owner;
   return true;
 }
 
@@ -13,6 +17,7 @@ bool SimClipboard::EmptyClipboard() {
   core_.Record("EmptyClipboard");
   if (!clipboardOpen_) return false;
   clipboard_.clear();
+  hasText_ = false;
   return true;
 }
 
@@ -20,6 +25,7 @@ bool SimClipboard::SetClipboardText(ByteText bytes) {
   core_.Record("SetClipboardData", "CF_TEXT", bytes);
   if (!clipboardOpen_) return false;
   clipboard_.assign(bytes.data(), bytes.size());
+  hasText_ = true;
   return true;
 }
 

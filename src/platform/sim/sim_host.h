@@ -51,6 +51,7 @@ class SimHost : public HostService {
 
   // Another program holding a hotkey.
   void TakeHotKeyElsewhere(uint32_t modifiers, uint32_t vk) { foreignHotKeys_.insert(Key(modifiers, vk)); }
+  void ReleaseHotKeysElsewhere() { foreignHotKeys_.clear(); }
 
   // Calls `exhausted` each time ProcessMessages has been called another
   // `pumps` times: a bound for scripts that loop without letting time pass.
