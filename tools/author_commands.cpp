@@ -10,6 +10,7 @@
 #include "script/statement_forms.h"
 #include "script/statement_text.h"
 #include "script_source.h"
+#include "sections.h"
 #include "subject.h"
 #include "terminal.h"
 #include "tool_platform.h"

@@ -4,17 +4,18 @@
 #include <cstdio>
 #include <map>
 #include <optional>
-#include <set>
 #include <utility>
 
 #include "actions/display_statements.h"
 #include "actions/input_statements.h"
+#include "encoding.h"
 #include "interp/execute.h"
 #include "reach.h"
 #include "script/key_names.h"
 #include "script/statement_forms.h"
 #include "script/script_errors.h"
 #include "script/statement_text.h"
+#include "sections.h"
 #include "sysops/windows_processes.h"
 #include "tool_platform.h"
 #include "ui/information_dialog.h"
@@ -644,33 +645,12 @@ const char* LevelName(Level level) {
   }
 }
 
-std::vector<SectionSpan> ListSections(const ScriptPackage& package) {
-  std::vector<SectionSpan> out;
-  std::set<int> seen;
-  int next = 1;  // the main section's name is line 1
-  while (next < package.Count()) {
-    const Text nameLine = package.Line(next);
-    const bool candidate = !Trimmed(nameLine).empty() && PositionOf(nameLine, kAuthorTag) == 0 &&
-                           PositionOf(nameLine, kUsageTag) == 0 && !PrefixTest(nameLine, kCommentMark);
-    if (!candidate) {
-      ++next;
-      continue;
-    }
-    // The runner compares the name as the caller passes it: the main section
-    // by line 1 itself, a sub-script by its trimmed line.
-    const std::string name(next == 1 ? nameLine : Trimmed(nameLine));
-    const std::optional<ScriptPackage::Bounds> bounds = package.FindSection(name);
-    if (!bounds || seen.count(bounds->first)) {
-      if (next == 1) break;  // no main section: the rest is not reachable by name either
-      ++next;
-      continue;
-    }
-    seen.insert(bounds->first);
-    const int end = bounds->end;
-    out.push_back({name, bounds->first - 1, bounds->first, end});
-    next = std::max(next + 1, end + 1);
-  }
-  return out;
+std::string FindingLine(const std::string& path, const Finding& finding) {
+  std::string line = path + ":" + std::to_string(finding.line + 1) + ": ";
+  AppendGbkAsUtf8(LevelName(finding.level), line);
+  line += " " + finding.code + ": ";
+  AppendGbkAsUtf8(finding.message, line);
+  return line + "\n";
 }
 
 namespace {

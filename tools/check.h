@@ -25,16 +25,10 @@ struct Finding {
 std::vector<Finding> CheckPackage(const ScriptPackage& package);
 std::vector<Finding> CheckPackage(const ScriptPackage& package, int parts);
 
-// The sections of a package as the runner finds them: name, package line of
-// the name, first and last package line of the list.
-struct SectionSpan {
-  std::string name;
-  int nameLine;
-  int firstLine;
-  int endLine;
-};
-std::vector<SectionSpan> ListSections(const ScriptPackage& package);
-
 const char* LevelName(Level level);
+
+// "PATH:LINE: 级别 CODE: MESSAGE" for the terminal (UTF-8): the message
+// quotes the script and is converted, the path is not.
+std::string FindingLine(const std::string& path, const Finding& finding);
 
 }  // namespace tamblo

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 
+#include "tool_platform.h"
+
 namespace tamblo {
 
 namespace {

@@ -80,11 +80,6 @@ bool IsValidUtf8(std::string_view text);
 // character, or npos.
 size_t FirstInvalidGbk(std::string_view text);
 
-// Filled by the platform: table[lead * 256 + trail] is the code point of the
-// two-byte code page 936 character, table[b] that of a byte above 0x7F that
-// stands alone (the euro sign 0x80), 0 where there is none.
-void FillGbkToUnicode(uint16_t* table);
-
 // UTF-8 text as a JSON string literal, quotes included.
 std::string JsonQuoted(std::string_view utf8);
 

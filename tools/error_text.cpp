@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "script_source.h"
+#include "tool_error.h"
 #include "tool_platform.h"
 
 namespace tamblo {

@@ -1,6 +1,6 @@
 #include "reach.h"
 
-#include "check.h"
+#include "sections.h"
 
 namespace tamblo {
 

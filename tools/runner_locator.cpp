@@ -1,6 +1,6 @@
 #include "runner_locator.h"
 
-#include "script_source.h"
+#include "tool_error.h"
 #include "tool_platform.h"
 
 namespace tamblo {

@@ -9,7 +9,7 @@
 #include "commands.h"
 #include "help.h"
 #include "script/version.h"
-#include "script_source.h"
+#include "tool_error.h"
 #include "terminal.h"
 #include "tool_platform.h"
 

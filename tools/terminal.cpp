@@ -2,7 +2,6 @@
 
 #include <cerrno>
 
-#include "encoding.h"
 #include "tool_platform.h"
 
 namespace tamblo {
@@ -40,14 +39,6 @@ int UsageError(const char* command, const std::string& message, const char8_t* h
 int Failure(const char* command, const ToolError& error) {
   Say(stderr, std::string("tamblo ") + command + U8(u8"：") + error.what() + "\n");
   return 1;
-}
-
-std::string FindingLine(const std::string& path, const Finding& finding) {
-  std::string line = path + ":" + std::to_string(finding.line + 1) + ": ";
-  AppendGbkAsUtf8(LevelName(finding.level), line);
-  line += " " + finding.code + ": ";
-  AppendGbkAsUtf8(finding.message, line);
-  return line + "\n";
 }
 
 }  // namespace tamblo

@@ -6,8 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "check.h"
-#include "script_source.h"
+#include "tool_error.h"
 
 namespace tamblo {
 
@@ -27,8 +26,5 @@ int PrintHelp(const char8_t* help);
 int UsageError(const char* command, const std::string& message, const char8_t* help = nullptr);
 // "tamblo COMMAND：MESSAGE" on standard error; returns exit status 1.
 int Failure(const char* command, const ToolError& error);
-// "PATH:LINE: 级别 CODE: MESSAGE" for a finding of the lint; the message
-// quotes the script and is converted, the path is not.
-std::string FindingLine(const std::string& path, const Finding& finding);
 
 }  // namespace tamblo

@@ -86,6 +86,12 @@ uint64_t MonotonicMs();
 // Text for the terminal: the system's message for an error number, in Chinese.
 std::string ErrorText(int error);
 
+// The code page 936 table of the conversions (encoding.h), from the system's
+// own: table[lead * 256 + trail] is the code point of the two-byte
+// character, table[b] that of a byte above 0x7F that stands alone (the euro
+// sign 0x80), 0 where there is none.
+void FillGbkToUnicode(uint16_t* table);
+
 }  // namespace tamblo
 
 namespace tamblo {

@@ -12,8 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "encoding.h"
-#include "script_source.h"
+#include "tool_error.h"
 #include "tool_platform.h"
 
 namespace tamblo {

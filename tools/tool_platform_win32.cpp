@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "encoding.h"
-#include "script_source.h"
+#include "tool_error.h"
 #include "tool_platform.h"
 
 namespace tamblo {

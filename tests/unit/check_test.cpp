@@ -1,4 +1,5 @@
 #include "check.h"
+#include "sections.h"
 
 #include <gtest/gtest.h>
 

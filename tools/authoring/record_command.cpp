@@ -7,7 +7,7 @@
 #include "recorder.h"
 #include "tools/commands.h"
 #include "tools/encoding.h"
-#include "tools/script_source.h"
+#include "tools/tool_error.h"
 #include "tools/terminal.h"
 #include "tools/tool_platform.h"
 

@@ -22,7 +22,7 @@
 #include "statement_lines.h"
 #include "actions/screen_colour.h"
 #include "tools/encoding.h"
-#include "tools/script_source.h"
+#include "tools/tool_error.h"
 #include "tools/tool_platform.h"
 
 namespace tamblo {
