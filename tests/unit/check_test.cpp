@@ -1,5 +1,5 @@
-#include "check.h"
-#include "sections.h"
+#include "tools/lint/check.h"
+#include "tools/lint/sections.h"
 
 #include <gtest/gtest.h>
 

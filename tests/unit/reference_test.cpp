@@ -13,8 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "encoding.h"
-#include "help.h"
+#include "tools/input/encoding.h"
+#include "tools/cli/help.h"
 #include "script/statement_forms.h"
 
 namespace tamblo {
@@ -32,7 +32,7 @@ std::vector<std::string> StatementKeywords() {
 }
 
 // The source that defines the finding codes `tamblo check` reports.
-constexpr const char kLintSource[] = TAMBLO_SOURCE_DIR "/tools/check.cpp";
+constexpr const char kLintSource[] = TAMBLO_SOURCE_DIR "/tools/lint/check.cpp";
 
 // Entries that carry no example, with the reason: a line of more than 4096
 // bytes is no short example.

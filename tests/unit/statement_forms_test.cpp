@@ -7,7 +7,7 @@
 #include <optional>
 #include <set>
 
-#include "check.h"
+#include "tools/lint/check.h"
 #include "sim_fixture.h"
 
 namespace tamblo {

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "recorder.h"
-#include "tools/tool_error.h"
+#include "tools/os/tool_error.h"
 
 namespace tamblo {
 

@@ -12,15 +12,15 @@
 #include <vector>
 
 #include "commands.h"
-#include "encoding.h"
+#include "tools/input/encoding.h"
 #include "host/host.h"
 #include "host/sim_session.h"
 #include "platform/sim/sim_desktop.h"
 #include "script/key_names.h"
-#include "script_source.h"
-#include "subject.h"
-#include "terminal.h"
-#include "tool_platform.h"
+#include "tools/input/script_source.h"
+#include "tools/input/subject.h"
+#include "tools/os/terminal.h"
+#include "tools/os/tool_platform.h"
 
 namespace tamblo {
 

@@ -8,7 +8,7 @@
 
 #include "actions/display_statements.h"
 #include "actions/input_statements.h"
-#include "encoding.h"
+#include "tools/input/encoding.h"
 #include "interp/execute.h"
 #include "reach.h"
 #include "script/key_names.h"
@@ -17,7 +17,7 @@
 #include "script/statement_text.h"
 #include "sections.h"
 #include "sysops/windows_processes.h"
-#include "tool_platform.h"
+#include "tools/os/tool_platform.h"
 #include "ui/information_dialog.h"
 
 namespace tamblo {

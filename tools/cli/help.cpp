@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "encoding.h"
-#include "terminal.h"
+#include "tools/input/encoding.h"
+#include "tools/os/terminal.h"
 
 namespace tamblo {
 

@@ -2,18 +2,18 @@
 #include <cstdio>
 #include <string>
 
-#include "check.h"
+#include "tools/lint/check.h"
 #include "commands.h"
-#include "encoding.h"
-#include "reach.h"
+#include "tools/input/encoding.h"
+#include "tools/lint/reach.h"
 #include "script/key_names.h"
 #include "script/statement_forms.h"
 #include "script/statement_text.h"
-#include "script_source.h"
-#include "sections.h"
-#include "subject.h"
-#include "terminal.h"
-#include "tool_platform.h"
+#include "tools/input/script_source.h"
+#include "tools/lint/sections.h"
+#include "tools/input/subject.h"
+#include "tools/os/terminal.h"
+#include "tools/os/tool_platform.h"
 #include "ui/information_dialog.h"
 
 namespace tamblo {

@@ -3,15 +3,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "check.h"
+#include "tools/lint/check.h"
 #include "commands.h"
-#include "encoding.h"
-#include "runner_locator.h"
+#include "tools/input/encoding.h"
+#include "tools/input/runner_locator.h"
 #include "script/script_package.h"
-#include "script_source.h"
-#include "subject.h"
-#include "terminal.h"
-#include "tool_platform.h"
+#include "tools/input/script_source.h"
+#include "tools/input/subject.h"
+#include "tools/os/terminal.h"
+#include "tools/os/tool_platform.h"
 
 namespace tamblo {
 

@@ -1,7 +1,7 @@
 #include "runner_locator.h"
 
-#include "tool_error.h"
-#include "tool_platform.h"
+#include "tools/os/tool_error.h"
+#include "tools/os/tool_platform.h"
 
 namespace tamblo {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <memory>
 
-#include "tool_platform.h"
+#include "tools/os/tool_platform.h"
 
 namespace tamblo {
 

@@ -1,7 +1,7 @@
 #include "subject.h"
 
 #include "encoding.h"
-#include "tool_platform.h"
+#include "tools/os/tool_platform.h"
 
 namespace tamblo {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tool_error.h"
+#include "tools/os/tool_error.h"
 
 namespace tamblo {
 

@@ -9,9 +9,9 @@
 #include "commands.h"
 #include "help.h"
 #include "script/version.h"
-#include "tool_error.h"
-#include "terminal.h"
-#include "tool_platform.h"
+#include "tools/os/tool_error.h"
+#include "tools/os/terminal.h"
+#include "tools/os/tool_platform.h"
 
 namespace {
 
