@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "script/key_names.h"
+
 namespace tamblo {
 
 namespace {
@@ -32,6 +34,15 @@ HotkeyText SplitHotkeyText(Text text) {
   const int p = PositionOf(text, kHotkeySplit);
   if (p == 0) return {false, Text(), text};
   return {true, Substring(text, 1, p - 1), Substring(text, p + 1, static_cast<int>(text.size()) - p)};
+}
+
+HotkeyKeys RegisteredHotkey(Text text, bool start) {
+  if (text == kNoHotkey || (start && text == kAutoStart)) return {};
+  const HotkeyText split = SplitHotkeyText(text);
+  const int32_t flag = split.hasPlus ? ModifierNameToFlag(split.modifier) : 0;
+  const int32_t vk = KeyNameToVk(split.key);
+  if (flag == kNoModifierFlag || vk == kNoKeyCode || vk == 0) return {};
+  return {true, static_cast<uint32_t>(flag), static_cast<uint32_t>(vk)};
 }
 
 // The rule reads s = text + ")": the bound between letters a and b is

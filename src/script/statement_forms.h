@@ -161,6 +161,19 @@ struct HotkeyText {
 };
 HotkeyText SplitHotkeyText(Text text);
 
+// What a header hotkey text registers: the modifier flag of its part before
+// "+" (none without one) and its key's virtual-key code. Nothing is
+// registered for 无, for 自启动 as the start text, for a modifier that is no
+// modifier name, or for a key that is no key name or is anykey (code 0): no
+// such hotkey could ever arrive. The host registers by this rule; the lint,
+// `tamblo info` and the recorder ask it what the host will do.
+struct HotkeyKeys {
+  bool registers = false;
+  uint32_t modifiers = 0;  // ALT 1, CTRL 2, SHIFT 4
+  uint32_t vk = 0;
+};
+HotkeyKeys RegisteredHotkey(Text text, bool start);
+
 // The range rule: "H x1 I y1 J x2 K y2" read between its letters (the last
 // number up to the end), all four converted on every call. A random point of
 // 范围 lies in 0..kRangePointLimit on both axes.

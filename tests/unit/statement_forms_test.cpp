@@ -124,6 +124,35 @@ TEST(StatementForms, HotkeySplitAndRangeRule) {
   EXPECT_EQ(KeyboardActionText("键盘A单击"), "");
 }
 
+// What a header text registers: the host registers by this rule, and the
+// lint, `tamblo info` and the recorder read it.
+TEST(StatementForms, RegisteredHotkeyIsWhatTheHostCanRegister) {
+  struct Case {
+    const char* text;
+    bool start;
+    bool registers;
+    uint32_t modifiers, vk;
+  } cases[] = {
+      {"CTRL+F5", true, true, 2, 116},      {"ALT+P", false, true, 1, 80},
+      {"SHIFT+A", true, true, 4, 65},       {"F5", true, true, 0, 116},
+      {"F5", false, true, 0, 116},          {"无", true, false, 0, 0},
+      {"无", false, false, 0, 0},           {"自启动", true, false, 0, 0},
+      {"自启动", false, false, 0, 0},       {"", true, false, 0, 0},
+      {"ctrl+F5", true, false, 0, 0},       {"CTRL+f5", false, false, 0, 0},
+      {"anykey", true, false, 0, 0},        {"CTRL+anykey", true, false, 0, 0},  // code 0 is no key
+      {"CTRL+SHIFT+F5", true, false, 0, 0},                                      // key "SHIFT+F5"
+      {"自启动+F5", true, false, 0, 0},     {"+F5", true, false, 0, 0},
+      {"CTRL+", false, false, 0, 0},        {"无+F5", false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (c.start ? " (start)" : " (stop)"));
+    const HotkeyKeys keys = RegisteredHotkey(c.text, c.start);
+    EXPECT_EQ(keys.registers, c.registers);
+    EXPECT_EQ(keys.modifiers, c.modifiers);
+    EXPECT_EQ(keys.vk, c.vk);
+  }
+}
+
 // The rectangle rule as written, on text + ")" with a search per letter:
 // what RangeBounds' one pass must agree with, a ConversionError included.
 std::optional<RangeRect> RangeByRule(Text text) {

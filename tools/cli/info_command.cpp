@@ -4,7 +4,6 @@
 #include <string>
 
 #include "commands.h"
-#include "script/key_names.h"
 #include "script/statement_forms.h"
 #include "script/statement_text.h"
 #include "tools/input/encoding.h"
@@ -34,14 +33,13 @@ const char8_t kInfoHelp[] =
 
 void Print(const std::string& gbk) { Say(stdout, GbkToUtf8(gbk)); }
 
-std::string Hotkey(Text text, int32_t& mods, int32_t& vk) {
-  const HotkeyText split = SplitHotkeyText(text);
-  mods = split.hasPlus ? ModifierNameToFlag(split.modifier) : 0;
-  vk = KeyNameToVk(split.key);
+// What the host registers for a header text, in words.
+std::string Hotkey(Text text, bool start) {
   if (text == kNoHotkey) return std::string(kNoHotkey);
   if (text == kAutoStart) return std::string(kAutoStart);
-  if (mods == kNoModifierFlag || vk == kNoKeyCode || vk == 0) return "不注册（不是有效的热键）";
-  return "修饰键 " + std::to_string(mods) + "，虚拟键码 " + std::to_string(vk);
+  const HotkeyKeys keys = RegisteredHotkey(text, start);
+  if (!keys.registers) return "不注册（不是有效的热键）";
+  return "修饰键 " + std::to_string(keys.modifiers) + "，虚拟键码 " + std::to_string(keys.vk);
 }
 
 }  // namespace
@@ -78,7 +76,6 @@ int InfoCommand(int argc, char** argv) {
   const InformationDialogContents d = BuildInformationDialog(s.package);
   const std::vector<SectionSpan> sections = ListSections(s.package);
   const std::vector<ReachLine> reach = ListReach(s.package);
-  int32_t mods, vk;
   const Text start = s.package.StartHotkeyText(), stop = s.package.StopHotkeyText();
   if (json) {
     // Texts in UTF-8; line numbers 1-based, as the editor shows them.
@@ -100,9 +97,9 @@ int InfoCommand(int argc, char** argv) {
              "}";
     }
     out += "],\"hotkeys\":{";
-    const std::string startWords = Hotkey(start, mods, vk);
+    const std::string startWords = Hotkey(start, true);
     out += "\"start\":{\"text\":" + q(start) + ",\"registers\":" + q(startWords) + "}";
-    const std::string stopWords = Hotkey(stop, mods, vk);
+    const std::string stopWords = Hotkey(stop, false);
     out += ",\"stop\":{\"text\":" + q(stop) + ",\"registers\":" + q(stopWords) + "}}";
     out += ",\"reach\":[";
     for (size_t i = 0; i < reach.size(); ++i) {
@@ -130,8 +127,8 @@ int InfoCommand(int argc, char** argv) {
           std::to_string(sec.firstLine + 1) + " 行）\n");
   }
   Print("热键：\n  紧急停止 Alt+P：修饰键 1，虚拟键码 80\n");
-  Print("  启动 " + std::string(start) + "：" + Hotkey(start, mods, vk) + "\n");
-  Print("  停止 " + std::string(stop) + "：" + Hotkey(stop, mods, vk) + "\n");
+  Print("  启动 " + std::string(start) + "：" + Hotkey(start, true) + "\n");
+  Print("  停止 " + std::string(stop) + "：" + Hotkey(stop, false) + "\n");
   Print("对外操作（脚本之外的文件、程序、窗口和系统）：\n");
   if (reach.empty()) Print("  （没有：只有鼠标、键盘、等待和脚本内的流程）\n");
   for (const ReachLine& r : reach) Print("  第 " + std::to_string(r.line + 1) + " 行：" + r.words + "\n");

@@ -190,47 +190,27 @@ class Checker {
       Add(0, Level::Warning, "T041", "第 1 行应为文件头 [启动热键]<停止热键>，例如 [CTRL+F5]<CTRL+F6>");
     if (!hasStop) {
       // Without "<" and ">" the stop text is cut from the rest of the line.
-      uint32_t mods;
-      int32_t vk;
       const Text stop = pkg_.StopHotkeyText();
       Add(0, Level::Warning, "T044",
           "文件头没有 <停止热键> 部分（例如 [CTRL+F5]<CTRL+F6>，不要停止热键时写 <无>）：停止热键取的是" + Quote(stop) +
-              (RegisteredKeys(stop, false, mods, vk) ? std::string() : "，它不是热键，只有 Alt+P 能停止运行"));
+              (RegisteredHotkey(stop, false).registers ? std::string() : "，它不是热键，只有 Alt+P 能停止运行"));
     }
     CheckHotkey(pkg_.StartHotkeyText(), true);
     if (hasStop) CheckHotkey(pkg_.StopHotkeyText(), false);
     CheckHotkeyClashes();
   }
 
-  // The modifier flags and key code a header text registers, as the host
-  // splits it; false when it registers nothing that could arrive.
-  static bool RegisteredKeys(Text text, bool start, uint32_t& modifiers, int32_t& vk) {
-    const HotkeyText split = SplitHotkeyText(text);
-    int32_t flag = 0;
-    if (split.hasPlus) {
-      flag = ModifierNameToFlag(split.modifier);
-    } else if (text == kNoHotkey || (start && text == kAutoStart)) {
-      return false;
-    }
-    vk = KeyNameToVk(split.key);
-    if (flag == kNoModifierFlag || vk == kNoKeyCode || vk == 0) return false;
-    modifiers = static_cast<uint32_t>(flag);
-    return true;
-  }
-
   // Alt+P is registered first, then the start hotkey, then the stop hotkey:
   // a hotkey equal to one registered before it cannot be registered.
   void CheckHotkeyClashes() {
-    uint32_t startMods = 0, stopMods = 0;
-    int32_t startVk = 0, stopVk = 0;
-    const bool start = RegisteredKeys(pkg_.StartHotkeyText(), true, startMods, startVk);
-    const bool stop = RegisteredKeys(pkg_.StopHotkeyText(), false, stopMods, stopVk);
-    const auto isAltP = [](uint32_t mods, int32_t vk) { return mods == 1 && vk == 80; };
-    if (start && isAltP(startMods, startVk))
+    const HotkeyKeys start = RegisteredHotkey(pkg_.StartHotkeyText(), true);
+    const HotkeyKeys stop = RegisteredHotkey(pkg_.StopHotkeyText(), false);
+    const auto isAltP = [](const HotkeyKeys& keys) { return keys.modifiers == 1 && keys.vk == 80; };
+    if (start.registers && isAltP(start))
       Add(0, Level::Warning, "T043", "启动热键就是紧急停止热键 Alt+P：它已被占用，无法注册，这个脚本永远不会启动");
-    if (stop && isAltP(stopMods, stopVk))
+    if (stop.registers && isAltP(stop))
       Add(0, Level::Warning, "T043", "停止热键就是紧急停止热键 Alt+P：它无法再注册一次（Alt+P 本来就会停止运行）");
-    if (start && stop && startMods == stopMods && startVk == stopVk && !isAltP(startMods, startVk))
+    if (start.registers && stop.registers && start.modifiers == stop.modifiers && start.vk == stop.vk && !isAltP(start))
       Add(0, Level::Warning, "T043",
           "启动热键和停止热键相同：停止热键无法注册，按下它只会再启动一次（嵌套运行），只有 Alt+P 能停止");
   }
