@@ -36,6 +36,13 @@ HotkeyText SplitHotkeyText(Text text) {
   return {true, Substring(text, 1, p - 1), Substring(text, p + 1, static_cast<int>(text.size()) - p)};
 }
 
+bool IsRealDate(int year, int month, int day) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
 HotkeyKeys RegisteredHotkey(Text text, bool start) {
   if (text == kNoHotkey || (start && text == kAutoStart)) return {};
   const HotkeyText split = SplitHotkeyText(text);

@@ -140,6 +140,10 @@ inline constexpr Text kMoveToFoundColour = "移至颜色出现的点";
 inline constexpr Text kTimeDaily = "每天";
 inline constexpr Text kTimeWeekly = "星期";  // the weekday number follows 期, before "("
 inline constexpr Text kTimeWait = "等待条件";
+// A day the local clock can show (the Gregorian calendar, leap years
+// included): month 1..12, day 1 up to the month's length. A trigger's date
+// that is no such day never equals the clock.
+bool IsRealDate(int year, int month, int day);
 
 // The actions of a trigger line, by contains test on the whole line, in order.
 enum class TriggerAction : int32_t { Stop, RunScript, JumpToLine, JumpToLabel };

@@ -153,6 +153,22 @@ TEST(StatementForms, RegisteredHotkeyIsWhatTheHostCanRegister) {
   }
 }
 
+// The days a time trigger's date (and `tamblo sim --start`) may name.
+TEST(StatementForms, IsRealDateKnowsTheMonthsAndLeapYears) {
+  struct Case {
+    int year, month, day;
+    bool real;
+  } cases[] = {
+      {2026, 1, 31, true},  {2026, 4, 31, false}, {2026, 4, 30, true}, {2026, 12, 31, true}, {2026, 2, 28, true},
+      {2023, 2, 29, false}, {2024, 2, 29, true},  {2000, 2, 29, true}, {1900, 2, 29, false}, {2024, 2, 30, false},
+      {2026, 0, 10, false}, {2026, 13, 1, false}, {2026, 1, 0, false}, {2026, 1, 32, false}, {0, 2, 29, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day));
+    EXPECT_EQ(IsRealDate(c.year, c.month, c.day), c.real);
+  }
+}
+
 // The rectangle rule as written, on text + ")" with a search per letter:
 // what RangeBounds' one pass must agree with, a ConversionError included.
 std::optional<RangeRect> RangeByRule(Text text) {

@@ -17,6 +17,7 @@
 #include "host/sim_session.h"
 #include "platform/sim/sim_desktop.h"
 #include "script/key_names.h"
+#include "script/statement_forms.h"
 #include "tools/input/script_source.h"
 #include "tools/input/subject.h"
 #include "tools/os/terminal.h"
@@ -124,8 +125,6 @@ bool ParseRect(std::string_view text, ScreenRect& r) {
   return true;
 }
 
-bool LeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
-
 // "YYYY-MM-DD hh:mm:ss", a date that exists, in the range a Windows
 // SYSTEMTIME holds.
 bool ParseStart(const std::string& text, int* start) {
@@ -138,10 +137,7 @@ bool ParseStart(const std::string& text, int* start) {
   for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18}) {
     if (text[i] < '0' || text[i] > '9') return false;
   }
-  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const int y = start[0], m = start[1], d = start[2];
-  if (y < 1601 || m < 1 || m > 12 || d < 1) return false;
-  if (d > kDays[m - 1] + (m == 2 && LeapYear(y) ? 1 : 0)) return false;
+  if (start[0] < 1601 || !IsRealDate(start[0], start[1], start[2])) return false;
   return start[3] <= 23 && start[4] <= 59 && start[5] <= 59;
 }
 

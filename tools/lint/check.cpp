@@ -47,12 +47,7 @@ bool ValidClock(Text t) {
 bool ValidDateTime(Text t) {
   if (t.size() != 19 || t[4] != '-' || t[7] != '-' || t[10] != ' ') return false;
   if (!IsDigits(t.substr(0, 4), 4) || !IsDigits(t.substr(5, 2), 2) || !IsDigits(t.substr(8, 2), 2)) return false;
-  const int y = Num(t.substr(0, 4)), m = Num(t.substr(5, 2)), d = Num(t.substr(8, 2));
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (m < 1 || m > 12 || d < 1) return false;
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
-  return ValidClock(t.substr(11));
+  return IsRealDate(Num(t.substr(0, 4)), Num(t.substr(5, 2)), Num(t.substr(8, 2))) && ValidClock(t.substr(11));
 }
 
 bool ValidColourText(Text t) {
