@@ -24,6 +24,9 @@ namespace tamblo {
 
 namespace {
 
+// The messages of findings.h, as Add<F::...> names them.
+using F = FindingId;
+
 std::string Quote(Text t) { return "“" + std::string(t) + "”"; }
 
 bool IsDigits(Text t, size_t n) {
@@ -102,9 +105,7 @@ class Checker {
   void CheckHeaderAndMain(const std::vector<SectionSpan>& sections) {
     CheckHeader();
     if (sections.empty() || sections[0].name != std::string(pkg_.PackageName())) {
-      Add(1, Level::Error, "T003",
-          "没有主脚本：找不到名为" + Quote(pkg_.PackageName()) +
-              "（第 2 行）的段，或它后面没有“结束”行；启动热键按下后什么也不运行");
+      Add<F::NoMainSection>(1, pkg_.PackageName());
     }
   }
 
@@ -125,24 +126,25 @@ class Checker {
   bool CheckLines(int first, int last) {
     bool unsafe = false;
     for (int i = first; i < last; ++i) {
-      if (pkg_.RawLineLength(i) > kMaxLineBytes)
-        Add(i, Level::Warning, "T058", "这一行超过 4096 字节，运行时只读前 4096 字节");
+      if (pkg_.RawLineLength(i) > kMaxLineBytes) Add<F::LineTooLong>(i);
       if (LineIsUnsafe(pkg_.Line(i))) {
         unsafe = true;
-        Add(i, Level::Info, "T090", "安全评级：这一行使信息窗口显示“不安全”（关闭/重启计算机或删除文件）");
+        Add<F::UnsafeLine>(i);
       }
     }
     return unsafe;
   }
 
   // The rating of a package none of whose lines is unsafe.
-  static Finding SafeRating() { return {0, Level::Info, "T090", "安全评级：脚本语句安全"}; }
+  static Finding SafeRating() { return MakeFinding<F::SafeScript>(0); }
 
   std::vector<Finding> TakeFindings() { return std::exchange(findings_, {}); }
 
  private:
-  void Add(int line, Level level, const char* code, std::string message) {
-    findings_.push_back({line, level, code, std::move(message)});
+  // A finding of message `id`, its slots filled by `values` (texts).
+  template <FindingId id, class... Values>
+  void Add(int line, const Values&... values) {
+    findings_.push_back(MakeFinding<id>(line, values...));
   }
 
   void CheckHotkey(Text text, bool start) {
@@ -151,44 +153,39 @@ class Checker {
     if (!split.hasPlus) {
       if (text == kNoHotkey || (start && text == kAutoStart)) return;
       if (text.empty()) {
-        Add(0, Level::Warning, "T041", std::string(which) + "为空：不会注册任何热键");
+        Add<F::HotkeyEmpty>(0, which);
         return;
       }
-      if (KeyNameToVk(text) == kNoKeyCode)
-        Add(0, Level::Warning, "T041", std::string(which) + Quote(text) + "不是键名：这个热键永远不会到来");
-      if (!start && text == kAutoStart)
-        Add(0, Level::Warning, "T041", "停止热键“自启动”没有特殊含义，它只是一个无效的键名");
+      if (KeyNameToVk(text) == kNoKeyCode) Add<F::HotkeyNoKeyName>(0, which, text);
+      if (!start && text == kAutoStart) Add<F::StopHotkeyAutoStart>(0);
       return;
     }
     const Text modifier = split.modifier;
     const Text key = split.key;
     if (start && modifier == kAutoStart) {
-      Add(0, Level::Warning, "T041", "“自启动”后面带有“+”：不会自动启动，而是把“自启动”当作修饰键注册（无效）");
+      Add<F::AutoStartWithPlus>(0);
       return;
     }
-    if (ModifierNameToFlag(modifier) == kNoModifierFlag)
-      Add(0, Level::Warning, "T041",
-          std::string(which) + "的修饰键" + Quote(modifier) +
-              "无效（只能是 CTRL、SHIFT 或 ALT）：这个热键永远不会到来");
+    if (ModifierNameToFlag(modifier) == kNoModifierFlag) Add<F::HotkeyModifierInvalid>(0, which, modifier);
     if (PositionOf(key, "+") != 0) {
-      Add(0, Level::Warning, "T041",
-          std::string(which) + Quote(text) + "有两个修饰键：只用第一个“+”分开，键名" + Quote(key) + "无效");
+      Add<F::HotkeyTwoModifiers>(0, which, text, key);
     } else if (KeyNameToVk(key) == kNoKeyCode) {
-      Add(0, Level::Warning, "T041", std::string(which) + "的键名" + Quote(key) + "不是键名：这个热键永远不会到来");
+      Add<F::HotkeyKeyInvalid>(0, which, key);
     }
   }
 
   void CheckHeader() {
     const Text header = pkg_.Line(0);
     const bool hasStop = PositionOf(header, "<") != 0 && PositionOf(header, ">") != 0;
-    if (PositionOf(header, "[") == 0)
-      Add(0, Level::Warning, "T041", "第 1 行应为文件头 [启动热键]<停止热键>，例如 [CTRL+F5]<CTRL+F6>");
+    if (PositionOf(header, "[") == 0) Add<F::HeaderNotBracketed>(0);
     if (!hasStop) {
       // Without "<" and ">" the stop text is cut from the rest of the line.
       const Text stop = pkg_.StopHotkeyText();
-      Add(0, Level::Warning, "T044",
-          "文件头没有 <停止热键> 部分（例如 [CTRL+F5]<CTRL+F6>，不要停止热键时写 <无>）：停止热键取的是" + Quote(stop) +
-              (RegisteredHotkey(stop, false).registers ? std::string() : "，它不是热键，只有 Alt+P 能停止运行"));
+      if (RegisteredHotkey(stop, false).registers) {
+        Add<F::StopPartMissing>(0, stop);
+      } else {
+        Add<F::StopPartMissingNoHotkey>(0, stop);
+      }
     }
     CheckHotkey(pkg_.StartHotkeyText(), true);
     if (hasStop) CheckHotkey(pkg_.StopHotkeyText(), false);
@@ -201,30 +198,24 @@ class Checker {
     const HotkeyKeys start = RegisteredHotkey(pkg_.StartHotkeyText(), true);
     const HotkeyKeys stop = RegisteredHotkey(pkg_.StopHotkeyText(), false);
     const auto isAltP = [](const HotkeyKeys& keys) { return keys.modifiers == 1 && keys.vk == 80; };
-    if (start.registers && isAltP(start))
-      Add(0, Level::Warning, "T043", "启动热键就是紧急停止热键 Alt+P：它已被占用，无法注册，这个脚本永远不会启动");
-    if (stop.registers && isAltP(stop))
-      Add(0, Level::Warning, "T043", "停止热键就是紧急停止热键 Alt+P：它无法再注册一次（Alt+P 本来就会停止运行）");
+    if (start.registers && isAltP(start)) Add<F::StartHotkeyIsAltP>(0);
+    if (stop.registers && isAltP(stop)) Add<F::StopHotkeyIsAltP>(0);
     if (start.registers && stop.registers && start.modifiers == stop.modifiers && start.vk == stop.vk && !isAltP(start))
-      Add(0, Level::Warning, "T043",
-          "启动热键和停止热键相同：停止热键无法注册，按下它只会再启动一次（嵌套运行），只有 Alt+P 能停止");
+      Add<F::StartHotkeyIsStop>(0);
   }
 
   void CheckTarget(int line, int32_t target, int count, const char* what) {
     if (target < 1 || target > count) {
-      Add(line, Level::Error, "T030",
-          std::string(what) + "第 " + std::to_string(target) + " 行超出本段（本段共 " + std::to_string(count) +
-              " 行，含首行和“结束”行）：运行到这里会静默中止");
+      Add<F::JumpOutsideSection>(line, what, std::to_string(target), std::to_string(count));
     } else if (target == count) {
-      Add(line, Level::Error, "T030",
-          std::string(what) + "本段的“结束”行：它会被当作普通行执行，随后读出段外，运行静默中止");
+      Add<F::JumpToEndLine>(line, what);
     }
   }
 
   void CheckJumpAction(int line, Text text, const SectionLines& list) {
     int32_t target;
     if (!TryTextToInteger(SquareText(text), target)) {
-      Add(line, Level::Error, "T030", "跳到语句的行号" + Quote(SquareText(text)) + "不是整数：运行到这里会静默中止");
+      Add<F::JumpLineNotInteger>(line, SquareText(text));
       return;
     }
     CheckTarget(line, target, list.Count(), "跳到");
@@ -233,16 +224,14 @@ class Checker {
   void CheckSubScriptName(int line, Text name) {
     if (name.empty()) return;
     if (Trimmed(name).empty()) {
-      Add(line, Level::Warning, "T005",
-          "子脚本名" + Quote(name) + "只有空白：这一句什么也不运行（要从头重新运行主脚本，写“运行脚本[]”）");
+      Add<F::SectionNameBlank>(line, name);
       return;
     }
     if (Trimmed(name) != name) {
-      Add(line, Level::Warning, "T005", "子脚本名" + Quote(name) + "前后有空白：名字按原样比较，永远找不到这个段");
+      Add<F::SectionNameSpaced>(line, name);
       return;
     }
-    if (!pkg_.FindSection(name))
-      Add(line, Level::Warning, "T004", "没有名为" + Quote(name) + "的段（或它后面没有“结束”行）：这一句什么也不运行");
+    if (!pkg_.FindSection(name)) Add<F::NoSuchSection>(line, name);
   }
 
   void CheckRange(int line, Text rect, bool statement) {
@@ -251,13 +240,12 @@ class Checker {
       const int32_t x0 = r.left, y0 = r.top, x1 = r.right, y1 = r.bottom;
       if (statement) {
         if (std::max(x0, 0) > std::min(x1, 1999) || std::max(y0, 0) > std::min(y1, 1999))
-          Add(line, Level::Error, "T054", "范围" + Quote(rect) + "在 0..1999 之内没有点：运行到这里会静默中止");
+          Add<F::RangeWithoutPoints>(line, rect);
       } else if (x0 == x1 || y0 == y1) {
-        Add(line, Level::Warning, "T054", "范围" + Quote(rect) + "没有面积（右边和下边不含在内）：永远找不到颜色");
+        Add<F::RangeWithoutArea>(line, rect);
       }
     } catch (const ConversionError&) {
-      Add(line, Level::Error, "T054",
-          "范围" + Quote(rect) + "应写成 H左I上J右K下，且四个数都是整数：运行到这里会静默中止");
+      Add<F::RangeMalformed>(line, rect);
     }
   }
 
@@ -265,8 +253,7 @@ class Checker {
     try {
       SplitPointText(point);
     } catch (const ConversionError&) {
-      Add(line, Level::Error, "T055",
-          std::string(what) + "的坐标" + Quote(point) + "应写成 X数Y数（大写 Y）：运行到这里会静默中止");
+      Add<F::PointMalformed>(line, what, point);
     }
   }
 
@@ -277,10 +264,7 @@ class Checker {
     if (name.find_first_of("*?") == Text::npos) return;
     const size_t dot = name.rfind('.');
     if (dot == Text::npos || name.size() - dot - 1 != 3) return;
-    Add(line, Level::Warning, "T061",
-        "通配符" + Quote(path) +
-            "的扩展名正好三个字符：在 Windows 上它也匹配扩展名更长的文件（通过短文件名，例如 *.htm 也匹配 "
-            "x.html），它们会一并被删除");
+    Add<F::ShortNameWildcard>(line, path);
   }
 
   void CheckTrigger(int line, Text text, const SectionLines& list) {
@@ -291,26 +275,19 @@ class Checker {
       // that line (or an equal one before it) as a section's name.
       const Text name = SquareText(text);
       const std::optional<ScriptPackage::Bounds> called = Trimmed(name).empty() ? std::nullopt : pkg_.FindSection(name);
-      std::string what;
       if (!called) {
-        what = "找不到段" + Quote(name) + "，什么也不运行";
+        Add<F::StopLookalikeFindsNothing>(line, name);
       } else if (name == text) {
-        what = "没有方括号，整行被当作段名：找到第 " + std::to_string(called->first) +
-               " 行，它后面到“结束”的行（第一行跳过）作为子脚本运行一遍";
+        Add<F::StopLookalikeRunsWholeLine>(line, std::to_string(called->first));
       } else {
-        what = "会调用子脚本" + Quote(name);
+        Add<F::StopLookalikeCallsSection>(line, name);
       }
-      Add(line, Level::Warning, "T051",
-          "触发行里的“停止运行脚本”并不停止：其中的“运行脚本”" + what +
-              "，然后行里其余的动作照常进行；要停止请写“停止脚本运行”");
     }
     if (ContainsTest(text, toLine)) CheckJumpAction(line, text, list);
     if (ContainsTest(text, toLabel) && list.FindLabel(SquareText(text)) == 0 && !ContainsTest(text, toLine))
-      Add(line, Level::Info, "T032", "本段没有标签" + Quote(SquareText(text)) + "：条件成立时这个动作什么也不做");
+      Add<F::TriggerLabelMissing>(line, SquareText(text));
     if (ContainsTest(text, run) && !ContainsTest(text, kStopLookalike)) {
-      if (SquareText(text).empty())
-        Add(line, Level::Warning, "T034",
-            "触发行里的“运行脚本[]”什么也不做：它不会重新运行（只有主脚本里单独一行的“运行脚本[]”会）");
+      if (SquareText(text).empty()) Add<F::TriggerRestart>(line);
       CheckSubScriptName(line, SquareText(text));
     }
   }
@@ -352,10 +329,9 @@ class Checker {
     auto is = [&](FormId id) { return passing.Is(id); };
     if (!passing.any) {
       if (PrefixTest(text, FormOf(FormId::TrimMemory).keyword)) {
-        Add(line, Level::Warning, "T056",
-            "“释放内存”必须独占一行，前后不能有任何字符（包括空格和标签）：这一行什么也不做");
+        Add<F::TrimMemoryNotAlone>(line);
       } else {
-        Add(line, Level::Warning, "T010", "这一行不匹配任何语句关键字，也不是标签或注释：运行时什么也不做");
+        Add<F::NoKeyword>(line);
       }
       return;
     }
@@ -364,7 +340,7 @@ class Checker {
     const bool labelled = text.find('^') != Text::npos && PositionOf(text, kLabelEndMark) != 0;
     const int end = labelled ? StatementEnd(text) : static_cast<int>(text.size());
     if (labelled && !(text.size() >= 2 && text.substr(text.size() - 2) == kLabelEndMark))
-      Add(line, Level::Warning, "T059", "“^”和“■”出现在行中间：语句末尾会被错误地前移，后缀判断看的是更前面的字节");
+      Add<F::LabelMarksInside>(line);
     if (is(FormId::Delay)) {
       bool unit = false;
       for (const FormWord& d : kDelayUnits) {
@@ -372,27 +348,21 @@ class Checker {
         unit = true;
         int64_t v;
         if (!TryTextToInteger64(SquareText(text), v)) {
-          Add(line, Level::Error, "T021", "延时的数" + Quote(SquareText(text)) + "不是整数：运行到这里会静默中止");
+          Add<F::DelayNotInteger>(line, SquareText(text));
           continue;
         }
         const int64_t ms = int64_t{static_cast<int32_t>(static_cast<uint32_t>(v))} * d.value;
-        if (ms > INT32_MAX || ms < INT32_MIN || v != static_cast<int32_t>(v))
-          Add(line, Level::Warning, "T022", "延时超出 32 位毫秒数而回绕：实际几乎不等待");
+        if (ms > INT32_MAX || ms < INT32_MIN || v != static_cast<int32_t>(v)) Add<F::DelayWraps>(line);
       }
-      if (!unit)
-        Add(line, Level::Warning, "T020",
-            "延时的单位没有被识别（必须以" + WordList(kDelayUnits) + "结尾，中间和后面不能有空格）：这一行什么也不做");
+      if (!unit) Add<F::DelayUnitUnknown>(line, WordList(kDelayUnits));
     }
     if (is(FormId::JumpToLine)) CheckJumpAction(line, text, list);
-    if (is(FormId::JumpToLabel) && list.FindLabel(SquareText(text)) == 0)
-      Add(line, Level::Warning, "T032",
-          "本段没有标签" + Quote(SquareText(text)) + "：这一行会反复执行自己，直到被停止");
+    if (is(FormId::JumpToLabel) && list.FindLabel(SquareText(text)) == 0) Add<F::LabelMissing>(line, SquareText(text));
     if (is(FormId::RepeatBack)) {
       int32_t n, target;
-      if (!TryTextToInteger(SquareText(text), n))
-        Add(line, Level::Error, "T031", "重复次数" + Quote(SquareText(text)) + "不是整数：运行到这里会静默中止");
+      if (!TryTextToInteger(SquareText(text), n)) Add<F::RepeatCountNotInteger>(line, SquareText(text));
       if (!TryTextToInteger(ParenText(text), target)) {
-        Add(line, Level::Error, "T031", "返回的行号" + Quote(ParenText(text)) + "不是整数：运行到这里会静默中止");
+        Add<F::RepeatLineNotInteger>(line, ParenText(text));
       } else {
         CheckTarget(line, target, count, "返回到");
         repeats_.push_back({line, position, target - 1});
@@ -403,17 +373,15 @@ class Checker {
       if (!name.empty()) {
         CheckSubScriptName(line, name);
       } else if (!inMain_) {
-        Add(line, Level::Warning, "T034", "子脚本里的“运行脚本[]”什么也不做：只有主脚本里它表示从第 1 行重新运行");
+        Add<F::SubScriptRestart>(line);
       }
     }
     if (key.keyboard) {
       if (key.vk == kNoKeyCode)
-        Add(line, Level::Warning, "T040",
-            Quote(SquareText(text)) + "不是键名（区分大小写，例如 ESCAPE、CONTROL、A）：不发送任何按键");
+        Add<F::KeyNameUnknown>(line, SquareText(text));
       else if (key.vk == 0)
-        Add(line, Level::Warning, "T040", "anykey 只在“当单击”里表示任何键：这里发送的是虚拟键码 0，它不是任何一个键");
-      if (key.action == nullptr)
-        Add(line, Level::Warning, "T042", "“]”后面没有" + WordList(kKeyboardActions) + "：不发送任何按键");
+        Add<F::AnykeySent>(line);
+      if (key.action == nullptr) Add<F::KeyActionMissing>(line, WordList(kKeyboardActions));
     }
     if (is(FormId::MoveCursor)) CheckPoint(line, SquareText(text), "鼠标移至");
     if (is(FormId::OffsetCursor)) CheckPoint(line, SquareText(text), "鼠标偏移");
@@ -421,34 +389,23 @@ class Checker {
     if (is(FormId::TitleWindow)) {
       bool verb = false;
       for (const FormWord& v : kWindowVerbs) verb = verb || SuffixTest(text, end, v.text);
-      if (!verb)
-        Add(line, Level::Warning, "T056",
-            "标题窗口的动作词必须是语句的最后几个字节（后面不能有空格）：这一行什么也不做");
+      if (!verb) Add<F::WindowVerbNotLast>(line);
     }
     if (is(FormId::VolumeUp) || is(FormId::VolumeDown)) {
       const Text speed = SquareText(text);
-      if (FindWord(kVolumeSpeeds, speed) == nullptr)
-        Add(line, Level::Warning, "T056",
-            "音量速度" + Quote(speed) + "必须正好是" + WordList(kVolumeSpeeds) + "：这一行什么也不做");
+      if (FindWord(kVolumeSpeeds, speed) == nullptr) Add<F::VolumeSpeedUnknown>(line, speed, WordList(kVolumeSpeeds));
     }
     if (is(FormId::DeleteFiles)) {
       CheckDeletePattern(line, SquareText(text));
       const Text path = SquareText(text);
       const PathForms forms = ClassifyPath(path);
-      if (forms.relative)
-        Add(line, Level::Warning, "T091",
-            "删除的路径" + Quote(path) +
-                "是相对路径：删除的是运行时当前文件夹里的文件，当前文件夹随启动方式而变（应写成 C:\\… "
-                "这样的完整路径）");
+      if (forms.relative) Add<F::RelativeDeletePath>(line, path);
       if (forms.everyDrive && forms.wildcard) {
-        Add(line, Level::Warning, "T092",
-            "删除的路径" + Quote(path) + "以 ?: 开头又含通配符：在任何驱动器上都找不到文件，这一行什么也不删");
+        Add<F::EveryDriveWildcardDelete>(line, path);
       } else if (forms.everyDrive) {
-        Add(line, Level::Warning, "T092",
-            "删除的路径" + Quote(path) + "以 ?: 开头：在每个有这个文件的驱动器上都删除它，不经确认");
+        Add<F::EveryDriveDelete>(line, path);
       } else if (forms.wildcard) {
-        Add(line, Level::Warning, "T092",
-            "删除的路径" + Quote(path) + "含通配符：删除所有匹配的文件和文件夹（连同其中的一切），不经确认");
+        Add<F::WildcardDelete>(line, path);
       }
     }
     if (is(FormId::OpenFile)) {
@@ -456,55 +413,43 @@ class Checker {
       if (file.size() >= 3) {
         std::string ext(file.substr(file.size() - 3));
         for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        if (ext == "lnk" && file.substr(file.size() - 3) != "lnk")
-          Add(line, Level::Warning, "T057", "扩展名不是小写的 lnk：快捷方式不会被解析，而是直接交给系统打开");
+        if (ext == "lnk" && file.substr(file.size() - 3) != "lnk") Add<F::LinkExtensionNotLowercase>(line);
       }
     }
     if (is(FormId::Splash)) {
       const Text duration = SplashDurationText(text);
       int32_t ms;
-      if (!TryTextToInteger(duration, ms))
-        Add(line, Level::Error, "T060",
-            "溅射信息的显示时间" + Quote(duration) + "不是整数（写在“]”后面）：运行到这里会静默中止");
+      if (!TryTextToInteger(duration, ms)) Add<F::SplashDurationNotInteger>(line, duration);
     }
     if (is(FormId::Beep)) {
       int32_t v;
       if (!TryTextToInteger(SquareText(text), v) || !TryTextToInteger(ParenText(text), v))
-        Add(line, Level::Error, "T060", "鸣响应写成 鸣响[毫秒](频率)，两个都是整数：运行到这里会静默中止");
+        Add<F::BeepNotIntegers>(line);
     }
     // 当单击 and 当时间 lines also pass the test of 当, whose handler then finds no condition kind.
     if (is(FormId::KeyTrigger)) {
-      if (KeyNameToVk(ParenText(text)) == kNoKeyCode)
-        Add(line, Level::Warning, "T040", Quote(ParenText(text)) + "不是键名：这个触发永远等不到它，直到被停止");
+      if (KeyNameToVk(ParenText(text)) == kNoKeyCode) Add<F::TriggerKeyUnknown>(line, ParenText(text));
       CheckTrigger(line, text, list);
     } else if (is(FormId::TimeTrigger)) {
       const Text when = ParenText(text);
       const bool daily = ContainsTest(text, kTimeDaily), weekly = ContainsTest(text, kTimeWeekly);
-      if ((daily || weekly) && !ValidClock(when))
-        Add(line, Level::Warning, "T050", "时间" + Quote(when) + "永远不会等于时钟（应为 hh:mm:ss，例如 08:30:00）");
+      if ((daily || weekly) && !ValidClock(when)) Add<F::ClockNeverMatches>(line, when);
       if (weekly) {
         const Text day = WeekdayText(text);
-        if (day.size() != 1 || day[0] < '1' || day[0] > '7')
-          Add(line, Level::Warning, "T050",
-              "星期" + Quote(day) + "必须是一个数字 1（星期一）到 7（星期日）：永远不会触发");
+        if (day.size() != 1 || day[0] < '1' || day[0] > '7') Add<F::WeekdayInvalid>(line, day);
       }
-      if (!daily && !weekly && !ValidDateTime(when))
-        Add(line, Level::Warning, "T050",
-            "日期时间" + Quote(when) + "永远不会等于时钟（应为 yyyy-MM-dd hh:mm:ss，且是真实的日期）");
+      if (!daily && !weekly && !ValidDateTime(when)) Add<F::DateNeverMatches>(line, when);
       CheckTrigger(line, text, list);
     } else if (is(FormId::Condition)) {
       const Text kindText = AngleParenText(text);
       const FormWord* kind = FindWord(kConditionKinds, kindText);
       if (kind == nullptr) {
-        Add(line, Level::Warning, "T052",
-            "条件种类" + Quote(kindText) + "无效（应写成 当<符合条件>存在文件(…) 这样，带尖括号）：这一行从不判断");
+        Add<F::ConditionKindInvalid>(line, kindText);
         return;
       }
       const auto k = static_cast<ConditionKind>(kind->value);
       if (k == ConditionKind::PointColour || k == ConditionKind::RangeColour) {
-        if (!ValidColourText(BraceText(text)))
-          Add(line, Level::Warning, "T053",
-              "颜色" + Quote(BraceText(text)) + "永远不会匹配（必须是 6 个大写十六进制数字，顺序为蓝绿红）");
+        if (!ValidColourText(BraceText(text))) Add<F::ColourNeverMatches>(line, BraceText(text));
         if (k == ConditionKind::PointColour && Trimmed(ParenText(text)) != kCurrentPoint)
           CheckPoint(line, ParenText(text), "点坐标");
         if (k == ConditionKind::RangeColour) CheckRange(line, ParenText(text), false);
@@ -517,20 +462,16 @@ class Checker {
     const SectionLines list(pkg_, s);
     const int count = list.Count();
     repeats_.clear();
-    if (count == 1)
-      Add(s.nameLine, Level::Error, "T002", "段" + Quote(s.name) + "的名字后面直接是“结束”：运行时读出段外，静默中止");
+    if (count == 1) Add<F::SectionEmpty>(s.nameLine, s.name);
     const Text endText = list.At(count - 1);
-    if (endText != kEndLine)
-      Add(s.endLine, Level::Error, "T001",
-          "结束行必须正好是“结束”，前后不能有空白：它能结束段的查找，但运行时被当作普通行，随后读出段外，静默中止");
+    if (endText != kEndLine) Add<F::EndLineNotExact>(s.endLine);
     held_.clear();
     for (int p = 0; p + 1 < count; ++p) {
       const int line = s.firstLine + p;
       const Text text = list.At(p);
       if (Trimmed(text).empty() || PrefixTest(text, kCommentMark) || PrefixTest(text, kLabelLineMark)) continue;
       if (p == 0) {
-        if (MatchesAnyKeyword(text))
-          Add(line, Level::Warning, "T011", "这是段的第一行：开始运行时会被跳过，只有跳转或重新运行才会到达它");
+        if (MatchesAnyKeyword(text)) Add<F::FirstLineSkipped>(line);
         continue;
       }
       const Passing passing = FormsPassing(text);
@@ -539,8 +480,7 @@ class Checker {
       TrackPresses(line, text, passing, key);
     }
     for (const auto& [what, line] : held_) {
-      Add(line, Level::Warning, "T045",
-          what + "按下后，在本段结束前没有弹起：运行结束、被停止热键停止或出错之后它一直按着（只有 Alt+P 会松开）");
+      Add<F::HeldAtSectionEnd>(line, what);
     }
     // Nested repetitions share one counter: an outer loop around an inner one never ends.
     // The repetitions are in line order, so the inner candidates of an outer
@@ -551,9 +491,7 @@ class Checker {
                                     [](const Repeat& r, int target) { return r.position < target; });
       for (; inner != outer; ++inner) {
         if (outer->target <= inner->target) {
-          Add(outer->line, Level::Warning, "T033",
-              "这个“返回脚本第”循环包含另一个（第 " + std::to_string(inner->line + 1) +
-                  " 行）：两者共用一个计数器，外层循环永远不会结束");
+          Add<F::NestedRepeats>(outer->line, std::to_string(inner->line + 1));
           break;
         }
       }
@@ -611,14 +549,6 @@ class Checker {
 };
 
 }  // namespace
-
-const char* LevelName(Level level) {
-  switch (level) {
-    case Level::Error: return "错误";
-    case Level::Warning: return "警告";
-    default: return "提示";
-  }
-}
 
 std::string FindingLine(const std::string& path, const Finding& finding) {
   std::string line = path + ":" + std::to_string(finding.line + 1) + ": ";

@@ -1,22 +1,15 @@
 // The lint of `tamblo check`: the places where a script will silently go
-// wrong, worked out from the rules the runner follows.
+// wrong, worked out from the rules the runner follows. What it can report
+// is the table of findings.h.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "findings.h"
 #include "script/script_package.h"
 
 namespace tamblo {
-
-enum class Level { Error, Warning, Info };
-
-struct Finding {
-  int line;  // package line number, 0-based (the header is line 0)
-  Level level;
-  std::string code;     // stable, e.g. "T021"
-  std::string message;  // code page 936 text (it quotes the script)
-};
 
 // The findings in line order; a line's findings in the order the checks
 // run. Large packages are checked in parts on several threads; the second
@@ -24,8 +17,6 @@ struct Finding {
 // same result for any.
 std::vector<Finding> CheckPackage(const ScriptPackage& package);
 std::vector<Finding> CheckPackage(const ScriptPackage& package, int parts);
-
-const char* LevelName(Level level);
 
 // "PATH:LINE: 级别 CODE: MESSAGE" for the terminal (UTF-8): the message
 // quotes the script and is converted, the path is not.
