@@ -166,6 +166,7 @@ TEST_F(ReferenceTest, ReaderTakesEntriesAndMarkersAndNamesMalformedParts) {
   } cases[] = {
       {"## g\n### a\ntext\n```tamblo\nx\n", "never closed"},
       {"## g\n### a\ntext\n```tamblo T020 T021\nx\n```\n", "unknown example marker T021"},
+      {"## g\n### a\ntext\n```tamblo T099\nx\n```\n", "unknown example marker T099"},  // no code of the table
       {"## g\n### a\ntext\n```tamblo clean\nx\n```\n", "unknown example marker clean"},
       {"## g\n### a\ntext\n```tamblo --window \"a b\nx\n```\n", "unbalanced quote"},
       {"## g\n```tamblo\nx\n```\n", "outside any entry"},

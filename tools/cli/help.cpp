@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tools/input/encoding.h"
+#include "tools/lint/findings.h"
 #include "tools/os/terminal.h"
 
 namespace tamblo {
@@ -29,10 +30,8 @@ std::string_view TrimBlanks(std::string_view s) {
   return s;
 }
 
-bool IsFindingCode(std::string_view w) {
-  return w.size() == 4 && w[0] == 'T' && w[1] >= '0' && w[1] <= '9' && w[2] >= '0' && w[2] <= '9' && w[3] >= '0' &&
-         w[3] <= '9';
-}
+// A word that names a finding of `tamblo check` (the table of findings.h).
+bool IsFindingCode(std::string_view w) { return FindFindingCode(w) != nullptr; }
 
 // Words of a fence's info string; double quotes group a word with blanks.
 bool SplitWords(std::string_view s, std::vector<std::string>& words) {
@@ -185,6 +184,8 @@ Reference ParseReference(std::string_view markdown) {
 const ReferenceEntry* FindReferenceEntry(const Reference& reference, std::string_view query) {
   std::string q(TrimBlanks(query));
   if (q.size() == 4 && q[0] == 't') q[0] = 'T';  // t020 as T020
+  // A finding code finds the entry its row links to.
+  if (const FindingRow* row = FindFindingCode(q)) q = std::string(row->reference);
   for (const ReferenceEntry& e : reference.entries) {
     if (e.key == q) return &e;
   }

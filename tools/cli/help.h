@@ -11,7 +11,8 @@
 namespace tamblo {
 
 // One example script: a fenced block whose opening line is ```tamblo,
-// optionally followed by the finding code `tamblo check` reports for it,
+// optionally followed by the finding code `tamblo check` reports for it (a
+// code of the table of findings, tools/lint/findings.h),
 // "abort" when the run ends through the error path, and, from the first word
 // beginning with "--" on, scenario options for `tamblo sim` (a word may be
 // put in double quotes to hold blanks).
@@ -48,7 +49,8 @@ Reference ParseReference(std::string_view markdown);
 // The bytes of docs/reference.md as they were when the tool was built.
 std::string_view ReferenceText();
 
-// The entry whose key is `query`; failing that, the statement entry with the
+// The entry whose key is `query` (for a finding code, the entry its row in
+// the table of findings links to); failing that, the statement entry with the
 // longest key that begins `query` (so a whole statement line finds its
 // keyword, as the runner's prefix test would). Null when there is none.
 const ReferenceEntry* FindReferenceEntry(const Reference& reference, std::string_view query);
