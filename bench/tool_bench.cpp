@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "bare_read.h"
-#include "encoding.h"
+#include "tools/input/encoding.h"
 #include "mix_section.h"
 
 namespace {

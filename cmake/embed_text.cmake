@@ -10,7 +10,7 @@ string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
 file(WRITE "${OUTPUT}.tmp"
   "// Generated from ${INPUT} by cmake/embed_text.cmake; edit that file, not this one.\n"
   "#include <string_view>\n\n"
-  "#include \"help.h\"\n\n"
+  "#include \"tools/cli/help.h\"\n\n"
   "namespace tamblo {\n\n"
   "namespace {\n"
   "// A zero byte ends the array, so that an empty document is still an array.\n"

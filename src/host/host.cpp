@@ -5,7 +5,6 @@
 #include "actions/input_statements.h"
 #include "host/package_file.h"
 #include "interp/triggers.h"
-#include "script/key_names.h"
 #include "script/statement_forms.h"
 #include "script/statement_text.h"
 #include "sysops/working_set.h"
@@ -56,26 +55,25 @@ void Host::RegisterRunHotkeys() {
   const HotkeyText start = SplitHotkeyText(package_.StartHotkeyText());
   const HotkeyText stop = SplitHotkeyText(package_.StopHotkeyText());
   const WindowHandle host = desktop_.host.HostWindow();
-  // A name that is no key or modifier name gives a hotkey that can never
-  // arrive, so it is not registered at all.
-  auto registerKey = [&](int32_t id, int32_t modifiers, Text key) {
-    const int32_t vk = KeyNameToVk(key);
-    if (vk == kNoKeyCode || vk == 0 || modifiers == kNoModifierFlag) return;
-    desktop_.host.RegisterHotKey(host, id, static_cast<uint32_t>(modifiers), static_cast<uint32_t>(vk));
+  // A hotkey that can never arrive is not registered at all (RegisteredHotkey).
+  auto registerKey = [&](int32_t id, Text text, bool isStart) {
+    const HotkeyKeys keys = RegisteredHotkey(text, isStart);
+    if (!keys.registers) return;
+    desktop_.host.RegisterHotKey(host, id, keys.modifiers, keys.vk);
   };
   desktop_.host.RegisterHotKey(host, kEmergencyHotkeyId, win::kModAlt, 80);
   if (start.hasPlus) {
     fields_.StartHotkeyId = 2011 + static_cast<int32_t>(ctx_.random.Next(10000));
-    registerKey(fields_.StartHotkeyId, ModifierNameToFlag(start.modifier), start.key);
+    registerKey(fields_.StartHotkeyId, package_.StartHotkeyText(), true);
   } else if (start.key != kNoHotkey && start.key != kAutoStart) {
-    registerKey(fields_.StartHotkeyId, 0, start.key);
+    registerKey(fields_.StartHotkeyId, package_.StartHotkeyText(), true);
   }
   if (stop.hasPlus) {
     fields_.StopHotkeyId = 12012 + static_cast<int32_t>(ctx_.random.Next(10000));
-    registerKey(fields_.StopHotkeyId, ModifierNameToFlag(stop.modifier), stop.key);
+    registerKey(fields_.StopHotkeyId, package_.StopHotkeyText(), false);
   } else if (stop.key != kNoHotkey) {
     fields_.StopHotkeyId = 12012 + static_cast<int32_t>(ctx_.random.Next(10000));
-    registerKey(fields_.StopHotkeyId, 0, stop.key);
+    registerKey(fields_.StopHotkeyId, package_.StopHotkeyText(), false);
   }
 }
 

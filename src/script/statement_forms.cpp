@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "script/key_names.h"
+
 namespace tamblo {
 
 namespace {
@@ -32,6 +34,22 @@ HotkeyText SplitHotkeyText(Text text) {
   const int p = PositionOf(text, kHotkeySplit);
   if (p == 0) return {false, Text(), text};
   return {true, Substring(text, 1, p - 1), Substring(text, p + 1, static_cast<int>(text.size()) - p)};
+}
+
+bool IsRealDate(int year, int month, int day) {
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+HotkeyKeys RegisteredHotkey(Text text, bool start) {
+  if (text == kNoHotkey || (start && text == kAutoStart)) return {};
+  const HotkeyText split = SplitHotkeyText(text);
+  const int32_t flag = split.hasPlus ? ModifierNameToFlag(split.modifier) : 0;
+  const int32_t vk = KeyNameToVk(split.key);
+  if (flag == kNoModifierFlag || vk == kNoKeyCode || vk == 0) return {};
+  return {true, static_cast<uint32_t>(flag), static_cast<uint32_t>(vk)};
 }
 
 // The rule reads s = text + ")": the bound between letters a and b is

@@ -155,6 +155,10 @@ inline constexpr Text kMoveToFoundColour = "移至颜色出现的点";
 inline constexpr Text kTimeDaily = "每天";
 inline constexpr Text kTimeWeekly = "星期";  // the weekday number follows 期, before "("
 inline constexpr Text kTimeWait = "等待条件";
+// A day the local clock can show (the Gregorian calendar, leap years
+// included): month 1..12, day 1 up to the month's length. A trigger's date
+// that is no such day never equals the clock.
+bool IsRealDate(int year, int month, int day);
 
 // The actions of a trigger line, by contains test on the whole line, in order.
 enum class TriggerAction : int32_t { Stop, RunScript, JumpToLine, JumpToLabel };
@@ -179,6 +183,19 @@ struct HotkeyText {
   Text key;
 };
 HotkeyText SplitHotkeyText(Text text);
+
+// What a header hotkey text registers: the modifier flag of its part before
+// "+" (none without one) and its key's virtual-key code. Nothing is
+// registered for 无, for 自启动 as the start text, for a modifier that is no
+// modifier name, or for a key that is no key name or is anykey (code 0): no
+// such hotkey could ever arrive. The host registers by this rule; the lint,
+// `tamblo info` and the recorder ask it what the host will do.
+struct HotkeyKeys {
+  bool registers = false;
+  uint32_t modifiers = 0;  // ALT 1, CTRL 2, SHIFT 4
+  uint32_t vk = 0;
+};
+HotkeyKeys RegisteredHotkey(Text text, bool start);
 
 // The range rule: "H x1 I y1 J x2 K y2" read between its letters (the last
 // number up to the end), all four converted on every call. A random point of

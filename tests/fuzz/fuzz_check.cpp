@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "check.h"
+#include "tools/lint/check.h"
 #include "fuzz_main.h"
 #include "script/script_package.h"
 

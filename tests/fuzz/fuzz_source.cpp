@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "fuzz_main.h"
-#include "script_source.h"
-#include "subject.h"
+#include "tools/input/script_source.h"
+#include "tools/input/subject.h"
 
 void FuzzSetUp() {}
 

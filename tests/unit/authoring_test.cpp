@@ -12,9 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "authoring/recording.h"
-#include "authoring/statement_lines.h"
-#include "check.h"
+#include "tools/authoring/recording.h"
+#include "tools/authoring/statement_lines.h"
+#include "tools/lint/check.h"
 #include "script/key_names.h"
 #include "script/statement_forms.h"
 #include "sim_fixture.h"

@@ -1,4 +1,5 @@
-#include "check.h"
+#include "tools/lint/check.h"
+#include "tools/lint/sections.h"
 
 #include <gtest/gtest.h>
 
@@ -248,6 +249,40 @@ TEST(Check, LongLinesAndTheSafetyRating) {
 // puts every trap in a section of its own, with sections that share a
 // name, lines between sections, long and unsafe lines, presses left down
 // and a last section without its end line.
+// The messages' slots, filled in order. A code page 936 character whose
+// second byte is "{" or "}" (0x817B, 0x817D) is text, and so is a brace in
+// what the script says: a template read byte by byte, or a value read as a
+// template, would garble the quoted line.
+TEST(Check, FindingSlotsAreFilledInOrder) {
+  struct Case {
+    const char* message;
+    std::vector<std::string_view> values;
+    const char* filled;
+  } cases[] = {
+      {"没有名为“{section}”的段", {"子"}, "没有名为“子”的段"},
+      {"{statement}第 {target} 行（共 {count} 行）", {"跳到", "9", "4"}, "跳到第 9 行（共 4 行）"},
+      {"键“{key}”", {"{key}"}, "键“{key}”"},
+      {"\x81{a{x}\x81}b", {"V"}, "\x81{aV\x81}b"},
+      {"结尾{x}", {""}, "结尾"},
+      {"没有空位", {}, "没有空位"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    EXPECT_EQ(SlotCount(c.message), c.values.size());
+    const std::string filled = c.values.size() == 0   ? FillSlots(c.message, {})
+                               : c.values.size() == 1 ? FillSlots(c.message, {c.values[0]})
+                                                      : FillSlots(c.message, {c.values[0], c.values[1], c.values[2]});
+    EXPECT_EQ(filled, c.filled);
+  }
+  // A finding takes its code and level from its row.
+  const Finding f = MakeFinding<FindingId::LabelMissing>(7, std::string_view("开始"));
+  EXPECT_EQ(f.line, 7);
+  EXPECT_EQ(f.code, "T032");
+  EXPECT_EQ(f.level, Level::Warning);
+  EXPECT_EQ(f.message, "本段没有标签“开始”：这一行会反复执行自己，直到被停止");
+  EXPECT_EQ(MakeFinding<FindingId::TriggerLabelMissing>(7, std::string_view("开始")).level, Level::Info);
+}
+
 TEST(Check, PartsGiveTheFindingsOfOneWalk) {
   std::vector<std::string> lines = {"[F5]<F6>", "主", "x", "运行脚本[段0]", "运行脚本[]", "结束"};
   int n = 0;

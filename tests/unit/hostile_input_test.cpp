@@ -21,9 +21,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "encoding.h"
-#include "script_source.h"
-#include "tool_platform.h"
+#include "tools/input/encoding.h"
+#include "tools/input/script_source.h"
+#include "tools/os/tool_platform.h"
 
 namespace tamblo {
 namespace {

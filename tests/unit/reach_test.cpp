@@ -1,11 +1,11 @@
 // What a package reaches outside the script: the path forms of deletions
 // and opened files, the lines `tamblo info` lists, and the lint's warnings
 // for deletions whose target depends on where or what they match.
-#include "reach.h"
+#include "tools/lint/reach.h"
 
 #include <gtest/gtest.h>
 
-#include "check.h"
+#include "tools/lint/check.h"
 #include "sim_fixture.h"
 
 namespace tamblo {

@@ -13,16 +13,17 @@
 #include <unistd.h>
 #include <vector>
 
-#include "encoding.h"
-#include "help.h"
+#include "tools/input/encoding.h"
+#include "tools/cli/help.h"
+#include "tools/lint/findings.h"
 #include "script/statement_forms.h"
 
 namespace tamblo {
 namespace {
 
 // ---- What the reference must cover ----------------------------------------
-// The two lists below are the only places that say where the language is
-// defined: the table of statement forms and the lint's source.
+// The language is defined by two tables: the statement forms and the
+// findings of the lint (kFindings), each row of which names its entry.
 
 // Every statement keyword of the dispatcher, as UTF-8.
 std::vector<std::string> StatementKeywords() {
@@ -30,9 +31,6 @@ std::vector<std::string> StatementKeywords() {
   for (const StatementForm& form : kStatementForms) out.push_back(GbkToUtf8(form.keyword));
   return out;
 }
-
-// The source that defines the finding codes `tamblo check` reports.
-constexpr const char kLintSource[] = TAMBLO_SOURCE_DIR "/tools/check.cpp";
 
 // Entries that carry no example, with the reason: a line of more than 4096
 // bytes is no short example.
@@ -168,6 +166,7 @@ TEST_F(ReferenceTest, ReaderTakesEntriesAndMarkersAndNamesMalformedParts) {
   } cases[] = {
       {"## g\n### a\ntext\n```tamblo\nx\n", "never closed"},
       {"## g\n### a\ntext\n```tamblo T020 T021\nx\n```\n", "unknown example marker T021"},
+      {"## g\n### a\ntext\n```tamblo T099\nx\n```\n", "unknown example marker T099"},  // no code of the table
       {"## g\n### a\ntext\n```tamblo clean\nx\n```\n", "unknown example marker clean"},
       {"## g\n### a\ntext\n```tamblo --window \"a b\nx\n```\n", "unbalanced quote"},
       {"## g\n```tamblo\nx\n```\n", "outside any entry"},
@@ -212,21 +211,25 @@ TEST_F(ReferenceTest, EveryStatementKeywordHasAnEntryWithAnExampleUsingIt) {
 }
 
 TEST_F(ReferenceTest, EveryFindingCodeOfTheLintHasAnEntry) {
-  const std::string lint = ReadFile(kLintSource);
-  ASSERT_FALSE(lint.empty()) << kLintSource;
   std::set<std::string> codes;
-  const std::regex code("\"(T[0-9]{3})\"");
-  for (auto it = std::sregex_iterator(lint.begin(), lint.end(), code); it != std::sregex_iterator(); ++it)
-    codes.insert((*it)[1]);
-  ASSERT_FALSE(codes.empty());
-  for (const std::string& c : codes) {
+  for (const FindingRow& row : kFindings) {
+    const std::string c(row.code);
     SCOPED_TRACE(c);
-    const ReferenceEntry* e = Entry(c);
-    ASSERT_NE(e, nullptr) << "no \"### " << c << "\" entry in docs/reference.md";
-    if (kEntriesWithoutExample.count(c)) continue;
+    const ReferenceEntry* e = Entry(std::string(row.reference));
+    ASSERT_NE(e, nullptr) << "no \"### " << row.reference << "\" entry in docs/reference.md";
+    EXPECT_EQ(FindReferenceEntry(Ref(), c), e) << "tamblo help " << c << " shows another entry";
+    if (!codes.insert(c).second || kEntriesWithoutExample.count(c)) continue;
     bool shown = false;
     for (const ReferenceExample& x : e->examples) shown = shown || x.finding == c;
     EXPECT_TRUE(shown) << "no example of the entry is marked with its code";
+  }
+  // And the other way: an entry headed by a finding code explains a code
+  // the lint reports, not one it dropped.
+  const std::regex code("T[0-9]{3}");
+  for (const ReferenceEntry& e : Ref().entries) {
+    if (std::regex_match(e.key, code)) {
+      EXPECT_TRUE(codes.count(e.key)) << "\"### " << e.key << "\" is no code of the table of findings";
+    }
   }
 }
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "tool_platform.h"
+#include "tools/os/tool_platform.h"
 
 namespace tamblo {
 namespace {

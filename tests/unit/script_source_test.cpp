@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "encoding.h"
-#include "script_source.h"
+#include "tools/input/encoding.h"
+#include "tools/input/script_source.h"
 #include "script/statement_text.h"
-#include "subject.h"
+#include "tools/input/subject.h"
 
 namespace tamblo {
 namespace {

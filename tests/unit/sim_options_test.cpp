@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim_options.h"
+#include "tools/cli/sim_options.h"
 
 namespace tamblo {
 namespace {

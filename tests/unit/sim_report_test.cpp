@@ -5,7 +5,7 @@
 #include <string>
 
 #include "script/key_names.h"
-#include "sim_report.h"
+#include "tools/cli/sim_report.h"
 
 namespace tamblo {
 namespace {

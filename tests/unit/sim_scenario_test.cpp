@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sim_scenario.h"
+#include "tools/cli/sim_scenario.h"
 
 namespace tamblo {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <set>
 
-#include "check.h"
+#include "tools/lint/check.h"
 #include "sim_fixture.h"
 
 namespace tamblo {
@@ -122,6 +122,51 @@ TEST(StatementForms, HotkeySplitAndRangeRule) {
   EXPECT_EQ(KeyboardActionText("键盘[A]单击"), "单击");
   EXPECT_EQ(KeyboardActionText("键盘[A]单击^x■"), "单击");  // the 4 bytes after the last "]", label or not
   EXPECT_EQ(KeyboardActionText("键盘A单击"), "");
+}
+
+// What a header text registers: the host registers by this rule, and the
+// lint, `tamblo info` and the recorder read it.
+TEST(StatementForms, RegisteredHotkeyIsWhatTheHostCanRegister) {
+  struct Case {
+    const char* text;
+    bool start;
+    bool registers;
+    uint32_t modifiers, vk;
+  } cases[] = {
+      {"CTRL+F5", true, true, 2, 116},      {"ALT+P", false, true, 1, 80},
+      {"SHIFT+A", true, true, 4, 65},       {"F5", true, true, 0, 116},
+      {"F5", false, true, 0, 116},          {"无", true, false, 0, 0},
+      {"无", false, false, 0, 0},           {"自启动", true, false, 0, 0},
+      {"自启动", false, false, 0, 0},       {"", true, false, 0, 0},
+      {"ctrl+F5", true, false, 0, 0},       {"CTRL+f5", false, false, 0, 0},
+      {"anykey", true, false, 0, 0},        {"CTRL+anykey", true, false, 0, 0},  // code 0 is no key
+      {"CTRL+SHIFT+F5", true, false, 0, 0},                                      // key "SHIFT+F5"
+      {"自启动+F5", true, false, 0, 0},     {"+F5", true, false, 0, 0},
+      {"CTRL+", false, false, 0, 0},        {"无+F5", false, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (c.start ? " (start)" : " (stop)"));
+    const HotkeyKeys keys = RegisteredHotkey(c.text, c.start);
+    EXPECT_EQ(keys.registers, c.registers);
+    EXPECT_EQ(keys.modifiers, c.modifiers);
+    EXPECT_EQ(keys.vk, c.vk);
+  }
+}
+
+// The days a time trigger's date (and `tamblo sim --start`) may name.
+TEST(StatementForms, IsRealDateKnowsTheMonthsAndLeapYears) {
+  struct Case {
+    int year, month, day;
+    bool real;
+  } cases[] = {
+      {2026, 1, 31, true},  {2026, 4, 31, false}, {2026, 4, 30, true}, {2026, 12, 31, true}, {2026, 2, 28, true},
+      {2023, 2, 29, false}, {2024, 2, 29, true},  {2000, 2, 29, true}, {1900, 2, 29, false}, {2024, 2, 30, false},
+      {2026, 0, 10, false}, {2026, 13, 1, false}, {2026, 1, 0, false}, {2026, 1, 32, false}, {0, 2, 29, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.year) + "-" + std::to_string(c.month) + "-" + std::to_string(c.day));
+    EXPECT_EQ(IsRealDate(c.year, c.month, c.day), c.real);
+  }
 }
 
 // The rectangle rule as written, on text + ")" with a search per letter:

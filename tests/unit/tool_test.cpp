@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "reach.h"
+#include "tools/lint/reach.h"
 #include "script/script_package.h"
 #include "script/statement_forms.h"
 

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "recorder.h"
-#include "tools/commands.h"
-#include "tools/encoding.h"
-#include "tools/script_source.h"
-#include "tools/terminal.h"
-#include "tools/tool_platform.h"
+#include "tools/cli/commands.h"
+#include "tools/input/encoding.h"
+#include "tools/os/tool_error.h"
+#include "tools/os/terminal.h"
+#include "tools/os/tool_platform.h"
 
 namespace tamblo {
 

@@ -1,7 +1,7 @@
 // Without the Windows desktop there is nothing to record: the recorder is
 // tamblo-cli.exe (or the screen spy) on Windows.
 #include "recorder.h"
-#include "tools/script_source.h"
+#include "tools/os/tool_error.h"
 
 namespace tamblo {
 

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "recorder.h"
-#include "tools/script_source.h"
+#include "tools/os/tool_error.h"
 
 namespace tamblo {
 

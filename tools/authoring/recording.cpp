@@ -89,17 +89,10 @@ std::string DelayStatement(uint64_t ms) {
 std::string KeyNameOfVk(uint32_t vk) { return Str(VkToKeyName(static_cast<int32_t>(NormalisedVk(vk)))); }
 
 bool ParseHotkey(std::string_view text, Hotkey& out) {
-  const HotkeyText split = SplitHotkeyText(text);
-  Hotkey h;
-  if (split.hasPlus) {
-    const int32_t flag = ModifierNameToFlag(split.modifier);
-    if (flag == kNoModifierFlag) return false;
-    h.modifiers = static_cast<uint32_t>(flag);
-  }
-  const int32_t vk = KeyNameToVk(split.key);
-  if (vk == kNoKeyCode || vk == 0) return false;  // 0 is "anykey", which no hotkey is
-  h.vk = static_cast<uint32_t>(vk);
-  out = h;
+  // As a stop text: 无 registers nothing, and 自启动 is no key name.
+  const HotkeyKeys keys = RegisteredHotkey(text, false);
+  if (!keys.registers) return false;
+  out = {keys.modifiers, keys.vk};
   return true;
 }
 

@@ -21,9 +21,9 @@
 #include "recording.h"
 #include "statement_lines.h"
 #include "actions/screen_colour.h"
-#include "tools/encoding.h"
-#include "tools/script_source.h"
-#include "tools/tool_platform.h"
+#include "tools/input/encoding.h"
+#include "tools/os/tool_error.h"
+#include "tools/os/tool_platform.h"
 
 namespace tamblo {
 namespace {

@@ -1,0 +1,116 @@
+// tamblo sim: runs a package's main section on the simulated desktop, set
+// up and driven by a scenario given as options, and prints every call the
+// runner makes, then the desktop as the run left it.
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "commands.h"
+#include "host/host.h"
+#include "host/sim_session.h"
+#include "platform/sim/sim_desktop.h"
+#include "script/statement_forms.h"
+#include "sim_options.h"
+#include "sim_report.h"
+#include "sim_scenario.h"
+#include "tools/input/subject.h"
+#include "tools/os/terminal.h"
+
+namespace tamblo {
+
+namespace {
+
+// The date rule of --start; the option table reads it through ParseSimStart.
+
+// "YYYY-MM-DD hh:mm:ss", a date that exists, in the range a Windows
+// SYSTEMTIME holds.
+bool ParseStart(const std::string& text, int* start) {
+  int used = 0;
+  if (text.size() != 19 ||
+      sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &start[0], &start[1], &start[2], &start[3], &start[4],
+             &start[5], &used) != 6 ||
+      used != 19)
+    return false;
+  for (size_t i : {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18}) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  if (start[0] < 1601 || !IsRealDate(start[0], start[1], start[2])) return false;
+  return start[3] <= 23 && start[4] <= 59 && start[5] <= 59;
+}
+
+// Where the call log goes while the run goes on: a line per call on
+// standard output, written as it is made.
+class LogPrinter {
+ public:
+  explicit LogPrinter(bool json) : json_(json) {}
+  // False once standard output has refused a write.
+  bool Print(const SimCall& call) {
+    SimCallLine(call, json_, line_);
+    ++calls_;
+    if (fwrite(line_.data(), 1, line_.size(), stdout) == line_.size()) return true;
+    if (!error_) error_ = errno ? errno : EIO;
+    return false;
+  }
+  uint64_t Calls() const { return calls_; }
+  int Error() const { return error_; }  // the errno of the first refused write, or 0
+
+ private:
+  bool json_;
+  std::string line_;
+  uint64_t calls_ = 0;
+  int error_ = 0;
+};
+
+}  // namespace
+
+bool ParseSimStart(const std::string& text, int* start) { return ParseStart(text, start); }
+
+int SimCommand(int argc, char** argv) {
+  SimOptions options;
+  const SimParse parse = ParseSimOptions(std::vector<std::string>(argv, argv + argc), options);
+  if (parse.outcome == SimParse::Help) return PrintHelp(SimHelp());
+  if (parse.outcome == SimParse::Refused) return UsageError("sim", parse.message, parse.withHelp ? SimHelp() : nullptr);
+  SimDesktop desktop;
+  const SimScenario scenario = BuildSimScenario(options, desktop);
+
+  std::string packagedFile;
+  try {
+    Subject subject = LoadSubject(options.file, options.encoding, true);
+    // A packaged program is served as it is, byte for byte; a script as the
+    // package text alone with its length, which the runner reads the same.
+    if (subject.packaged) {
+      packagedFile = std::move(subject.file);
+    } else {
+      packagedFile = std::move(subject.text);
+      AppendPackageLength(packagedFile);
+    }
+  } catch (const ToolError& e) {
+    return Failure("sim", e);
+  }
+
+  static char outputBuffer[1 << 16];
+  setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  LogPrinter printer(options.json);
+  SimSession session(desktop, std::move(packagedFile));
+  desktop.SetLogSink([&](const SimCall& call) {
+    if (!printer.Print(call)) session.Stop(SimLimit::Stopped);
+  });
+  const SimResult result = session.Run(scenario);
+  // The end state is read without adding to the log.
+  desktop.SetLogSink(nullptr);
+  desktop.SetLogging(false);
+  const SimEndState end =
+      ReadSimEndState(desktop, session.GetHost().Context().lastError, result, options, printer.Calls());
+  Say(stdout, options.json ? SimJsonReport(end) : SimTextReport(end));
+  // Stopped by the session's caller: here, only when the output refused a write.
+  if (result.reached == SimLimit::Stopped) {
+    ReportStdoutError(printer.Error());
+    return 1;
+  }
+  if (!result.created) return 1;
+  if (end.error) return 1;
+  return result.reached == SimLimit::None ? 0 : 3;
+}
+
+}  // namespace tamblo
