@@ -11,8 +11,9 @@ namespace tamblo {
 namespace {
 
 // Both directions as flat tables, built once from the platform's own code
-// page 936 (about 22,000 characters): a table lookup per character keeps a
-// 200 MB script inside a second, where a converter call per line did not.
+// page 936 (about 22,000 characters): a table lookup per character, never
+// a converter call per line, keeps a large script's conversion near the
+// price of reading it.
 struct GbkTables {
   std::unique_ptr<uint16_t[]> toUnicode{new uint16_t[65536]()};
   std::unique_ptr<uint16_t[]> fromUnicode{new uint16_t[65536]()};

@@ -78,7 +78,7 @@ Text TriggerWord(TriggerAction action) { return kTriggerActions[static_cast<size
 constexpr Text kStopLookalike = FormOf(FormId::StopScript).keyword;
 
 // A section's lines as the package holds them: the lint reads them in place
-// (a copy of every section cost a heap string per line of 200 MB). The
+// (a copy of every section would cost a heap string per line). The
 // runner's own list, with its label index, is made only when a line looks a
 // label up, so that the answer is the runner's.
 class SectionLines {
@@ -484,8 +484,8 @@ class Checker {
     }
     // Nested repetitions share one counter: an outer loop around an inner one never ends.
     // The repetitions are in line order, so the inner candidates of an outer
-    // one (lines target..outer-1) are one run of the list, found by halving:
-    // a section of 40 repetitions was 1,600 pairs, most of them far apart.
+    // one (lines target..outer-1) are one run of the list, found by halving,
+    // not by testing every pair of repetitions.
     for (auto outer = repeats_.begin(); outer != repeats_.end(); ++outer) {
       auto inner = std::lower_bound(repeats_.begin(), outer, outer->target,
                                     [](const Repeat& r, int target) { return r.position < target; });
@@ -619,9 +619,8 @@ std::vector<Finding> CheckPackage(const ScriptPackage& package, int parts) {
 
 std::vector<Finding> CheckPackage(const ScriptPackage& package) {
   // Below some hundred thousand lines a check takes milliseconds, and
-  // threads would only add their start-up. The lint was half of the 1.5 s
-  // check of a 200 MB script (11 million lines): a part per processor, at
-  // most 4, took it to about 0.35 s on two processors.
+  // threads would only add their start-up. Above, a part per processor, at
+  // most 4: the lint is about half of a large check, the rest is reading.
   constexpr int kLinesPerPart = 100000;
   const int parts = std::min({ProcessorCount(), 4, std::max(1, package.Count() / kLinesPerPart)});
   return CheckPackage(package, parts);
