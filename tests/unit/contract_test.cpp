@@ -167,84 +167,46 @@ class GTestReport : public Report {
   int skipped = 0;
 };
 
-TEST(Contract, Files) {
-  SimDesk desk;
-  GTestReport report;
-  RunFilesContract(desk, report);
-}
+// Every contract on a fresh model. Where a contract opens something of the
+// model's (files, mixers, DCs, the clipboard, hotkeys, timers), the model
+// must hold none of it afterwards; where the model can show every case, none
+// may be skipped.
+struct ContractRow {
+  const char* name;
+  void (*run)(Desk&, Report&);
+  bool everyCaseRuns;
+  bool (*balanced)(const SimDesktop&);  // null: nothing of the model's to balance
+};
 
-TEST(Contract, PackageFile) {
-  SimDesk desk;
-  GTestReport report;
-  RunPackageFileContract(desk, report);
-  EXPECT_EQ(desk.sim.OpenFiles(), 0u);
-  EXPECT_EQ(report.skipped, 0);
-}
+// clang-format off
+const ContractRow kContracts[] = {
+    {"files", RunFilesContract, false, nullptr},
+    {"package file", RunPackageFileContract, true, [](const SimDesktop& sim) { return sim.OpenFiles() == 0; }},
+    {"windows", RunWindowsContract, false, nullptr},
+    {"processes", RunProcessesContract, false, nullptr},
+    {"input", RunInputContract, false, nullptr},
+    {"tray", RunTrayContract, false, nullptr},
+    {"mixer", RunMixerContract, true, [](const SimDesktop& sim) { return sim.OpenMixers() == 0; }},
+    {"clipboard", RunClipboardContract, true, [](const SimDesktop& sim) { return !sim.ClipboardOpen(); }},
+    {"screen", RunScreenContract, true, [](const SimDesktop& sim) { return sim.OpenDCs() == 0 && !sim.ScreenCaptureHeld(); }},
+    {"system", RunSystemContract, true, nullptr},
+    {"host", RunHostContract, true, [](const SimDesktop& sim) { return sim.HotKeys().empty() && !sim.TimerActive(7001) && sim.Events() == nullptr; }},
+};
+// clang-format on
 
-TEST(Contract, Windows) {
-  SimDesk desk;
-  GTestReport report;
-  RunWindowsContract(desk, report);
-}
-
-TEST(Contract, Processes) {
-  SimDesk desk;
-  GTestReport report;
-  RunProcessesContract(desk, report);
-}
-
-TEST(Contract, Input) {
-  SimDesk desk;
-  GTestReport report;
-  RunInputContract(desk, report);
-}
-
-TEST(Contract, Tray) {
-  SimDesk desk;
-  GTestReport report;
-  RunTrayContract(desk, report);
-}
-
-TEST(Contract, Mixer) {
-  SimDesk desk;
-  GTestReport report;
-  RunMixerContract(desk, report);
-  EXPECT_EQ(desk.sim.OpenMixers(), 0u);
-  EXPECT_EQ(report.skipped, 0);
-}
-
-TEST(Contract, Clipboard) {
-  SimDesk desk;
-  GTestReport report;
-  RunClipboardContract(desk, report);
-  EXPECT_FALSE(desk.sim.ClipboardOpen());
-  EXPECT_EQ(report.skipped, 0);
-}
-
-TEST(Contract, Screen) {
-  SimDesk desk;
-  GTestReport report;
-  RunScreenContract(desk, report);
-  EXPECT_EQ(desk.sim.OpenDCs(), 0u);
-  EXPECT_FALSE(desk.sim.ScreenCaptureHeld());
-  EXPECT_EQ(report.skipped, 0);
-}
-
-TEST(Contract, System) {
-  SimDesk desk;
-  GTestReport report;
-  RunSystemContract(desk, report);
-  EXPECT_EQ(report.skipped, 0);
-}
-
-TEST(Contract, Host) {
-  SimDesk desk;
-  GTestReport report;
-  RunHostContract(desk, report);
-  EXPECT_TRUE(desk.sim.HotKeys().empty());
-  EXPECT_FALSE(desk.sim.TimerActive(7001));
-  EXPECT_EQ(desk.sim.Events(), nullptr);
-  EXPECT_EQ(report.skipped, 0);
+TEST(Contract, EveryServiceOnTheModel) {
+  for (const ContractRow& row : kContracts) {
+    SCOPED_TRACE(row.name);
+    SimDesk desk;
+    GTestReport report;
+    row.run(desk, report);
+    if (row.everyCaseRuns) {
+      EXPECT_EQ(report.skipped, 0);
+    }
+    if (row.balanced) {
+      EXPECT_TRUE(row.balanced(desk.sim)) << "the contract left something of the model's open";
+    }
+  }
 }
 
 }  // namespace
