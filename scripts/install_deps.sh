@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the builds and tests need, when it is missing (Debian 12, as root).
-#   install_deps.sh build   compilers, CMake, GoogleTest, Google Benchmark
+#   install_deps.sh build   compilers, CMake, GoogleTest, Google Benchmark, dpkg-dev
 #   install_deps.sh wine    mingw-w64, Wine (32-bit), Xvfb, xdotool, ImageMagick, Chinese fonts,
-#                           the zh_CN locale's source (the tool's Chinese-path test builds it)
+#                           the zh_CN locale's source (the tool's Chinese-path test builds it),
+#                           cmark-gfm and unzip (the Windows archive)
 #   install_deps.sh all     both
 set -e
 want=${1:-all}
@@ -16,6 +17,8 @@ if [ "$want" = build ] || [ "$want" = all ]; then
   have clang-format || packages+=(clang-format)
   [ -e /usr/include/gtest/gtest.h ] || packages+=(libgtest-dev)
   [ -e /usr/include/benchmark/benchmark.h ] || packages+=(libbenchmark-dev)
+  # The Debian package's dependencies are read from the tool by dpkg-shlibdeps.
+  have dpkg-shlibdeps || packages+=(dpkg-dev)
 fi
 wine_needed=0
 if [ "$want" = wine ] || [ "$want" = all ]; then
@@ -28,6 +31,9 @@ if [ "$want" = wine ] || [ "$want" = all ]; then
   have import || packages+=(imagemagick)
   [ -e /usr/share/fonts/truetype/wqy/wqy-microhei.ttc ] || packages+=(fonts-wqy-microhei)
   [ -e /usr/share/i18n/locales/zh_CN ] || packages+=(locales)
+  # The Windows archive: its manual is rendered by cmark-gfm; its test unzips it.
+  have cmark-gfm || packages+=(cmark-gfm)
+  have unzip || packages+=(unzip)
   [ "$wine_needed" = 1 ] && packages+=(wine wine32:i386 wine64)
 fi
 [ ${#packages[@]} -eq 0 ] && exit 0

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the source format, the warning-free
 # Windows build, the unit tests (also under ASan and UBSan), the tests of the
-# Windows build under Wine (version, install and pack, end-to-end), the fuzz
-# corpus and a short fuzzing campaign. Each build is a CMake preset
-# (CMakePresets.json).
+# Windows build under Wine (version, install and pack, end-to-end, the
+# release archives), the fuzz corpus and a short fuzzing campaign. Each build
+# is a CMake preset (CMakePresets.json).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh all
@@ -26,7 +26,7 @@ cmake --preset native >/dev/null
 cmake --build --preset native -j"$jobs"
 ctest --preset native -j"$jobs"
 
-echo "== the Windows build under Wine: version, install and pack, end-to-end tests"
+echo "== the Windows build under Wine: version, install and pack, release archives, end-to-end tests"
 ctest --preset win
 
 echo "== a short fuzzing campaign (AFL++ with ASan and UBSan)"
