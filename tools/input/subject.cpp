@@ -60,14 +60,17 @@ Subject LoadSubject(const std::string& path, SourceEncoding encoding, bool keepT
     if (!CarriesPackage(bytes)) throw ToolError(path + U8(u8"：是没有脚本包的运行程序"));
     s.packaged = true;
     s.readAs = U8(u8"代码页 936，打包的程序");
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size() - 4);
+    // The trailer ends before a signed program's certificate table.
+    s.end = FindPackageEnd(bytes);
+    const size_t end = static_cast<size_t>(s.end.end);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + end - 4);
     const uint32_t n = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
     if (keepText) {
-      s.text = bytes.substr(bytes.size() - n, n - 4);
+      s.text = bytes.substr(end - n, n - 4);
       s.text.resize(std::min(s.text.size(), s.text.find('\0')));
     }
     // The runner's own reading, length bytes included.
-    s.package.SetText(std::string_view(bytes).substr(bytes.size() - n));
+    s.package.SetText(std::string_view(bytes).substr(end - n, n));
     if (keepText) s.file = std::move(bytes);
   } else if (!keepText && ReadUtf8InPlace(bytes, encoding, s, lineBreaks)) {
     // Read in the file's own buffer.
