@@ -2,7 +2,8 @@
 # Installs what the builds and tests need, when it is missing (Debian 12, as root).
 #   install_deps.sh build   compilers, CMake, GoogleTest, Google Benchmark
 #   install_deps.sh wine    mingw-w64, Wine (32-bit), Xvfb, xdotool, ImageMagick, Chinese fonts,
-#                           the zh_CN locale's source (the tool's Chinese-path test builds it)
+#                           the zh_CN locale's source (the tool's Chinese-path test builds it),
+#                           osslsigncode and openssl (the signing tests)
 #   install_deps.sh all     both
 set -e
 want=${1:-all}
@@ -28,6 +29,8 @@ if [ "$want" = wine ] || [ "$want" = all ]; then
   have import || packages+=(imagemagick)
   [ -e /usr/share/fonts/truetype/wqy/wqy-microhei.ttc ] || packages+=(fonts-wqy-microhei)
   [ -e /usr/share/i18n/locales/zh_CN ] || packages+=(locales)
+  have osslsigncode || packages+=(osslsigncode)
+  have openssl || packages+=(openssl)
   [ "$wine_needed" = 1 ] && packages+=(wine wine32:i386 wine64)
 fi
 [ ${#packages[@]} -eq 0 ] && exit 0

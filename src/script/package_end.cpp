@@ -77,8 +77,8 @@ PackageEnd FindPackageEnd(const FileBytes& file) {
   if (r.tableOffset == 0 && r.tableSize == 0) return r;
   r.table = CertificateTable::Malformed;
   const uint64_t headersEnd = pe + kSignatureAndFileHeader + optionalSize;
-  if (r.tableOffset == 0 || r.tableSize < kWinCertificateHeader || r.tableOffset < headersEnd ||
-      r.tableOffset > size || r.tableSize != size - r.tableOffset)
+  if (r.tableOffset == 0 || r.tableSize < kWinCertificateHeader || r.tableOffset < headersEnd || r.tableOffset > size ||
+      r.tableSize != size - r.tableOffset)
     return r;
   unsigned char certificate[kWinCertificateHeader];
   if (!ReadInside(file, size, r.tableOffset, certificate, kWinCertificateHeader)) return r;
@@ -99,7 +99,8 @@ uint32_t PeChecksum(std::string_view bytes, uint64_t checksumOffset) {
   for (size_t i = 0; i < bytes.size(); i += 2) {
     const bool inField = i >= checksumOffset && i < checksumOffset + 4;
     uint32_t word = inField ? 0 : p[i];
-    if (i + 1 < bytes.size() && !(i + 1 >= checksumOffset && i + 1 < checksumOffset + 4)) word |= uint32_t{p[i + 1]} << 8;
+    if (i + 1 < bytes.size() && !(i + 1 >= checksumOffset && i + 1 < checksumOffset + 4))
+      word |= uint32_t{p[i + 1]} << 8;
     sum += word;
     sum = (sum & 0xFFFF) + (sum >> 16);
   }

@@ -27,8 +27,8 @@ struct Case {
   const char* name;
   std::string bytes;
   CertificateTable table;
-  uint64_t end;      // expected; 0: the file's size
-  bool hasPackage;   // the "demo" package is found
+  uint64_t end;     // expected; 0: the file's size
+  bool hasPackage;  // the "demo" package is found
 };
 
 std::vector<Case> Cases() {
@@ -49,7 +49,8 @@ std::vector<Case> Cases() {
   cases.push_back({"zero size", entry(size - 8, 0), CertificateTable::Malformed, 0, true});
   cases.push_back({"zero offset", entry(0, 16), CertificateTable::Malformed, 0, true});
   cases.push_back({"pointing outside the file", entry(size + 64, 64), CertificateTable::Malformed, 0, true});
-  cases.push_back({"offset and size wrapping past 4 GiB", entry(0xFFFFFFF0u, 0x20), CertificateTable::Malformed, 0, true});
+  cases.push_back(
+      {"offset and size wrapping past 4 GiB", entry(0xFFFFFFF0u, 0x20), CertificateTable::Malformed, 0, true});
   cases.push_back({"running past the end", entry(size - 8, 4096), CertificateTable::Malformed, 0, true});
   cases.push_back({"overlapping the trailer", entry(size - 8, 8), CertificateTable::Malformed, 0, true});
   cases.push_back({"overlapping the headers", entry(32, size - 32), CertificateTable::Malformed, 0, true});
@@ -100,8 +101,8 @@ std::vector<Case> Cases() {
     Put16(b, kOptionalHeader, 0x107);
     cases.push_back({"an unknown optional header", b, CertificateTable::None, 0, false});
   }
-  cases.push_back({"a stand-in runner (MZ, then no PE headers)", "MZ" + std::string(600, 'M') + BuildPackageTrailer(kText),
-                   CertificateTable::None, 0, true});
+  cases.push_back({"a stand-in runner (MZ, then no PE headers)",
+                   "MZ" + std::string(600, 'M') + BuildPackageTrailer(kText), CertificateTable::None, 0, true});
   return cases;
 }
 
