@@ -204,6 +204,11 @@ TEST_F(HostileInputTest, EveryCaseFailsCleanlyAndTouchesOnlyItsOutput) {
     const std::string runner = Image() + std::string(4, '\0');
     WriteAll(W("sig-runner.exe"),
              withEntry(runner + Table(), static_cast<uint32_t>(runner.size()), static_cast<uint32_t>(Table().size())));
+    // Packed unaligned, then signed: the signing tool's zeros between the trailer and the table.
+    std::string padded = Image() + BuildPackageTrailer(kText);
+    padded += std::string(GapBeforePackage(padded.size(), 0), '\0');
+    const uint32_t paddedAt = static_cast<uint32_t>(padded.size());
+    WriteAll(W("sig-padded.exe"), withEntry(padded + Table(), paddedAt, static_cast<uint32_t>(Table().size())));
     WriteAll(W("sig-bad-runner.exe"), withEntry(runner, static_cast<uint32_t>(runner.size()) + 8, 64));
   }
   const std::string malformed = U(u8"签名：签名目录损坏（指向第 ");
@@ -292,6 +297,7 @@ TEST_F(HostileInputTest, EveryCaseFailsCleanlyAndTouchesOnlyItsOutput) {
       {"$T unpack sig-outside.exe", 0, "", "demo", ""},
       {"$T info sig-notcert.exe", 1, U(u8"tamblo info：sig-notcert.exe：是没有脚本包的运行程序"), "", ""},
       {"$T unpack sig-notcert.exe", 1, U(u8"tamblo unpack：sig-notcert.exe：是没有脚本包的运行程序"), "", ""},
+      {"$T info sig-padded.exe", 1, U(u8"tamblo info：sig-padded.exe：已签名，但证书表前面没有脚本包"), "", ""},
       {"$T pack sig-bad-runner.exe s.txt -o sb.exe", 1,
        U(u8"tamblo pack：sig-bad-runner.exe：签名目录损坏（证书表不在文件末尾或不是证书）；请用未签名的运行程序"), "",
        ""},

@@ -57,7 +57,14 @@ Subject LoadSubject(const std::string& path, SourceEncoding encoding, bool keepT
   std::string bytes = ReadInputFile(path);
   const size_t lineBreaks = CheckLineCount(path, bytes);
   if (IsExecutable(bytes)) {
-    if (!CarriesPackage(bytes)) throw ToolError(path + U8(u8"：是没有脚本包的运行程序"));
+    if (!CarriesPackage(bytes)) {
+      // A program packed unaligned and then signed: the signing tool's zero
+      // padding lies between the trailer and the table.
+      if (FindPackageEnd(bytes).table == CertificateTable::Sound)
+        throw ToolError(path + U8(u8"：已签名，但证书表前面没有脚本包（若它是打包后签名的，签名工具在脚本包后补了零："
+                                  u8"请用这一版的 tamblo pack 重新打包，再签名）"));
+      throw ToolError(path + U8(u8"：是没有脚本包的运行程序"));
+    }
     s.packaged = true;
     s.readAs = U8(u8"代码页 936，打包的程序");
     // The trailer ends before a signed program's certificate table.
