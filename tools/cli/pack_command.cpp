@@ -93,7 +93,8 @@ int PackCommand(int argc, char** argv) {
     if (CarriesPackage(runnerBytes)) throw ToolError(runner + U8(u8"：已经带有脚本包；请用不带脚本的运行程序"));
     // A package appended after a certificate table would break the
     // signature and lie where no reader looks: a signed runner's table is
-    // dropped first, and its directory entry zeroed, so the program is an
+    // dropped first, its directory entry zeroed and its checksum set again,
+    // so that it is the runner as it was before signing and the program an
     // unsigned file that its author signs again.
     const PackageEnd runnerEnd = FindPackageEnd(runnerBytes);
     if (runnerEnd.table == CertificateTable::Malformed)
