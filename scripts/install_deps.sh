@@ -3,7 +3,8 @@
 #   install_deps.sh build   compilers, CMake, GoogleTest, Google Benchmark, dpkg-dev
 #   install_deps.sh wine    mingw-w64, Wine (32-bit), Xvfb, xdotool, ImageMagick, Chinese fonts,
 #                           the zh_CN locale's source (the tool's Chinese-path test builds it),
-#                           cmark-gfm and unzip (the Windows archive)
+#                           cmark-gfm and unzip (the Windows archive),
+#                           osslsigncode and openssl (the signing tests)
 #   install_deps.sh all     both
 set -e
 want=${1:-all}
@@ -34,6 +35,9 @@ if [ "$want" = wine ] || [ "$want" = all ]; then
   # The Windows archive: its manual is rendered by cmark-gfm; its test unzips it.
   have cmark-gfm || packages+=(cmark-gfm)
   have unzip || packages+=(unzip)
+  # The signing tests sign packed programs with a throwaway certificate.
+  have osslsigncode || packages+=(osslsigncode)
+  have openssl || packages+=(openssl)
   [ "$wine_needed" = 1 ] && packages+=(wine wine32:i386 wine64)
 fi
 [ ${#packages[@]} -eq 0 ] && exit 0

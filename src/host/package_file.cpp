@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "script/package_end.h"
 #include "script/script_errors.h"
 
 namespace tamblo {
@@ -13,6 +14,29 @@ struct FileCloser {
   FileService& files;
   HandleValue file;
   ~FileCloser() { files.CloseHandle(file); }
+};
+
+// The open file as the package-end rule reads it: only the ranges it asks
+// for, each with one move of the file pointer and reads until it is full.
+class OpenFileBytes final : public FileBytes {
+ public:
+  OpenFileBytes(FileService& files, HandleValue file, int64_t size) : files_(files), file_(file), size_(size) {}
+  uint64_t Size() const override { return static_cast<uint64_t>(size_); }
+  bool ReadAt(uint64_t offset, char* out, uint32_t length) const override {
+    if (!files_.SetFilePointerEx(file_, static_cast<int64_t>(offset), win::kFileBegin)) return false;
+    uint32_t used = 0;
+    while (used < length) {
+      uint32_t chunk = 0;
+      if (!files_.ReadFile(file_, out + used, length - used, chunk) || chunk == 0) return false;
+      used += chunk;
+    }
+    return true;
+  }
+
+ private:
+  FileService& files_;
+  HandleValue file_;
+  int64_t size_;
 };
 
 }  // namespace
@@ -29,17 +53,19 @@ bool LoadScriptPackage(const Desktop& desktop, const std::string& path, ScriptPa
   }
   FileCloser closer{files, file};
   int64_t size = 0;
-  if (!files.GetFileSizeEx(file, size) || size < 4 || !files.SetFilePointerEx(file, -4, win::kFileEnd)) return false;
+  if (!files.GetFileSizeEx(file, size) || size < 4) return false;
+  // A signed file's trailer ends where its certificate table begins.
+  const OpenFileBytes bytes(files, file, size);
+  const int64_t end = static_cast<int64_t>(FindPackageEnd(bytes).end);
   char length[4];
-  uint32_t got = 0;
-  if (!files.ReadFile(file, length, 4, got) || got != 4) return false;
+  if (end < 4 || !bytes.ReadAt(static_cast<uint64_t>(end - 4), length, 4)) return false;
   const int32_t n = PackageLengthOf(length);
-  // A negative N or one beyond the file would move before its start:
-  // nothing is taken.
-  if (n <= 0 || n > size) return true;
+  // A negative N or one beyond the trailer's end would move before the
+  // file's start: nothing is taken.
+  if (n <= 0 || n > end) return true;
   try {
     std::string taken(static_cast<size_t>(n), '\0');
-    if (!files.SetFilePointerEx(file, -static_cast<int64_t>(n), win::kFileEnd)) return true;
+    if (!files.SetFilePointerEx(file, end - n, win::kFileBegin)) return true;
     size_t used = 0;
     while (used < taken.size()) {
       uint32_t chunk = 0;

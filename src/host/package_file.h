@@ -15,14 +15,17 @@ namespace tamblo {
 
 // Fills `package` from the file at `path`: opened for reading while other
 // programs may read and write it (the running executable is open already),
-// 4 bytes read at 4 before its end as the length N, and, when 0 < N <= the
-// file's size, everything from N before the end taken as the package text
-// (those 4 bytes included). The file is closed on every path.
+// the end of the trailer found (FindPackageEnd: where a signed file's
+// certificate table begins, the end of the file otherwise; it reads the
+// headers only), 4 bytes read before that end as the length N, and, when
+// 0 < N <= that end, the N bytes before it taken as the package text (the
+// 4 length bytes included). The file is never read whole, and is closed on
+// every path.
 // Throws FileOpenError "Cannot open file "<full path>". <system text>" when
 // the file cannot be opened. False when the length cannot be read (a file
 // shorter than 4 bytes, a failed read) or the text cannot be held; the
 // package is then empty. True otherwise, the package empty when N names no
-// text (0, negative, or more than the file holds).
+// text (0, negative, or more than lies before the end).
 bool LoadScriptPackage(const Desktop& desktop, const std::string& path, ScriptPackage& package);
 
 }  // namespace tamblo

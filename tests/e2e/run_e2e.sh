@@ -768,6 +768,27 @@ x
   check_eq "cursor moved by the program" "321,234" "$(wait_for cursor "321,234" 3)"
 }
 
+# A program signed after pack (a throwaway certificate) still runs its script:
+# the runner finds the package before the certificate table.
+scenario_signed_program_runs() {
+  local exe
+  exe=$(pack signed "[自启动]<无>
+签名
+x
+鼠标移至[X333Y222]
+结束
+") || { fail "cannot pack the script"; return; }
+  openssl req -x509 -newkey rsa:2048 -nodes -keyout "$WORK/sign-key.pem" -out "$WORK/sign-cert.pem" \
+    -subj /CN=Test -days 2 >/dev/null 2>&1 || { fail "openssl cannot make a certificate"; return; }
+  osslsigncode sign -certs "$WORK/sign-cert.pem" -key "$WORK/sign-key.pem" -in "$exe" \
+    -out "$WORK/signed-program.exe" >/dev/null 2>&1 || { fail "osslsigncode cannot sign"; return; }
+  osslsigncode verify -CAfile "$WORK/sign-cert.pem" -in "$WORK/signed-program.exe" >/dev/null 2>&1 &&
+    echo "    ok: the signature verifies" || fail "the signature does not verify"
+  home_cursor 500 500
+  start_runner "$WORK/signed-program.exe"
+  check_eq "cursor moved by the signed program" "333,222" "$(wait_for cursor "333,222" 3)"
+}
+
 # A packaged runner looping for SOAK_SECONDS (default 60) under hotkeys pressed
 # at random intervals; it must stay alive, answer Alt+P, and not grow.
 scenario_soak() {
@@ -1105,7 +1126,7 @@ scenarios=(auto_start_once ctrl_f5_starts_ctrl_f6_stops alt_p_stops nested_run c
   type_text_into_notepad keyboard_into_notepad conversion_error_is_silent plain_runner_tray_and_quit
   key_trigger time_trigger_waiting file_condition notepad_conditions title_window_and_kill_process
   colour_conditions message_box_waits splash_window delete_files open_file_and_shortcut information_dialog
-  information_dialog_enter_closes quit_while_information_dialog_open start_hotkey_burst soak)
+  information_dialog_enter_closes quit_while_information_dialog_open start_hotkey_burst signed_program_runs soak)
 [ -n "$WIN32_TEST" ] && scenarios+=(win32_layer)
 [ -n "$CLI" ] && scenarios+=(windows_cli)
 [ -n "$INSTALLED" ] && scenarios+=(installed_tool_packs)

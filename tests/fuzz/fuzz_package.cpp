@@ -1,10 +1,12 @@
-// Arbitrary bytes as a packaged file: the trailer, the lines, the sections.
+// Arbitrary bytes as a packaged file: the PE headers and a certificate
+// table before the trailer, the trailer, the lines, the sections.
 #include <cstdlib>
 #include <memory>
 
 #include "fuzz_main.h"
 #include "host/package_file.h"
 #include "platform/sim/sim_desktop.h"
+#include "script/package_end.h"
 #include "script/script_errors.h"
 #include "script/statement_text.h"
 
@@ -30,6 +32,24 @@ void FuzzOne(const std::string& bytes) {
   tamblo::ScriptPackage pkg;
   tamblo::LoadScriptPackage(desk, desk.ExecutablePath(), pkg);
   if (desk.OpenFiles() != 0) abort();  // closed on every path
+  // The package end found in memory (the tools' reading) lies inside the
+  // file, a sound table reaches its end, and the runner's reading through
+  // the file calls takes the package the same rule names.
+  const tamblo::PackageEnd end = tamblo::FindPackageEnd(bytes);
+  if (end.end > bytes.size()) abort();
+  if (end.table == tamblo::CertificateTable::Sound && end.tableOffset + end.tableSize != bytes.size()) abort();
+  tamblo::ScriptPackage expected;
+  if (end.end >= 4) {
+    char length[4];
+    bytes.copy(length, 4, end.end - 4);
+    const int32_t n = tamblo::PackageLengthOf(length);
+    if (n > 0 && static_cast<uint64_t>(n) <= end.end)
+      expected.SetText(std::string_view(bytes).substr(end.end - static_cast<uint64_t>(n), static_cast<size_t>(n)));
+  }
+  if (expected.Count() != pkg.Count()) abort();
+  for (int i = 0; i < pkg.Count(); ++i) {
+    if (expected.RawLineLength(i) != pkg.RawLineLength(i) || expected.Line(i) != pkg.Line(i)) abort();
+  }
   // Every line's trimmed text as a section name: the index must agree with the linear rule.
   for (int i = 0; i < pkg.Count() && i < 64; ++i) {
     const std::string name(pkg.Line(i));

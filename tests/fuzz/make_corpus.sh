@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Seeds for the fuzz targets: the example scripts and the test scripts, as
-# code page 936 package texts (and, for the package target, packaged files).
+# code page 936 package texts (and, for the package target, packaged files,
+# among them the signed programs of seeds/*.exe).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 out=${1:-$here/corpus}
@@ -18,5 +19,12 @@ for f in "$here"/../../examples/*.txt "$here"/seeds/*.txt; do
     printf "\\x$(printf %02x $((n & 255)))\\x$(printf %02x $(((n >> 8) & 255)))\\x$(printf %02x $(((n >> 16) & 255)))\\x$(printf %02x $(((n >> 24) & 255)))"; } >"$out/pkg-$i"
   rm -f "$gbk"
   i=$((i + 1))
+done
+# Packaged files of other layouts for the package target: a signed program
+# (PE headers whose security directory names a certificate table after the
+# package).
+for f in "$here"/seeds/*.exe; do
+  [ -e "$f" ] || continue
+  cp "$f" "$out/pkg-$(basename "$f" .exe)"
 done
 echo "corpus: $i scripts in $out"

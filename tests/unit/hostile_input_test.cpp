@@ -21,6 +21,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "pe_fixture.h"
 #include "tools/input/encoding.h"
 #include "tools/input/script_source.h"
 #include "tools/os/tool_platform.h"
@@ -182,6 +183,35 @@ TEST_F(HostileInputTest, EveryCaseFailsCleanlyAndTouchesOnlyItsOutput) {
   for (size_t i = 0; i + 3 < kMaxScriptLines; ++i) pairs += "\r\n";
   WriteAll(W("pairs.txt"), pairs + U(u8"结束\n"));
 
+  // Programs with a security directory: sound, and malformed in each way
+  // (read as files without one), and runners to pack onto.
+  {
+    using namespace pe_fixture;
+    WriteAll(W("signed.exe"), Signed());
+    const std::string plain = Unsigned();
+    const uint32_t size = static_cast<uint32_t>(plain.size());
+    auto withEntry = [](std::string b, uint32_t offset, uint32_t length) {
+      SetSecurityEntry(b, offset, length);
+      return b;
+    };
+    WriteAll(W("sig-outside.exe"), withEntry(plain, size + 64, 64));
+    WriteAll(W("sig-zero.exe"), withEntry(plain, size - 8, 0));
+    WriteAll(W("sig-overlap.exe"), withEntry(plain, size - 8, 8));
+    WriteAll(W("sig-short.exe"), Signed() + BuildPackageTrailer(kText));
+    std::string notCertificate = Signed();
+    notCertificate.replace(notCertificate.size() - Table().size(), 8, 8, 'C');
+    WriteAll(W("sig-notcert.exe"), notCertificate);
+    const std::string runner = Image() + std::string(4, '\0');
+    WriteAll(W("sig-runner.exe"),
+             withEntry(runner + Table(), static_cast<uint32_t>(runner.size()), static_cast<uint32_t>(Table().size())));
+    // Packed unaligned, then signed: the signing tool's zeros between the trailer and the table.
+    std::string padded = Image() + BuildPackageTrailer(kText);
+    padded += std::string(GapBeforePackage(padded.size(), 0), '\0');
+    const uint32_t paddedAt = static_cast<uint32_t>(padded.size());
+    WriteAll(W("sig-padded.exe"), withEntry(padded + Table(), paddedAt, static_cast<uint32_t>(Table().size())));
+    WriteAll(W("sig-bad-runner.exe"), withEntry(runner, static_cast<uint32_t>(runner.size()) + 8, 64));
+  }
+  const std::string malformed = U(u8"签名：签名目录损坏（指向第 ");
   const std::string bad = std::to_string(bigLines + 1);
   const std::string notRegular = U(u8"：不是普通文件（设备、FIFO 等不读）");
   const std::string refusedOutput = U(u8"：已存在，但不是普通文件（目录、设备、FIFO 和符号链接都不会被替换）");
@@ -257,6 +287,22 @@ TEST_F(HostileInputTest, EveryCaseFailsCleanlyAndTouchesOnlyItsOutput) {
       {"$T unpack packed.exe -o taken.txt --force", 0, U(u8"tamblo unpack：已写出 taken.txt"), "", "/taken.txt"},
       {"$T unpack packed.exe -o fifo --force", 1, U(u8"tamblo unpack：fifo") + refusedOutput, "", ""},
       {"$T unpack packed.exe -o packed.exe --force", 1, U(u8"tamblo unpack：packed.exe：输出不能是输入本身"), "", ""},
+      // Security directories: a sound one is said; a malformed one is said
+      // and the file read as one without it; a runner's is dropped or refused.
+      {"$T info signed.exe", 0, "", U(u8"签名：已签名（证书表 64 字节"), ""},
+      {"$T info sig-outside.exe", 0, "", malformed, ""},
+      {"$T info sig-zero.exe", 0, "", malformed, ""},
+      {"$T info sig-overlap.exe", 0, "", malformed, ""},
+      {"$T info sig-short.exe", 0, "", malformed, ""},
+      {"$T unpack sig-outside.exe", 0, "", "demo", ""},
+      {"$T info sig-notcert.exe", 1, U(u8"tamblo info：sig-notcert.exe：是没有脚本包的运行程序"), "", ""},
+      {"$T unpack sig-notcert.exe", 1, U(u8"tamblo unpack：sig-notcert.exe：是没有脚本包的运行程序"), "", ""},
+      {"$T info sig-padded.exe", 1, U(u8"tamblo info：sig-padded.exe：已签名，但证书表前面没有脚本包"), "", ""},
+      {"$T pack sig-bad-runner.exe s.txt -o sb.exe", 1,
+       U(u8"tamblo pack：sig-bad-runner.exe：签名目录损坏（证书表不在文件末尾或不是证书）；请用未签名的运行程序"), "",
+       ""},
+      {"$T pack sig-runner.exe s.txt -o sr.exe", 0, U(u8"tamblo pack：已写出 sr.exe（脚本编码：UTF-8，"), "",
+       "/sr.exe"},
       // A failed write to standard output is a failure.
       {"$T unpack packed.exe >/dev/full", 1, stdoutFull, "", ""},
       {"$T info packed.exe >/dev/full", 1, stdoutFull, "", ""},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pe_fixture.h"
 #include "platform/sim/sim_desktop.h"
 #include "script/script_errors.h"
 
@@ -15,22 +16,33 @@ const std::string kRunner = std::string(40, 'M') + BuildPackageTrailer("[F5]<F6>
 
 // The calls the runner makes, at the grain of the Windows calls: one open
 // that shares reading and writing (its own executable is open already), the
-// length 4 bytes before the end, the text from N before the end, one close.
-TEST(PackageFile, ReadsTheTrailerWithOneOpenAndClosesIt) {
+// DOS header, the PE headers up to the security entry and the certificate
+// header, the length 4 bytes before the table, the text from N before it,
+// one close: never the whole file.
+TEST(PackageFile, ReadsTheHeadersAndTheTrailerWithOneOpenAndClosesIt) {
   SimDesktop desk;
-  desk.AddFileWithBytes("C:\\Run\\demo.exe", kRunner);
+  const std::string program = pe_fixture::Signed();
+  desk.AddFileWithBytes("C:\\Run\\demo.exe", program);
   ScriptPackage pkg;
   ASSERT_TRUE(LoadScriptPackage(desk, "C:\\Run\\demo.exe", pkg));
   EXPECT_EQ(pkg.Line(1), "demo");
   std::vector<std::string> calls;
   for (const SimCall& call : desk.Log()) calls.push_back(call.Text());
+  const size_t table = program.size() - pe_fixture::Table().size();
+  const size_t n = BuildPackageTrailer(pe_fixture::kText).size();
   EXPECT_EQ(calls, std::vector<std::string>({
                        "CreateFileA(\"C:\\Run\\demo.exe\", 2147483648, 3, 3, 128) -> 32768",
                        "GetFileSizeEx(32768)",
-                       "SetFilePointerEx(32768, -4, 2)",
+                       "SetFilePointerEx(32768, 0, 0)",
+                       "ReadFile(32768, 64) -> 64",
+                       "SetFilePointerEx(32768, 64, 0)",
+                       "ReadFile(32768, 176) -> 176",
+                       "SetFilePointerEx(32768, " + std::to_string(table) + ", 0)",
+                       "ReadFile(32768, 8) -> 8",
+                       "SetFilePointerEx(32768, " + std::to_string(table - 4) + ", 0)",
                        "ReadFile(32768, 4) -> 4",
-                       "SetFilePointerEx(32768, -20, 2)",
-                       "ReadFile(32768, 20) -> 20",
+                       "SetFilePointerEx(32768, " + std::to_string(table - n) + ", 0)",
+                       "ReadFile(32768, " + std::to_string(n) + ") -> " + std::to_string(n),
                        "CloseHandle(32768)",
                    }));
   EXPECT_EQ(desk.OpenFiles(), 0u);

@@ -82,7 +82,14 @@ TEST_F(ToolTest, PackConvertsAndAppendsTheTrailer) {
   const std::string runner = Read("runner.exe"), out = Read("out.exe");
   ASSERT_EQ(out.compare(0, runner.size(), runner), 0);
   const std::string text = "[CTRL+F5]<CTRL+F6>\r\n演示\r\nx\r\n鼠标移至[X1Y2]\r\n结束\r\n";  // code page 936
-  EXPECT_EQ(out.substr(runner.size()), BuildPackageTrailer(text));
+  // Zero bytes before the package make the program's size a multiple of 8,
+  // so that a signing tool appends its table right after the trailer.
+  const std::string trailer = BuildPackageTrailer(text);
+  ASSERT_GE(out.size(), runner.size() + trailer.size());
+  const size_t gap = out.size() - runner.size() - trailer.size();
+  EXPECT_LT(gap, 8u);
+  EXPECT_EQ(out.size() % 8, 0u);
+  EXPECT_EQ(out.substr(runner.size()), std::string(gap, '\0') + trailer);
   EXPECT_EQ(Read("s.txt"), kUtf8Script);  // the input is untouched
   // Unpacked again, the script reads as it was written (with CR LF breaks).
   const Result u = Tool("unpack out.exe -o back.txt");

@@ -25,6 +25,7 @@ const char8_t kInfoHelp[] =
     u8"范围，热键和它们注册的键码，以及每一行伸到脚本之外的语句：打开的文档和程序、\n"
     u8"删除的文件（通配符和 ?: 驱动器写法用文字说明）、结束的进程、改变的窗口、关机\n"
     u8"和重启、锁定键盘鼠标、改变音量、替换剪贴板。\n"
+    u8"签名的程序先说明它已签名，签名覆盖整个脚本包；签名目录损坏的也会说明。\n"
     u8"\n"
     u8"  --json             输出一个 JSON 对象（UTF-8，行号从 1 开始）\n"
     u8"  --encoding ENC     按 ENC（utf-8 或 gbk）读取脚本，不自动判断\n"
@@ -77,6 +78,7 @@ int InfoCommand(int argc, char** argv) {
   const std::vector<SectionSpan> sections = ListSections(s.package);
   const std::vector<ReachLine> reach = ListReach(s.package);
   const Text start = s.package.StartHotkeyText(), stop = s.package.StopHotkeyText();
+  const CertificateTable table = s.packaged ? s.end.table : CertificateTable::None;
   if (json) {
     // Texts in UTF-8; line numbers 1-based, as the editor shows them.
     auto q = [](Text gbk) { return JsonQuoted(GbkToUtf8(gbk)); };
@@ -101,6 +103,13 @@ int InfoCommand(int argc, char** argv) {
     out += "\"start\":{\"text\":" + q(start) + ",\"registers\":" + q(startWords) + "}";
     const std::string stopWords = Hotkey(stop, false);
     out += ",\"stop\":{\"text\":" + q(stop) + ",\"registers\":" + q(stopWords) + "}}";
+    if (table != CertificateTable::None) {
+      const bool sound = table == CertificateTable::Sound;
+      out += ",\"signature\":{\"signed\":" + std::string(sound ? "true" : "false") +
+             ",\"malformed\":" + (sound ? "false" : "true") + ",\"coversPackage\":" + (sound ? "true" : "false") +
+             ",\"tableOffset\":" + std::to_string(s.end.tableOffset) +
+             ",\"tableSize\":" + std::to_string(s.end.tableSize) + "}";
+    }
     out += ",\"reach\":[";
     for (size_t i = 0; i < reach.size(); ++i) {
       const ReachLine& r = reach[i];
@@ -114,6 +123,13 @@ int InfoCommand(int argc, char** argv) {
     out += "]}\n";
     Say(stdout, out);
     return 0;
+  }
+  if (table == CertificateTable::Sound) {
+    Print("签名：已签名（证书表 " + std::to_string(s.end.tableSize) + " 字节，从第 " +
+          std::to_string(s.end.tableOffset) + " 字节起）；签名覆盖整个脚本包：改动脚本会使签名失效\n");
+  } else if (table == CertificateTable::Malformed) {
+    Print("签名：签名目录损坏（指向第 " + std::to_string(s.end.tableOffset) + " 字节起的 " +
+          std::to_string(s.end.tableSize) + " 字节，不是文件末尾的证书表）：按未签名的文件读取脚本包\n");
   }
   Print("信息窗口“" + d.caption + "”：\n");
   for (size_t i = 0; i < d.rows.size(); ++i)

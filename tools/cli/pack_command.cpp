@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "tools/input/encoding.h"
 #include "tools/input/runner_locator.h"
+#include "script/package_end.h"
 #include "script/script_package.h"
 #include "tools/input/script_source.h"
 #include "tools/input/subject.h"
@@ -27,6 +28,9 @@ const char8_t kPackHelp[] =
     u8"SCRIPT 可以是代码页 936 或 UTF-8（带不带 BOM 都行）：UTF-8 会被转换，换行一律\n"
     u8"变成 CR LF。OUT 不能是 RUNNER 或 SCRIPT；它先写进同一目录下的临时文件，写完\n"
     u8"才改名到位，所以不会留下写了一半的文件。\n"
+    u8"OUT 的大小补齐到 8 的倍数（补的零字节在运行程序和脚本包之间），签名工具就不必\n"
+    u8"在脚本包后面补齐。RUNNER 带有签名时，先去掉它的证书表：签名之后附加的内容会\n"
+    u8"破坏签名，所以 OUT 总是没有签名的，要签名就在打包之后签。\n"
     u8"\n"
     u8"  -o, --output OUT   输出文件；它必须是普通文件或还不存在\n"
     u8"  --runner RUNNER    要复制的运行程序\n"
@@ -87,6 +91,23 @@ int PackCommand(int argc, char** argv) {
     std::string runnerBytes = ReadInputFile(runner);
     if (!IsExecutable(runnerBytes)) throw ToolError(runner + U8(u8"：不是 Windows 可执行文件"));
     if (CarriesPackage(runnerBytes)) throw ToolError(runner + U8(u8"：已经带有脚本包；请用不带脚本的运行程序"));
+    // A package appended after a certificate table would break the
+    // signature and lie where no reader looks: a signed runner's table is
+    // dropped first, its directory entry zeroed and its checksum set again,
+    // so that it is the runner as it was before signing and the program an
+    // unsigned file that its author signs again.
+    const PackageEnd runnerEnd = FindPackageEnd(runnerBytes);
+    if (runnerEnd.table == CertificateTable::Malformed)
+      throw ToolError(runner + U8(u8"：签名目录损坏（证书表不在文件末尾或不是证书）；请用未签名的运行程序"));
+    const bool wasSigned = runnerEnd.table == CertificateTable::Sound;
+    if (wasSigned) {
+      runnerBytes.resize(static_cast<size_t>(runnerEnd.tableOffset));
+      runnerBytes.replace(static_cast<size_t>(runnerEnd.directoryOffset), 8, 8, '\0');
+      const uint32_t sum = PeChecksum(runnerBytes, runnerEnd.checksumOffset);
+      for (int k = 0; k < 4; ++k)
+        runnerBytes[static_cast<size_t>(runnerEnd.checksumOffset) + static_cast<size_t>(k)] =
+            static_cast<char>(sum >> (8 * k) & 0xFF);
+    }
     const std::string scriptBytes = ReadInputFile(script);
     CheckLineCount(script, scriptBytes);
     ScriptText source;
@@ -107,6 +128,7 @@ int PackCommand(int argc, char** argv) {
                         U8(u8" 个错误，没有打包（加 --allow-errors 仍然打包）"));
       OutputFile file(out, true, force);
       file.Write(runnerBytes);
+      file.Write(std::string(GapBeforePackage(runnerBytes.size(), source.text.size()), '\0'));
       file.Write(source.text);
       file.Commit();
     } else {
@@ -117,14 +139,30 @@ int PackCommand(int argc, char** argv) {
       const uint64_t runnerSize = runnerBytes.size();
       runnerBytes = std::string();
       // A file that is not UTF-8 after all starts again after the runner.
-      source = ScriptTextFromSource(
-          script, scriptBytes, encoding, [&file](std::string_view piece) { file.Write(piece); }, &scriptSize,
-          [&file, runnerSize] { file.Rewind(runnerSize); });
+      uint64_t textStart = runnerSize;
+      auto convert = [&] {
+        source = ScriptTextFromSource(
+            script, scriptBytes, encoding, [&file](std::string_view piece) { file.Write(piece); }, &scriptSize,
+            [&file, &textStart] { file.Rewind(textStart); });
+      };
+      convert();
+      // The gap that aligns the program depends on the converted size: a
+      // script whose size needs one is written again after it.
+      const uint32_t gap = GapBeforePackage(runnerSize, uint64_t{scriptSize} + 4);
+      if (gap != 0) {
+        file.Rewind(runnerSize);
+        file.Write(std::string(gap, '\0'));
+        textStart = runnerSize + gap;
+        convert();
+      }
       file.Write(PackageLengthBytes(scriptSize));
       file.Commit();
     }
     Say(stderr, U8(u8"tamblo pack：已写出 ") + out + U8(u8"（脚本编码：") + source.readAs + U8(u8"，") +
                     std::to_string(scriptSize) + U8(u8" 字节）\n"));
+    if (wasSigned)
+      Say(stderr, U8(u8"tamblo pack：运行程序 ") + runner + U8(u8" 带有签名：已去掉它的证书表；") + out +
+                      U8(u8" 没有签名，要重新签名\n"));
   } catch (const ToolError& e) {
     return Failure("pack", e);
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "encoding.h"
+#include "script/package_end.h"
 
 namespace tamblo {
 
@@ -20,10 +21,12 @@ bool IsExecutable(std::string_view bytes) { return bytes.size() >= 64 && bytes[0
 
 bool CarriesPackage(std::string_view bytes) {
   if (!IsExecutable(bytes)) return false;
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size() - 4);
+  const uint64_t end = FindPackageEnd(bytes).end;
+  if (end < 4) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + end - 4);
   const int32_t n =
       static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
-  return n > 4 && static_cast<size_t>(n) <= bytes.size();
+  return n > 4 && static_cast<uint64_t>(n) <= end;
 }
 
 bool ParseEncoding(std::string_view name, SourceEncoding& encoding) {

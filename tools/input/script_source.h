@@ -10,7 +10,9 @@
 
 namespace tamblo {
 
-// True when the bytes are an executable ("MZ") whose trailer names a package.
+// True when the bytes are an executable ("MZ") whose trailer names a
+// package: the trailer that ends where FindPackageEnd says (before a signed
+// file's certificate table).
 bool CarriesPackage(std::string_view bytes);
 bool IsExecutable(std::string_view bytes);
 

@@ -57,17 +57,27 @@ Subject LoadSubject(const std::string& path, SourceEncoding encoding, bool keepT
   std::string bytes = ReadInputFile(path);
   const size_t lineBreaks = CheckLineCount(path, bytes);
   if (IsExecutable(bytes)) {
-    if (!CarriesPackage(bytes)) throw ToolError(path + U8(u8"：是没有脚本包的运行程序"));
+    if (!CarriesPackage(bytes)) {
+      // A program packed unaligned and then signed: the signing tool's zero
+      // padding lies between the trailer and the table.
+      if (FindPackageEnd(bytes).table == CertificateTable::Sound)
+        throw ToolError(path + U8(u8"：已签名，但证书表前面没有脚本包（若它是打包后签名的，签名工具在脚本包后补了零："
+                                  u8"请用这一版的 tamblo pack 重新打包，再签名）"));
+      throw ToolError(path + U8(u8"：是没有脚本包的运行程序"));
+    }
     s.packaged = true;
     s.readAs = U8(u8"代码页 936，打包的程序");
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + bytes.size() - 4);
+    // The trailer ends before a signed program's certificate table.
+    s.end = FindPackageEnd(bytes);
+    const size_t end = static_cast<size_t>(s.end.end);
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + end - 4);
     const uint32_t n = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
     if (keepText) {
-      s.text = bytes.substr(bytes.size() - n, n - 4);
+      s.text = bytes.substr(end - n, n - 4);
       s.text.resize(std::min(s.text.size(), s.text.find('\0')));
     }
     // The runner's own reading, length bytes included.
-    s.package.SetText(std::string_view(bytes).substr(bytes.size() - n));
+    s.package.SetText(std::string_view(bytes).substr(end - n, n));
     if (keepText) s.file = std::move(bytes);
   } else if (!keepText && ReadUtf8InPlace(bytes, encoding, s, lineBreaks)) {
     // Read in the file's own buffer.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "script/package_end.h"
 #include "script/script_package.h"
 #include "script_source.h"
 
@@ -16,6 +17,7 @@ struct Subject {
   std::string text;       // with keepText only: the package text as written (code page 936)
   std::string file;       // with keepText, of a packaged program only: the file's bytes as read
   ScriptPackage package;  // as the runner reads it
+  PackageEnd end;         // of a packaged program only: where its trailer ends, and its certificate table
 };
 
 // Throws ToolError with a message naming the file. The package text is held
