@@ -465,5 +465,36 @@ TEST_F(HostileInputTest, ASignalTheToolWasToldToIgnoreDoesNotStopAWrite) {
   }
 }
 
+// Room made inside what was written: the bytes after it move whole, also
+// across the copy's 1 MiB pieces, and writing goes on at the new end.
+TEST_F(HostileInputTest, InsertZerosMovesTheWrittenTailWhole) {
+  struct Case {
+    const char* name;
+    size_t before, after;
+    uint32_t zeros;
+  } const cases[] = {
+      {"none", 3, 5, 0},
+      {"a few bytes", 3, 5, 7},
+      {"at the very end", 10, 0, 4},
+      {"a tail over two copy pieces", 100, (size_t{1} << 21) + 12345, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string tail(c.after, '\0');
+    for (size_t i = 0; i < tail.size(); ++i) tail[i] = static_cast<char>('a' + i % 23);
+    const std::string head(c.before, 'h');
+    {
+      OutputFile out(W("moved.bin"), false, true);
+      out.Write(head);
+      out.Write(tail);
+      out.InsertZeros(head.size(), c.zeros);
+      out.Write("end");
+      out.Commit();
+    }
+    EXPECT_EQ(ReadAll(W("moved.bin")), head + std::string(c.zeros, '\0') + tail + "end");
+    unlink(W("moved.bin").c_str());
+  }
+}
+
 }  // namespace
 }  // namespace tamblo

@@ -139,22 +139,13 @@ int PackCommand(int argc, char** argv) {
       const uint64_t runnerSize = runnerBytes.size();
       runnerBytes = std::string();
       // A file that is not UTF-8 after all starts again after the runner.
-      uint64_t textStart = runnerSize;
-      auto convert = [&] {
-        source = ScriptTextFromSource(
-            script, scriptBytes, encoding, [&file](std::string_view piece) { file.Write(piece); }, &scriptSize,
-            [&file, &textStart] { file.Rewind(textStart); });
-      };
-      convert();
-      // The gap that aligns the program depends on the converted size: a
-      // script whose size needs one is written again after it.
-      const uint32_t gap = GapBeforePackage(runnerSize, uint64_t{scriptSize} + 4);
-      if (gap != 0) {
-        file.Rewind(runnerSize);
-        file.Write(std::string(gap, '\0'));
-        textStart = runnerSize + gap;
-        convert();
-      }
+      source = ScriptTextFromSource(
+          script, scriptBytes, encoding, [&file](std::string_view piece) { file.Write(piece); }, &scriptSize,
+          [&file, runnerSize] { file.Rewind(runnerSize); });
+      // The gap that aligns the program depends on the converted size: the
+      // text already written moves by it (converting it again would cost
+      // the conversion twice).
+      file.InsertZeros(runnerSize, GapBeforePackage(runnerSize, uint64_t{scriptSize} + 4));
       file.Write(PackageLengthBytes(scriptSize));
       file.Commit();
     }

@@ -53,6 +53,11 @@ class OutputFile {
   // Drops what was written after the first `size` bytes; the next Write
   // goes on from there. Throws ToolError.
   void Rewind(uint64_t size);
+  // Moves what was written from byte `at` on `count` bytes further and
+  // fills the room it leaves with zero bytes; the next Write goes on at the
+  // new end. Moving the written bytes on disk costs a read and a write of
+  // them, far less than making them again. Throws ToolError.
+  void InsertZeros(uint64_t at, uint32_t count);
   void Commit();  // throws ToolError
 
  private:

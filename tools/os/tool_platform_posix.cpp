@@ -262,6 +262,39 @@ void OutputFile::Rewind(uint64_t size) {
     throw ToolError(path_ + U8(u8"：写入出错：") + ErrorText(errno));
 }
 
+void OutputFile::InsertZeros(uint64_t at, uint32_t count) {
+  const int fd = static_cast<int>(handle_);
+  const off_t end = lseek(fd, 0, SEEK_END);
+  if (end < 0) throw ToolError(path_ + U8(u8"：写入出错：") + ErrorText(errno));
+  const auto fail = [this](int error) { throw ToolError(path_ + U8(u8"：写入出错：") + ErrorText(error)); };
+  // From the end backwards, so that no byte is overwritten before it moved.
+  std::string buffer(size_t{1} << 20, '\0');
+  for (uint64_t pos = static_cast<uint64_t>(end); pos > at;) {
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(buffer.size(), pos - at));
+    pos -= chunk;
+    for (size_t done = 0; done < chunk;) {
+      const ssize_t n = pread(fd, buffer.data() + done, chunk - done, static_cast<off_t>(pos + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) fail(n < 0 ? errno : EIO);
+      done += static_cast<size_t>(n);
+    }
+    for (size_t done = 0; done < chunk;) {
+      const ssize_t n = pwrite(fd, buffer.data() + done, chunk - done, static_cast<off_t>(pos + count + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) fail(n < 0 ? errno : ENOSPC);
+      done += static_cast<size_t>(n);
+    }
+  }
+  const std::string zeros(count, '\0');
+  for (size_t done = 0; done < zeros.size();) {
+    const ssize_t n = pwrite(fd, zeros.data() + done, zeros.size() - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) fail(n < 0 ? errno : ENOSPC);
+    done += static_cast<size_t>(n);
+  }
+  if (lseek(fd, 0, SEEK_END) < 0) throw ToolError(path_ + U8(u8"：写入出错：") + ErrorText(errno));
+}
+
 void OutputFile::Commit() {
   const mode_t mask = umask(0);
   umask(mask);

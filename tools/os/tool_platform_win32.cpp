@@ -229,7 +229,8 @@ OutputFile::OutputFile(const std::string& path, bool executable, bool replace)
     const std::wstring wideTemp = Wide(temp);
     if (wideTemp.size() >= sizeof gTempPath / sizeof gTempPath[0]) throw ToolError(path + U8(u8"：文件名太长"));
     // CREATE_NEW fails on any existing name, a link included.
-    HANDLE h = CreateFileW(wideTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    // Read access too: InsertZeros moves what was written.
+    HANDLE h = CreateFileW(wideTemp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
@@ -266,6 +267,35 @@ void OutputFile::Rewind(uint64_t size) {
   at.QuadPart = static_cast<LONGLONG>(size);
   if (!SetFilePointerEx(h, at, nullptr, FILE_BEGIN) || !SetEndOfFile(h))
     throw ToolError(path_ + U8(u8"：写入出错：") + LastErrorText(GetLastError()));
+}
+
+void OutputFile::InsertZeros(uint64_t at, uint32_t count) {
+  const auto h = reinterpret_cast<HANDLE>(handle_);
+  const auto fail = [this] { throw ToolError(path_ + U8(u8"：写入出错：") + LastErrorText(GetLastError())); };
+  const auto seek = [&](uint64_t to) {
+    LARGE_INTEGER at64;
+    at64.QuadPart = static_cast<LONGLONG>(to);
+    if (!SetFilePointerEx(h, at64, nullptr, FILE_BEGIN)) fail();
+  };
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(h, &size)) fail();
+  // From the end backwards, so that no byte is overwritten before it moved.
+  std::string buffer(size_t{1} << 20, '\0');
+  for (uint64_t pos = static_cast<uint64_t>(size.QuadPart); pos > at;) {
+    const DWORD chunk = static_cast<DWORD>(std::min<uint64_t>(buffer.size(), pos - at));
+    pos -= chunk;
+    DWORD n = 0;
+    seek(pos);
+    if (!ReadFile(h, buffer.data(), chunk, &n, nullptr) || n != chunk) fail();
+    seek(pos + count);
+    if (!WriteFile(h, buffer.data(), chunk, &n, nullptr) || n != chunk) fail();
+  }
+  const std::string zeros(count, '\0');
+  DWORD n = 0;
+  seek(at);
+  if (count != 0 && (!WriteFile(h, zeros.data(), count, &n, nullptr) || n != count)) fail();
+  LARGE_INTEGER zero{};
+  if (!SetFilePointerEx(h, zero, nullptr, FILE_END)) fail();
 }
 
 void OutputFile::Commit() {
