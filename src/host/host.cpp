@@ -52,8 +52,8 @@ void Host::FormCreate() {
 }
 
 void Host::RegisterRunHotkeys() {
-  const HotkeyText start = SplitHotkeyText(package_.StartHotkeyText());
-  const HotkeyText stop = SplitHotkeyText(package_.StopHotkeyText());
+  const Text startText = package_.StartHotkeyText();
+  const Text stopText = package_.StopHotkeyText();
   const WindowHandle host = desktop_.host.HostWindow();
   // A hotkey that can never arrive is not registered at all (RegisteredHotkey).
   auto registerKey = [&](int32_t id, Text text, bool isStart) {
@@ -62,19 +62,12 @@ void Host::RegisterRunHotkeys() {
     desktop_.host.RegisterHotKey(host, id, keys.modifiers, keys.vk);
   };
   desktop_.host.RegisterHotKey(host, kEmergencyHotkeyId, win::kModAlt, 80);
-  if (start.hasPlus) {
-    fields_.StartHotkeyId = 2011 + static_cast<int32_t>(ctx_.random.Next(10000));
-    registerKey(fields_.StartHotkeyId, package_.StartHotkeyText(), true);
-  } else if (start.key != kNoHotkey && start.key != kAutoStart) {
-    registerKey(fields_.StartHotkeyId, package_.StartHotkeyText(), true);
-  }
-  if (stop.hasPlus) {
-    fields_.StopHotkeyId = 12012 + static_cast<int32_t>(ctx_.random.Next(10000));
-    registerKey(fields_.StopHotkeyId, package_.StopHotkeyText(), false);
-  } else if (stop.key != kNoHotkey) {
-    fields_.StopHotkeyId = 12012 + static_cast<int32_t>(ctx_.random.Next(10000));
-    registerKey(fields_.StopHotkeyId, package_.StopHotkeyText(), false);
-  }
+  // A start text with "+" gets an id of its own (one without keeps id 0);
+  // every stop text but 无 does.
+  if (SplitHotkeyText(startText).hasPlus) fields_.StartHotkeyId = 2011 + static_cast<int32_t>(ctx_.random.Next(10000));
+  registerKey(fields_.StartHotkeyId, startText, true);
+  if (stopText != kNoHotkey) fields_.StopHotkeyId = 12012 + static_cast<int32_t>(ctx_.random.Next(10000));
+  registerKey(fields_.StopHotkeyId, stopText, false);
 }
 
 void Host::OnHotkey(int32_t id) {

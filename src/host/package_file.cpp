@@ -16,21 +16,27 @@ struct FileCloser {
   ~FileCloser() { files.CloseHandle(file); }
 };
 
-// The open file as the package-end rule reads it: only the ranges it asks
-// for, each with one move of the file pointer and reads until it is full.
+// Up to `length` bytes from `offset`, with one move of the file pointer and
+// reads until they are there or the file gives no more: how many arrived,
+// or -1 when the file pointer could not move there.
+int64_t ReadFrom(FileService& files, HandleValue file, uint64_t offset, char* out, uint32_t length) {
+  if (!files.SetFilePointerEx(file, static_cast<int64_t>(offset), win::kFileBegin)) return -1;
+  uint32_t used = 0;
+  while (used < length) {
+    uint32_t chunk = 0;
+    if (!files.ReadFile(file, out + used, length - used, chunk) || chunk == 0) break;
+    used += chunk;
+  }
+  return used;
+}
+
+// The open file as the package-end rule reads it: only the ranges it asks for.
 class OpenFileBytes final : public FileBytes {
  public:
   OpenFileBytes(FileService& files, HandleValue file, int64_t size) : files_(files), file_(file), size_(size) {}
   uint64_t Size() const override { return static_cast<uint64_t>(size_); }
   bool ReadAt(uint64_t offset, char* out, uint32_t length) const override {
-    if (!files_.SetFilePointerEx(file_, static_cast<int64_t>(offset), win::kFileBegin)) return false;
-    uint32_t used = 0;
-    while (used < length) {
-      uint32_t chunk = 0;
-      if (!files_.ReadFile(file_, out + used, length - used, chunk) || chunk == 0) return false;
-      used += chunk;
-    }
-    return true;
+    return ReadFrom(files_, file_, offset, out, length) == length;
   }
 
  private:
@@ -65,15 +71,9 @@ bool LoadScriptPackage(const Desktop& desktop, const std::string& path, ScriptPa
   if (n <= 0 || n > end) return true;
   try {
     std::string taken(static_cast<size_t>(n), '\0');
-    if (!files.SetFilePointerEx(file, end - n, win::kFileBegin)) return true;
-    size_t used = 0;
-    while (used < taken.size()) {
-      uint32_t chunk = 0;
-      if (!files.ReadFile(file, taken.data() + used, static_cast<uint32_t>(taken.size() - used), chunk) || chunk == 0)
-        break;
-      used += chunk;
-    }
-    taken.resize(used);
+    const int64_t got = ReadFrom(files, file, static_cast<uint64_t>(end - n), taken.data(), static_cast<uint32_t>(n));
+    if (got < 0) return true;
+    taken.resize(static_cast<size_t>(got));
     package.TakeText(std::move(taken));
   } catch (const std::bad_alloc&) {
     package.Clear();

@@ -96,12 +96,12 @@ PackageEnd FindPackageEnd(std::string_view bytes) { return FindPackageEnd(Memory
 uint32_t PeChecksum(std::string_view bytes, uint64_t checksumOffset) {
   uint64_t sum = 0;
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  // The checksum field itself counts as zeros.
+  const auto at = [&](size_t k) -> uint32_t {
+    return k >= bytes.size() || (k >= checksumOffset && k - checksumOffset < 4) ? 0 : p[k];
+  };
   for (size_t i = 0; i < bytes.size(); i += 2) {
-    const bool inField = i >= checksumOffset && i < checksumOffset + 4;
-    uint32_t word = inField ? 0 : p[i];
-    if (i + 1 < bytes.size() && !(i + 1 >= checksumOffset && i + 1 < checksumOffset + 4))
-      word |= uint32_t{p[i + 1]} << 8;
-    sum += word;
+    sum += at(i) | at(i + 1) << 8;
     sum = (sum & 0xFFFF) + (sum >> 16);
   }
   sum = (sum & 0xFFFF) + (sum >> 16);

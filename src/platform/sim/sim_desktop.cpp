@@ -3,10 +3,10 @@
 namespace tamblo {
 
 // Every model keeps a reference to the ones it needs, and the Desktop one
-// to each model; the bases are all constructed before any call reaches them.
+// to each model; the models are all constructed before any call reaches
+// them, and before the Desktop binds its references to them.
 SimDesktop::SimDesktop()
-    : Desktop{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this},
-      SimSystem(static_cast<SimCore&>(*this)),
+    : SimSystem(static_cast<SimCore&>(*this)),
       SimClipboard(static_cast<SimCore&>(*this)),
       SimScreen(static_cast<SimCore&>(*this)),
       SimWindows(static_cast<SimCore&>(*this)),
@@ -16,7 +16,8 @@ SimDesktop::SimDesktop()
       SimFiles(static_cast<SimCore&>(*this)),
       SimProcesses(static_cast<SimCore&>(*this), [this] { EndProgram(); }),
       SimHost(static_cast<SimCore&>(*this), *this, *this, *this),
-      SimDialogs(static_cast<SimCore&>(*this), *this) {}
+      SimDialogs(static_cast<SimCore&>(*this), *this),
+      Desktop{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this, *this} {}
 
 void SimDesktop::EndProgram() {
   CloseAllHandles();

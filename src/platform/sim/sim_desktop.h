@@ -38,8 +38,9 @@
 
 namespace tamblo {
 
-class SimDesktop final : public Desktop,
-                         private SimCore,
+// Desktop comes last: its references are bound to the models, which are
+// then already constructed.
+class SimDesktop final : private SimCore,
                          public SimSystem,
                          public SimClipboard,
                          public SimScreen,
@@ -50,7 +51,8 @@ class SimDesktop final : public Desktop,
                          public SimFiles,
                          public SimProcesses,
                          public SimHost,
-                         public SimDialogs {
+                         public SimDialogs,
+                         public Desktop {
  public:
   SimDesktop();
   SimDesktop(const SimDesktop&) = delete;

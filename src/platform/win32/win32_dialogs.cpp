@@ -157,7 +157,7 @@ int Win32Dialogs::MessageBoxA(WindowHandle owner, ByteText text, ByteText captio
 
 void Win32Dialogs::ShowErrorMessage(ByteText text) {
   std::string message(text);
-  ::MessageBoxA(Hwnd(host_.Window()), message.c_str(), "tamblo", MB_OK | MB_ICONERROR);
+  ::MessageBoxA(Hwnd(host_.HostWindow()), message.c_str(), "tamblo", MB_OK | MB_ICONERROR);
 }
 
 void Win32Dialogs::ShowMessage(ByteText text) {
@@ -166,7 +166,7 @@ void Win32Dialogs::ShowMessage(ByteText text) {
   std::string title = host_.ExecutablePath();
   title = title.substr(title.find_last_of("\\/:") + 1);
   if (size_t dot = title.rfind('.'); dot != std::string::npos) title.resize(dot);
-  ::MessageBoxA(Hwnd(host_.Window()), t.c_str(), title.c_str(), MB_OK);
+  ::MessageBoxA(Hwnd(host_.HostWindow()), t.c_str(), title.c_str(), MB_OK);
 }
 
 WindowHandle Win32Dialogs::GetActiveWindow() { return reinterpret_cast<WindowHandle>(::GetActiveWindow()); }
@@ -198,7 +198,7 @@ void Win32Dialogs::RunSplashWindow(ByteText text, int32_t left, int32_t top, int
   state.text.assign(text.data(), text.size());
   state.font = MakeFont("Arial", 12);
   HWND w = CreateWindowExA(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kSplashClass, "", WS_POPUP, left, top, width, height,
-                           static_cast<HWND>(host_.Window()), nullptr, instance, nullptr);
+                           Hwnd(host_.HostWindow()), nullptr, instance, nullptr);
   if (!w) {
     DeleteObject(state.font);
     return;
@@ -237,7 +237,7 @@ void Win32Dialogs::RunInformationDialog(const InformationDialogContents& content
   const int x = work.left + (work.right - work.left - outerWidth) / 2;
   const int y = work.top + (work.bottom - work.top - outerHeight) / 2;
   HWND dialog = CreateWindowExA(exStyle, kDialogClass, contents.caption.c_str(), style, x, y, outerWidth, outerHeight,
-                                static_cast<HWND>(host_.Window()), nullptr, instance, nullptr);
+                                Hwnd(host_.HostWindow()), nullptr, instance, nullptr);
   if (!dialog) return;
   DialogState state;
   state.contents = &contents;

@@ -117,8 +117,6 @@ std::string Win32Host::ExecutablePath() {
   return std::string(path, n);
 }
 
-WindowHandle Win32Host::HostWindow() { return reinterpret_cast<WindowHandle>(window_); }
-
 void Win32Host::RestoreApplication() {
   if (window_ && IsIconic(Hwnd(window_))) ::ShowWindow(Hwnd(window_), SW_RESTORE);
 }

@@ -32,10 +32,9 @@ class Win32Host final : public HostService {
   bool HandleMessage(unsigned message, uintptr_t wParam, intptr_t lParam, intptr_t& result);
 
   void* Instance() const { return instance_; }
-  void* Window() const { return window_; }
 
   std::string ExecutablePath() override;
-  WindowHandle HostWindow() override;
+  WindowHandle HostWindow() override { return reinterpret_cast<WindowHandle>(window_); }
   void RestoreApplication() override;
   void SetShowMainForm(bool show) override;
   void ShowHostWindow() override;

@@ -50,7 +50,7 @@ bool Win32Tray::HandleHostMessage(unsigned message, uintptr_t wParam, intptr_t l
     // quit posted from inside the dialog, so 退出Tamblo leaves the program
     // running. Posted to ourselves, the click is handled from our loop.
     if (InSendMessage()) {
-      ::PostMessageA(Hwnd(host_.Window()), kTrayCallback, wParam, lParam);
+      ::PostMessageA(Hwnd(host_.HostWindow()), kTrayCallback, wParam, lParam);
       return true;
     }
     DesktopEvents* events = host_.Events();
@@ -84,7 +84,7 @@ void Win32Tray::HostWindowClosing() {
 bool Win32Tray::TrayNotify(unsigned long message) {
   NOTIFYICONDATAA data = {};
   data.cbSize = sizeof data;
-  data.hWnd = Hwnd(host_.Window());
+  data.hWnd = Hwnd(host_.HostWindow());
   data.uID = kTrayId;
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   data.uCallbackMessage = kTrayCallback;
@@ -99,7 +99,7 @@ bool Win32Tray::TrayNotify(unsigned long message) {
 }
 
 bool Win32Tray::TrayCreate() {
-  if (!host_.Window()) return false;
+  if (!host_.HostWindow()) return false;
   trayAdded_ = TrayNotify(NIM_ADD);
   trayVisible_ = trayAdded_;
   return trayAdded_;
@@ -113,18 +113,18 @@ void Win32Tray::SetTrayIcon(Icon icon) {
 void Win32Tray::TraySetAnimate(bool on) {
   if (on == animate_) return;
   animate_ = on;
-  if (!host_.Window()) return;
+  if (!host_.HostWindow()) return;
   if (on) {
     SetTrayIcon(Icon::Frame1);
-    ::SetTimer(Hwnd(host_.Window()), kAnimationTimer, animateInterval_, nullptr);
+    ::SetTimer(Hwnd(host_.HostWindow()), kAnimationTimer, animateInterval_, nullptr);
   } else {
-    ::KillTimer(Hwnd(host_.Window()), kAnimationTimer);
+    ::KillTimer(Hwnd(host_.HostWindow()), kAnimationTimer);
   }
 }
 
 void Win32Tray::TraySetAnimateInterval(uint32_t ms) {
   animateInterval_ = ms;
-  if (animate_ && host_.Window()) ::SetTimer(Hwnd(host_.Window()), kAnimationTimer, ms, nullptr);
+  if (animate_ && host_.HostWindow()) ::SetTimer(Hwnd(host_.HostWindow()), kAnimationTimer, ms, nullptr);
 }
 
 void Win32Tray::TraySetHint(ByteText hint) {
@@ -141,9 +141,9 @@ bool Win32Tray::TraySetVisible(bool visible) {
     if (!TrayNotify(NIM_ADD)) return false;
     trayAdded_ = true;
     trayVisible_ = true;
-    if (animate_) ::SetTimer(Hwnd(host_.Window()), kAnimationTimer, animateInterval_, nullptr);
+    if (animate_) ::SetTimer(Hwnd(host_.HostWindow()), kAnimationTimer, animateInterval_, nullptr);
   } else {
-    if (animate_) ::KillTimer(Hwnd(host_.Window()), kAnimationTimer);
+    if (animate_) ::KillTimer(Hwnd(host_.HostWindow()), kAnimationTimer);
     if (!TrayNotify(NIM_DELETE)) return false;
     trayVisible_ = false;
   }
@@ -153,7 +153,7 @@ bool Win32Tray::TraySetVisible(bool visible) {
 bool Win32Tray::TrayShowBalloon(ByteText title, ByteText text, uint32_t timeoutMs, uint32_t infoFlags) {
   NOTIFYICONDATAA data = {};
   data.cbSize = sizeof data;
-  data.hWnd = Hwnd(host_.Window());
+  data.hWnd = Hwnd(host_.HostWindow());
   data.uID = kTrayId;
   data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP | NIF_INFO;
   data.uCallbackMessage = kTrayCallback;
@@ -171,7 +171,7 @@ bool Win32Tray::TrayShowBalloon(ByteText title, ByteText text, uint32_t timeoutM
 
 void Win32Tray::TrayRemove() {
   if (trayRemoved_) return;
-  if (host_.Window()) ::KillTimer(Hwnd(host_.Window()), kAnimationTimer);
+  if (host_.HostWindow()) ::KillTimer(Hwnd(host_.HostWindow()), kAnimationTimer);
   if (trayAdded_ && trayVisible_) TrayNotify(NIM_DELETE);
   trayRemoved_ = true;
   trayAdded_ = false;
@@ -185,10 +185,10 @@ void Win32Tray::ShowPopupMenu() {
   POINT at;
   ::GetCursorPos(&at);
   // The window must be in the foreground for the menu to close on a click elsewhere.
-  SetForegroundWindow(Hwnd(host_.Window()));
-  int item = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0, Hwnd(host_.Window()),
-                            nullptr);
-  ::PostMessageA(Hwnd(host_.Window()), WM_NULL, 0, 0);
+  SetForegroundWindow(Hwnd(host_.HostWindow()));
+  int item = TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, at.x, at.y, 0,
+                            Hwnd(host_.HostWindow()), nullptr);
+  ::PostMessageA(Hwnd(host_.HostWindow()), WM_NULL, 0, 0);
   DestroyMenu(menu);
   if (item != 0 && host_.Events()) host_.Events()->OnMenuItem(item);
 }
