@@ -143,8 +143,7 @@ int PackCommand(int argc, char** argv) {
           script, scriptBytes, encoding, [&file](std::string_view piece) { file.Write(piece); }, &scriptSize,
           [&file, runnerSize] { file.Rewind(runnerSize); });
       // The gap that aligns the program depends on the converted size: the
-      // text already written moves by it (converting it again would cost
-      // the conversion twice).
+      // text already written moves by it rather than being converted again.
       file.InsertZeros(runnerSize, GapBeforePackage(runnerSize, uint64_t{scriptSize} + 4));
       file.Write(PackageLengthBytes(scriptSize));
       file.Commit();

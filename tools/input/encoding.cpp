@@ -366,8 +366,8 @@ InPlaceConversion Utf8ToGbkInPlace(char* buffer, size_t from, size_t n, std::vec
 }
 
 void RestoreUtf8Prefix(char* buffer, size_t from, const InPlaceConversion& stopped) {
-  // Put back piece by piece from the end, so that a 200 MB prefix needs no
-  // second 200 MB: a piece's UTF-8 bytes begin at or after its code page
+  // Put back piece by piece from the end, so that a large prefix needs no
+  // second copy: a piece's UTF-8 bytes begin at or after its code page
   // 936 bytes (no character shrinks that way), so writing them overwrites
   // nothing not yet read. The pieces begin at characters, found forward as
   // AppendGbkAsUtf8 reads them.

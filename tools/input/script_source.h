@@ -56,7 +56,7 @@ struct ScriptText {
 // `textSize` counts it), so that pack holds no second copy of a large script;
 // a ToolError may then come after some pieces. Without a `restart`, the
 // reading is settled by a scan of its own before the first piece. With one,
-// the UTF-8 reading is tried at once (a fifth of pack's time was the scan):
+// the UTF-8 reading is tried at once, with no scan ahead:
 // a file that turns out to be code page 936 calls `restart`, after which
 // every piece handed on before is to be dropped, and then hands on its own.
 ScriptText ScriptTextFromSource(const std::string& path, std::string_view bytes, SourceEncoding encoding,

@@ -1,7 +1,6 @@
 // ErrorText on every system: the number is a C library errno, never a
-// Windows error code. The Windows tool once passed errno to FormatMessage,
-// and a full disk on standard output (ENOSPC, 28) came out as error 28 of
-// Windows, "The printer is out of paper."
+// Windows error code (errno 28, ENOSPC, read as a Windows code would name
+// another fault altogether).
 #include <cerrno>
 #include <cstring>
 #include <string>

@@ -55,8 +55,7 @@ class OutputFile {
   void Rewind(uint64_t size);
   // Moves what was written from byte `at` on `count` bytes further and
   // fills the room it leaves with zero bytes; the next Write goes on at the
-  // new end. Moving the written bytes on disk costs a read and a write of
-  // them, far less than making them again. Throws ToolError.
+  // new end. Nothing moves when `count` is 0. Throws ToolError.
   void InsertZeros(uint64_t at, uint32_t count);
   void Commit();  // throws ToolError
 

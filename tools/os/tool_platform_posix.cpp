@@ -263,6 +263,7 @@ void OutputFile::Rewind(uint64_t size) {
 }
 
 void OutputFile::InsertZeros(uint64_t at, uint32_t count) {
+  if (count == 0) return;
   const int fd = static_cast<int>(handle_);
   const off_t end = lseek(fd, 0, SEEK_END);
   if (end < 0) throw ToolError(path_ + U8(u8"：写入出错：") + ErrorText(errno));

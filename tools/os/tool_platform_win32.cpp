@@ -270,6 +270,7 @@ void OutputFile::Rewind(uint64_t size) {
 }
 
 void OutputFile::InsertZeros(uint64_t at, uint32_t count) {
+  if (count == 0) return;
   const auto h = reinterpret_cast<HANDLE>(handle_);
   const auto fail = [this] { throw ToolError(path_ + U8(u8"：写入出错：") + LastErrorText(GetLastError())); };
   const auto seek = [&](uint64_t to) {
@@ -293,7 +294,7 @@ void OutputFile::InsertZeros(uint64_t at, uint32_t count) {
   const std::string zeros(count, '\0');
   DWORD n = 0;
   seek(at);
-  if (count != 0 && (!WriteFile(h, zeros.data(), count, &n, nullptr) || n != count)) fail();
+  if (!WriteFile(h, zeros.data(), count, &n, nullptr) || n != count) fail();
   LARGE_INTEGER zero{};
   if (!SetFilePointerEx(h, zero, nullptr, FILE_END)) fail();
 }
