@@ -43,6 +43,7 @@ SimResult SimSession::Run(const SimScenario& scenario) {
         } else if (startText != kNoHotkey) {
           // A hotkey that could not be registered never arrives: on Windows
           // this program never runs.
+          result.startUnregistered = true;
           result.unregisteredStart = startText;
         } else {
           desktop_.ScheduleAction(scenario.startAtMs, [this] {

@@ -72,7 +72,9 @@ struct SimResult {
   SimLimit reached = SimLimit::None;
   uint64_t steps = 0;      // message pumps
   uint64_t stoppedAt = 0;  // virtual milliseconds when the loop ended
-  // The start hotkey's text when it could not be registered (startAsAUserWould).
+  // The start hotkey could not be registered (startAsAUserWould), and its
+  // text, which may be empty.
+  bool startUnregistered = false;
   std::string unregisteredStart;
 };
 

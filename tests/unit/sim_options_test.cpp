@@ -84,6 +84,13 @@ TEST(SimOptions, ABadArgumentIsRefusedWithItsOwnMessage) {
       {{"f", "--drives", ""}, u8"--drives 要至少一个盘符", false},
       {{"f", "--drives", "c:"}, u8"--drives 要盘符，例如 CD，不是 c:", false},
       {{"f", "--cwd", "run"}, u8"--cwd 要一个带盘符的文件夹，例如 C:\\W，不是 run", false},
+      // What a shell leaves of an unquoted C:\临时\a.txt: no file the script names.
+      {{"f", "--file", "C:a.txt"},
+       u8"--file C:a.txt：盘符后面没有“\\”；在 shell 里，带反斜杠的路径要放在单引号里，例如 'C:\\临时\\a.txt'",
+       false},
+      {{"f", "--dir", "D:"},
+       u8"--dir D:：盘符后面没有“\\”；在 shell 里，带反斜杠的路径要放在单引号里，例如 'C:\\临时\\a.txt'",
+       false},
       {{"f", "--cwd", "\\\\srv\\x"}, u8"--cwd 要一个带盘符的文件夹，例如 C:\\W，不是 \\\\srv\\x", false},
       {{"f", "--cwd", "C:" + emoji}, u8"--cwd：文件夹不是 UTF-8，或在代码页 936 里写不出", false},
       {{"f", "--mixer", "65536"}, u8"--mixer 要一个 0..65535 的整数，不是 65536", false},

@@ -29,6 +29,7 @@ SimEndState EverythingShown() {
   end.leftButtonDown = end.rightButtonDown = true;
   end.programEnded = true;
   end.ownProcess = "demo.exe";
+  end.startUnregistered = true;
   end.unregisteredStart = "CTRL+NOKEY";
   end.limitNote = U8(u8"到了步数上限 9");
   end.calls = 69;
@@ -48,7 +49,7 @@ TEST(SimReport, TextShowsEachLineOfTheEndState) {
                u8"  仍按着：CONTROL、键码 232、鼠标左键、鼠标右键\n  69 次调用，14 步，虚拟时间 1.5 秒\n"
                u8"程序结束了自己的进程（demo.exe）\n"
                u8"注意：启动热键 CTRL+NOKEY 注册不了（不是键名或修饰键名，或者已被 Alt+P 或别的程序占用），"
-               u8"它永远不会到来，运行不会开始\n"
+               u8"这个热键永远不会生效，运行不会开始\n"
                u8"运行走了出错的路：第 3 行“延时[1.5]\t秒”：出错\n注意：到了步数上限 9\n"));
   // A tray icon that was removed is not said to be hidden; only buttons held.
   SimEndState removed;
@@ -100,6 +101,7 @@ TEST(SimReport, ReadsTheEndStateFromTheDesktop) {
   result.reached = SimLimit::Steps;
   result.steps = 1001;
   result.stoppedAt = 1500;
+  result.startUnregistered = true;
   result.unregisteredStart = "CTRL+无";
   SimOptions options;
   options.stepLimit = 1000;
@@ -112,6 +114,7 @@ TEST(SimReport, ReadsTheEndStateFromTheDesktop) {
   EXPECT_EQ(end.ownProcess, U8(u8"演示.exe"));
   EXPECT_EQ(end.keysDown, (std::vector<std::string>{"CONTROL", U8(u8"键码 232")}));
   EXPECT_EQ(end.error, U8(u8"第 13 行“延时[1.5]秒”：不是整数"));
+  EXPECT_TRUE(end.startUnregistered);
   EXPECT_EQ(end.unregisteredStart, U8(u8"CTRL+无"));
   EXPECT_EQ(end.limitNote, U8(u8"到了步数上限 1000（--step-limit），运行在第 1001 步、虚拟时间 1.5 秒时被停下"));
   EXPECT_EQ(end.calls, 42u);
@@ -127,11 +130,27 @@ TEST(SimReport, ReadsTheEndStateFromTheDesktop) {
 
   error.set = false;
   result.reached = SimLimit::None;
+  result.startUnregistered = false;
   result.unregisteredStart.clear();
   end = ReadSimEndState(desktop, error, result, options, 0);
   EXPECT_FALSE(end.error);
   EXPECT_TRUE(end.limitNote.empty());
+  EXPECT_FALSE(end.startUnregistered);
   EXPECT_TRUE(end.unregisteredStart.empty());
+}
+
+// An empty start hotkey registers nothing: the note says so, and JSON
+// gives its text as "" rather than null, which means registered.
+TEST(SimReport, AnEmptyStartHotkeyIsSaid) {
+  SimEndState end;
+  end.startUnregistered = true;
+  const std::string text = SimTextReport(end);
+  EXPECT_NE(text.find(U8(u8"注意：文件头的启动热键是空的（[]），不会注册任何热键，运行不会开始")), std::string::npos)
+      << text;
+  EXPECT_NE(SimJsonReport(end).find("\"startHotkeyUnregistered\":\"\","), std::string::npos) << SimJsonReport(end);
+  end.startUnregistered = false;
+  EXPECT_EQ(SimTextReport(end).find(U8(u8"注意")), std::string::npos);
+  EXPECT_NE(SimJsonReport(end).find("\"startHotkeyUnregistered\":null,"), std::string::npos);
 }
 
 TEST(SimReport, ACallIsALineOfTextOrJson) {

@@ -22,13 +22,15 @@ TEST(SimSession, StartsAsAUserWouldAndEndsAtTheTimeLimit) {
     const char* name;
     const char* header;
     std::vector<uint64_t> marks;  // when the main section's one line ran
+    bool never;                   // the start hotkey is not registered
     const char* unregistered;
   } cases[] = {
-      {"automatic start: by itself after 100 ms", "[自启动]<无>", {100}, ""},
-      {"a start hotkey: pressed at 500 ms", "[CTRL+F5]<CTRL+F6>", {500}, ""},
-      {"no start hotkey: the main section at 500 ms", "[无]<无>", {500}, ""},
-      {"a start hotkey that cannot be registered: never", "[ALT+P]<无>", {}, "ALT+P"},
-      {"a start hotkey that is no key: never", "[CTRL+NOKEY]<无>", {}, "CTRL+NOKEY"},
+      {"automatic start: by itself after 100 ms", "[自启动]<无>", {100}, false, ""},
+      {"a start hotkey: pressed at 500 ms", "[CTRL+F5]<CTRL+F6>", {500}, false, ""},
+      {"no start hotkey: the main section at 500 ms", "[无]<无>", {500}, false, ""},
+      {"a start hotkey that cannot be registered: never", "[ALT+P]<无>", {}, true, "ALT+P"},
+      {"a start hotkey that is no key: never", "[CTRL+NOKEY]<无>", {}, true, "CTRL+NOKEY"},
+      {"an empty start hotkey: never", "[]<无>", {}, true, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -40,6 +42,7 @@ TEST(SimSession, StartsAsAUserWouldAndEndsAtTheTimeLimit) {
     const SimResult result = session.Run(scenario);
     EXPECT_TRUE(result.created);
     EXPECT_EQ(MarkTimes(desk), c.marks);
+    EXPECT_EQ(result.startUnregistered, c.never);
     EXPECT_EQ(result.unregisteredStart, c.unregistered);
     EXPECT_EQ(result.reached, SimLimit::None);
     // Quit from the tray menu 1 s after the limit; the host window destroyed.

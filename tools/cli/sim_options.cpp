@@ -141,6 +141,12 @@ const char8_t* ReadName(const OptionRow& row, const std::string& v, std::string&
 const char8_t* ReadPath(const OptionRow& row, const std::string& v, SimOptions& o, uint32_t attributes) {
   std::string gbk;
   if (const char8_t* refused = ReadName(row, v, gbk)) return refused;
+  // "C:临时旧.txt" is what a shell leaves of C:\临时\旧.txt typed unquoted;
+  // the script's path would then find no file, and the run delete nothing.
+  const bool drive =
+      gbk.size() >= 2 && gbk[1] == ':' && ((gbk[0] >= 'A' && gbk[0] <= 'Z') || (gbk[0] >= 'a' && gbk[0] <= 'z'));
+  if (drive && (gbk.size() == 2 || gbk[2] != '\\'))
+    return u8"{name} {value}：盘符后面没有“\\”；在 shell 里，带反斜杠的路径要放在单引号里，例如 'C:\\临时\\a.txt'";
   o.files.push_back({gbk, attributes, o.cwd});
   return nullptr;
 }

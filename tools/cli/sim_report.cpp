@@ -63,6 +63,7 @@ SimEndState ReadSimEndState(SimDesktop& desktop, const RunContext::RunErrorRepor
   end.rightButtonDown = desktop.RightButtonDown();
   end.programEnded = desktop.ProgramEnded();
   end.ownProcess = GbkToUtf8(desktop.OwnProcess().exeFile);
+  end.startUnregistered = result.startUnregistered;
   end.unregisteredStart = GbkToUtf8(result.unregisteredStart);
   end.calls = calls;
   end.steps = result.steps;
@@ -99,9 +100,11 @@ std::string SimTextReport(const SimEndState& end) {
   out += U8(u8"  ") + std::to_string(end.calls) + U8(u8" 次调用，") + std::to_string(end.steps) +
          U8(u8" 步，虚拟时间 ") + Seconds(end.stoppedAtMs) + U8(u8" 秒\n");
   if (end.programEnded) out += U8(u8"程序结束了自己的进程（") + end.ownProcess + U8(u8"）\n");
-  if (!end.unregisteredStart.empty())
+  if (end.startUnregistered && end.unregisteredStart.empty())
+    out += U8(u8"注意：文件头的启动热键是空的（[]），不会注册任何热键，运行不会开始（要自动开始写 [自启动]）\n");
+  else if (end.startUnregistered)
     out += U8(u8"注意：启动热键 ") + end.unregisteredStart +
-           U8(u8" 注册不了（不是键名或修饰键名，或者已被 Alt+P 或别的程序占用），它永远不会到来，运行不会开始\n");
+           U8(u8" 注册不了（不是键名或修饰键名，或者已被 Alt+P 或别的程序占用），这个热键永远不会生效，运行不会开始\n");
   if (end.error) out += U8(u8"运行走了出错的路：") + *end.error + "\n";
   if (!end.limitNote.empty()) out += U8(u8"注意：") + end.limitNote + "\n";
   return out;
@@ -135,7 +138,7 @@ std::string SimJsonReport(const SimEndState& end) {
   field("keysDown", JsonList(end.keysDown));
   field("buttonsDown", JsonList(buttons));
   field("programEnded", JsonBool(end.programEnded));
-  field("startHotkeyUnregistered", textOrNull(end.unregisteredStart));
+  field("startHotkeyUnregistered", end.startUnregistered ? Json(end.unregisteredStart) : std::string("null"));
   field("limit", textOrNull(end.limitNote));
   field("steps", std::to_string(end.steps));
   field("calls", std::to_string(end.calls));

@@ -34,8 +34,9 @@ struct SimEndState {
   bool rightButtonDown = false;
   bool programEnded = false;  // the program ended its own process, `ownProcess`
   std::string ownProcess;
-  std::string unregisteredStart;  // the start hotkey that could not be registered, or empty
-  std::string limitNote;          // which limit stopped the run, when and where; or empty
+  bool startUnregistered = false;  // the start hotkey could not be registered: the run never starts
+  std::string unregisteredStart;   // its text, which may be empty
+  std::string limitNote;           // which limit stopped the run, when and where; or empty
   uint64_t calls = 0, steps = 0;
   uint64_t stoppedAtMs = 0;  // virtual time
 };
