@@ -60,6 +60,8 @@ const TrapCase kTraps[] = {
     {"当<符合条件>存在文件(C:\\a)停止运行脚本", "T051"},
     {"当<符合条件>存在文件(C:\\a)运行脚本[]", "T034"},  // a trigger's action never restarts
     {"当存在文件(C:\\a)跳到语句[2]", "T052"},
+    {"当<符合条件 >存在文件(C:\\a)跳到语句[2]", "T052"},  // a misspelt sense acts when the file is missing
+    {"当<符合>存在窗口标题(记事本)跳到语句[2]", "T052"},
     {"当<符合条件>点坐标(X1Y1){ff0000}", "T053"},
     {"当<符合条件>范围(H1I1J5K9){FF00}", "T053"},
     {"当<符合条件>范围(H5I1J5K9){FF0000}", "T054"},
@@ -104,6 +106,7 @@ TEST(Check, CleanScriptsRaiseNoAlarm) {
                                           "当时间(2028-02-29 00:00:00)跳到标签[L]",
                                           "当<符合条件>存在文件(C:\\a)跳到语句[3]",
                                           "当<>存在进程(notepad.exe)跳到语句[3]",
+                                          "当<不符合条件>存在进程(notepad.exe)跳到语句[3]",
                                           "当<符合条件>点坐标(当前坐标){FFFFFF}停止脚本运行",
                                           "当<符合条件>范围(H0I0J100K100){0000FF}移至颜色出现的点跳到语句[3]",
                                           "返回脚本第(3)[2]",
@@ -316,6 +319,91 @@ TEST(Check, PartsGiveTheFindingsOfOneWalk) {
     EXPECT_EQ(std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.code == "T090"; }), 1);
     EXPECT_EQ(text(findings), text(CheckPackage(safe, 1)));
   }
+}
+
+// The findings whose message must say what the run really does, each in a
+// small script: the codes (without the ratings) and a part of the message.
+TEST(Check, MessagesTellWhatTheRunDoes) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::vector<std::string> codes;
+    const char* says;  // in the message of the first finding; may be empty
+  } cases[] = {
+      {"a call clears the sub-script's name: 运行脚本[] then restarts it",
+       {"[F5]<F6>", "主", "x", "运行脚本[子]", "结束", "子", "x", "运行脚本[孙]", "运行脚本[]", "结束", "孙", "x",
+        "延时[1]秒", "结束"},
+       {"T034@9"},
+       "在第 8 行运行过子脚本之后会从本子脚本的第 1 行重新运行"},
+      {"a call from a trigger line clears it too",
+       {"[F5]<F6>", "主", "x", "运行脚本[子]", "结束", "子", "x", "当<>存在文件(C:\\a)运行脚本[孙]", "运行脚本[]",
+        "结束", "孙", "x", "延时[1]秒", "结束"},
+       {"T034@9"},
+       "第 8 行运行过子脚本"},
+      {"no call before it: 运行脚本[] does nothing",
+       {"[F5]<F6>", "主", "x", "运行脚本[子]", "结束", "子", "x", "运行脚本[]", "运行脚本[孙]", "结束", "孙", "x",
+        "延时[1]秒", "结束"},
+       {"T034@8"},
+       "什么也不做"},
+      {"a call of a missing section clears nothing",
+       {"[F5]<F6>", "主", "x", "运行脚本[子]", "结束", "子", "x", "运行脚本[没有]", "运行脚本[]", "结束"},
+       {"T004@8", "T034@9"},
+       ""},
+      {"a misspelt sense",
+       {"[F5]<F6>", "主", "x", "当<符合条件 >存在文件(C:\\a)停止脚本运行", "结束"},
+       {"T052@4"},
+       "意义“符合条件 ”不是“符合条件”：动作在条件不成立时执行"},
+      {"two lines typed in a row",
+       {"[F5]<F6>", "主", "x", "输入文字[第一行]", "输入文字[第二行]", "结束"},
+       {"T046@5"},
+       "紧接着再次输入文字"},
+      {"keys at once after the paste, a comment and a label line between",
+       {"[F5]<F6>", "主", "x", "输入文字[第一行]", "// 注释", "：L", "键盘[RETURN]单击", "结束"},
+       {"T046@7"},
+       "紧接着按键"},
+      {"a delay between them", {"[F5]<F6>", "主", "x", "输入文字[a]", "延时[300]毫秒", "输入文字[b]", "结束"}, {}, ""},
+      {"a line that matches nothing takes no time",
+       {"[F5]<F6>", "主", "x", "输入文字[a]", "延迟[300]毫秒", "键盘[A]单击", "结束"},
+       {"T010@5", "T046@6"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Codes(c.lines), c.codes);
+    if (*c.says == '\0') continue;
+    std::string message;
+    for (const Finding& f : CheckPackage(Package(c.lines)))
+      if (message.empty() && f.level != Level::Info) message = f.message;
+    EXPECT_NE(message.find(c.says), std::string::npos) << message;
+  }
+}
+
+// A value cut where the runner cuts the line may end in the first byte of
+// a two-byte character; the message keeps the whole characters only, so
+// that its own text after the quote stays what it is.
+TEST(Check, QuotedTextEndsAtACharacterBoundary) {
+  struct Case {
+    std::string value, kept;
+  } cases[] = {
+      {"", ""},
+      {"abc", "abc"},
+      {"\x9b", ""},                  // a first byte alone
+      {"1]秒^\x9b", "1]秒^"},        // 沒 (9B 5D) cut at its "]"
+      {"沒有", "沒有"},              // whole characters, one with a "]" byte
+      {"\x81\x81\x81", "\x81\x81"},  // a pair, then a first byte alone
+      {"a\x94[b", "a\x94[b"},        // 擺's "[" is its second byte
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.value));
+    EXPECT_EQ(std::string(WholeCharacters(c.value)), c.kept);
+    EXPECT_EQ(FillSlots("“{v}”不是整数", {c.value}), "“" + c.kept + "”不是整数");
+  }
+  // The label's 沒 holds the "]" the runner takes as the bracket's end.
+  const std::vector<Finding> findings = CheckPackage(Package({"[F5]<F6>", "主", "x", "延时[1]秒^沒有■", "结束"}));
+  std::string message;
+  for (const Finding& f : findings)
+    if (f.code == "T021") message = f.message;
+  EXPECT_EQ(message, "延时的数“1]秒^”不是整数：运行到这里会静默中止");
 }
 
 }  // namespace

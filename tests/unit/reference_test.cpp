@@ -247,8 +247,13 @@ TEST_F(ReferenceTest, EveryEntryHasASummaryAndAnExample) {
       if (!x.finding.empty()) {
         EXPECT_NE(e.text.find(x.finding, e.text.find('\n')), std::string::npos) << x.line;
       }
-      if (!x.simOptions.empty()) {
-        const std::string command = "`tamblo sim " + GbkToUtf8("例子") + ".txt " + x.simOptions + "`";
+      if (!x.simArgs.empty()) {
+        // As typed into a shell: a value with a backslash or a blank in
+        // single quotes, or the shell changes it and the run differs.
+        std::string command = "`tamblo sim " + GbkToUtf8("例子") + ".txt";
+        for (const std::string& arg : x.simArgs)
+          command += " " + (arg.find_first_of("\\ \"'$*?") == std::string::npos ? arg : "'" + arg + "'");
+        command += "`";
         EXPECT_NE(e.text.find(command), std::string::npos) << x.line << ": the text should show " << command;
       }
     }

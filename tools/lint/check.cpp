@@ -77,6 +77,10 @@ Text TriggerWord(TriggerAction action) { return kTriggerActions[static_cast<size
 // 运行脚本 is seen (the stop word there is 停止脚本运行).
 constexpr Text kStopLookalike = FormOf(FormId::StopScript).keyword;
 
+// The sense the reference gives for "act when the condition fails" (the
+// runner takes any text but 符合条件 so).
+constexpr Text kConditionFails = "不符合条件";
+
 // A section's lines as the package holds them: the lint reads them in place
 // (a copy of every section would cost a heap string per line). The
 // runner's own list, with its label index, is made only when a line looks a
@@ -231,7 +235,11 @@ class Checker {
       Add<F::SectionNameSpaced>(line, name);
       return;
     }
-    if (!pkg_.FindSection(name)) Add<F::NoSuchSection>(line, name);
+    if (!pkg_.FindSection(name)) {
+      Add<F::NoSuchSection>(line, name);
+    } else if (callLine_ < 0) {
+      callLine_ = line;
+    }
   }
 
   void CheckRange(int line, Text rect, bool statement) {
@@ -282,6 +290,7 @@ class Checker {
       } else {
         Add<F::StopLookalikeCallsSection>(line, name);
       }
+      if (called && callLine_ < 0) callLine_ = line;
     }
     if (ContainsTest(text, toLine)) CheckJumpAction(line, text, list);
     if (ContainsTest(text, toLabel) && list.FindLabel(SquareText(text)) == 0 && !ContainsTest(text, toLine))
@@ -372,6 +381,10 @@ class Checker {
       const Text name = SquareText(text);
       if (!name.empty()) {
         CheckSubScriptName(line, name);
+      } else if (!inMain_ && callLine_ >= 0) {
+        // A sub-script's name is cleared when a sub-script it called returns;
+        // from then on 运行脚本[] restarts this one, which calls again.
+        Add<F::SubScriptRestartLoops>(line, std::to_string(callLine_ + 1));
       } else if (!inMain_) {
         Add<F::SubScriptRestart>(line);
       }
@@ -447,6 +460,11 @@ class Checker {
         Add<F::ConditionKindInvalid>(line, kindText);
         return;
       }
+      // Only the exact sense 符合条件 acts when the condition holds; any
+      // other text, a misspelt one too, acts when it does not.
+      const Text sense = AngleText(text);
+      if (!sense.empty() && sense != kConditionHolds && sense != kConditionFails)
+        Add<F::ConditionSenseMisspelt>(line, sense);
       const auto k = static_cast<ConditionKind>(kind->value);
       if (k == ConditionKind::PointColour || k == ConditionKind::RangeColour) {
         if (!ValidColourText(BraceText(text))) Add<F::ColourNeverMatches>(line, BraceText(text));
@@ -466,6 +484,8 @@ class Checker {
     const Text endText = list.At(count - 1);
     if (endText != kEndLine) Add<F::EndLineNotExact>(s.endLine);
     held_.clear();
+    callLine_ = -1;
+    bool afterTyping = false;  // the line run before this one typed text
     for (int p = 0; p + 1 < count; ++p) {
       const int line = s.firstLine + p;
       const Text text = list.At(p);
@@ -476,6 +496,11 @@ class Checker {
       }
       const Passing passing = FormsPassing(text);
       const KeyLine key = KeyLineOf(text, passing);
+      // The paste is a Ctrl+V the target reads later: the next clipboard
+      // text or key press must wait until it has.
+      if (afterTyping && (passing.Is(FormId::TypeText) || key.keyboard))
+        Add<F::TypingOverrunsPaste>(line, passing.Is(FormId::TypeText) ? "再次输入文字" : "按键");
+      if (passing.any) afterTyping = passing.Is(FormId::TypeText);
       CheckStatement(line, text, p, list, passing, key);
       TrackPresses(line, text, passing, key);
     }
@@ -544,6 +569,7 @@ class Checker {
   const ScriptPackage& pkg_;
   std::vector<Finding> findings_;
   bool inMain_ = false;  // the section being checked is the main section
+  int callLine_ = -1;    // the first line of the section that calls a sub-script, or -1
   std::vector<Repeat> repeats_;
   std::map<std::string, int> held_;  // what is held down, and the line that pressed it
 };

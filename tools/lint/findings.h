@@ -40,6 +40,7 @@ enum class FindingId : uint8_t {
   NestedRepeats,
   TriggerRestart,
   SubScriptRestart,
+  SubScriptRestartLoops,
   KeyNameUnknown,
   AnykeySent,
   TriggerKeyUnknown,
@@ -58,6 +59,7 @@ enum class FindingId : uint8_t {
   StopPartMissing,
   StopPartMissingNoHotkey,
   HeldAtSectionEnd,
+  TypingOverrunsPaste,
   ClockNeverMatches,
   WeekdayInvalid,
   DateNeverMatches,
@@ -65,6 +67,7 @@ enum class FindingId : uint8_t {
   StopLookalikeRunsWholeLine,
   StopLookalikeCallsSection,
   ConditionKindInvalid,
+  ConditionSenseMisspelt,
   ColourNeverMatches,
   RangeWithoutPoints,
   RangeWithoutArea,
@@ -108,7 +111,7 @@ inline constexpr FindingRow kFindings[] = {
     {FindingId::FirstLineSkipped, "T011", Level::Warning, "T011", "这是段的第一行：开始运行时会被跳过，只有跳转或重新运行才会到达它"},
     {FindingId::DelayUnitUnknown, "T020", Level::Warning, "T020", "延时的单位没有被识别（必须以{units}结尾，中间和后面不能有空格）：这一行什么也不做"},
     {FindingId::DelayNotInteger, "T021", Level::Error, "T021", "延时的数“{number}”不是整数：运行到这里会静默中止"},
-    {FindingId::DelayWraps, "T022", Level::Warning, "T022", "延时超出 32 位毫秒数而回绕：实际几乎不等待"},
+    {FindingId::DelayWraps, "T022", Level::Warning, "T022", "延时超出 32 位毫秒数而回绕：实际等待的是回绕后的毫秒数，可能长也可能短，与写的毫不相干"},
     {FindingId::JumpOutsideSection, "T030", Level::Error, "T030", "{statement}第 {target} 行超出本段（本段共 {count} 行，含首行和“结束”行）：运行到这里会静默中止"},
     {FindingId::JumpToEndLine, "T030", Level::Error, "T030", "{statement}本段的“结束”行：它会被当作普通行执行，随后读出段外，运行静默中止"},
     {FindingId::JumpLineNotInteger, "T030", Level::Error, "T030", "跳到语句的行号“{number}”不是整数：运行到这里会静默中止"},
@@ -119,16 +122,17 @@ inline constexpr FindingRow kFindings[] = {
     {FindingId::NestedRepeats, "T033", Level::Warning, "T033", "这个“返回脚本第”循环包含另一个（第 {line} 行）：两者共用一个计数器，外层循环永远不会结束"},
     {FindingId::TriggerRestart, "T034", Level::Warning, "T034", "触发行里的“运行脚本[]”什么也不做：它不会重新运行（只有主脚本里单独一行的“运行脚本[]”会）"},
     {FindingId::SubScriptRestart, "T034", Level::Warning, "T034", "子脚本里的“运行脚本[]”什么也不做：只有主脚本里它表示从第 1 行重新运行"},
+    {FindingId::SubScriptRestartLoops, "T034", Level::Warning, "T034", "子脚本里的“运行脚本[]”在第 {line} 行运行过子脚本之后会从本子脚本的第 1 行重新运行，一遍又一遍，直到被停止（只有在那之前它什么也不做）"},
     {FindingId::KeyNameUnknown, "T040", Level::Warning, "T040", "“{key}”不是键名（区分大小写，例如 ESCAPE、CONTROL、A）：不发送任何按键"},
     {FindingId::AnykeySent, "T040", Level::Warning, "T040", "anykey 只在“当单击”里表示任何键：这里发送的是虚拟键码 0，它不是任何一个键"},
     {FindingId::TriggerKeyUnknown, "T040", Level::Warning, "T040", "“{key}”不是键名：这个触发永远等不到它，直到被停止"},
     {FindingId::HotkeyEmpty, "T041", Level::Warning, "T041", "{hotkey}为空：不会注册任何热键"},
-    {FindingId::HotkeyNoKeyName, "T041", Level::Warning, "T041", "{hotkey}“{text}”不是键名：这个热键永远不会到来"},
+    {FindingId::HotkeyNoKeyName, "T041", Level::Warning, "T041", "{hotkey}“{text}”不是键名：这个热键永远不会生效"},
     {FindingId::StopHotkeyAutoStart, "T041", Level::Warning, "T041", "停止热键“自启动”没有特殊含义，它只是一个无效的键名"},
     {FindingId::AutoStartWithPlus, "T041", Level::Warning, "T041", "“自启动”后面带有“+”：不会自动启动，而是把“自启动”当作修饰键注册（无效）"},
-    {FindingId::HotkeyModifierInvalid, "T041", Level::Warning, "T041", "{hotkey}的修饰键“{modifier}”无效（只能是 CTRL、SHIFT 或 ALT）：这个热键永远不会到来"},
+    {FindingId::HotkeyModifierInvalid, "T041", Level::Warning, "T041", "{hotkey}的修饰键“{modifier}”无效（只能是 CTRL、SHIFT 或 ALT）：这个热键永远不会生效"},
     {FindingId::HotkeyTwoModifiers, "T041", Level::Warning, "T041", "{hotkey}“{text}”有两个修饰键：只用第一个“+”分开，键名“{key}”无效"},
-    {FindingId::HotkeyKeyInvalid, "T041", Level::Warning, "T041", "{hotkey}的键名“{key}”不是键名：这个热键永远不会到来"},
+    {FindingId::HotkeyKeyInvalid, "T041", Level::Warning, "T041", "{hotkey}的键名“{key}”不是键名：这个热键永远不会生效"},
     {FindingId::HeaderNotBracketed, "T041", Level::Warning, "T041", "第 1 行应为文件头 [启动热键]<停止热键>，例如 [CTRL+F5]<CTRL+F6>"},
     {FindingId::KeyActionMissing, "T042", Level::Warning, "T042", "“]”后面没有{actions}：不发送任何按键"},
     {FindingId::StartHotkeyIsAltP, "T043", Level::Warning, "T043", "启动热键就是紧急停止热键 Alt+P：它已被占用，无法注册，这个脚本永远不会启动"},
@@ -137,6 +141,7 @@ inline constexpr FindingRow kFindings[] = {
     {FindingId::StopPartMissing, "T044", Level::Warning, "T044", "文件头没有 <停止热键> 部分（例如 [CTRL+F5]<CTRL+F6>，不要停止热键时写 <无>）：停止热键取的是“{stop}”"},
     {FindingId::StopPartMissingNoHotkey, "T044", Level::Warning, "T044", "文件头没有 <停止热键> 部分（例如 [CTRL+F5]<CTRL+F6>，不要停止热键时写 <无>）：停止热键取的是“{stop}”，它不是热键，只有 Alt+P 能停止运行"},
     {FindingId::HeldAtSectionEnd, "T045", Level::Warning, "T045", "{held}按下后，在本段结束前没有弹起：运行结束、被停止热键停止或出错之后它一直按着（只有 Alt+P 会松开）"},
+    {FindingId::TypingOverrunsPaste, "T046", Level::Warning, "T046", "上一行的“输入文字”刚按下 Ctrl+V，这一行紧接着{next}：目标窗口慢时还没粘贴完，文字就被换掉或插进按键，会丢字；在两行之间加“延时[300]毫秒”"},
     {FindingId::ClockNeverMatches, "T050", Level::Warning, "T050", "时间“{time}”永远不会等于时钟（应为 hh:mm:ss，例如 08:30:00）"},
     {FindingId::WeekdayInvalid, "T050", Level::Warning, "T050", "星期“{day}”必须是一个数字 1（星期一）到 7（星期日）：永远不会触发"},
     {FindingId::DateNeverMatches, "T050", Level::Warning, "T050", "日期时间“{time}”永远不会等于时钟（应为 yyyy-MM-dd hh:mm:ss，且是真实的日期）"},
@@ -144,6 +149,7 @@ inline constexpr FindingRow kFindings[] = {
     {FindingId::StopLookalikeRunsWholeLine, "T051", Level::Warning, "T051", "触发行里的“停止运行脚本”并不停止：其中的“运行脚本”没有方括号，整行被当作段名：找到第 {line} 行，它后面到“结束”的行（第一行跳过）作为子脚本运行一遍，然后行里其余的动作照常进行；要停止请写“停止脚本运行”"},
     {FindingId::StopLookalikeCallsSection, "T051", Level::Warning, "T051", "触发行里的“停止运行脚本”并不停止：其中的“运行脚本”会调用子脚本“{section}”，然后行里其余的动作照常进行；要停止请写“停止脚本运行”"},
     {FindingId::ConditionKindInvalid, "T052", Level::Warning, "T052", "条件种类“{kind}”无效（应写成 当<符合条件>存在文件(…) 这样，带尖括号）：这一行从不判断"},
+    {FindingId::ConditionSenseMisspelt, "T052", Level::Warning, "T052", "意义“{sense}”不是“符合条件”：动作在条件不成立时执行（要表示不成立，写 <不符合条件> 或 <>）"},
     {FindingId::ColourNeverMatches, "T053", Level::Warning, "T053", "颜色“{colour}”永远不会匹配（必须是 6 个大写十六进制数字，顺序为蓝绿红）"},
     {FindingId::RangeWithoutPoints, "T054", Level::Error, "T054", "范围“{range}”在 0..1999 之内没有点：运行到这里会静默中止"},
     {FindingId::RangeWithoutArea, "T054", Level::Warning, "T054", "范围“{range}”没有面积（右边和下边不含在内）：永远找不到颜色"},
@@ -198,8 +204,16 @@ constexpr size_t SlotCount(std::string_view message) {
 }
 
 // The message with its slots filled by `values`, in order (read the same
-// way as SlotCount). A value is copied as it stands: braces in it are text.
+// way as SlotCount). A value is copied as it stands (braces in it are text)
+// up to its last whole character: script text cut where the runner cuts it
+// may end in the first byte of a two-byte character, which would take the
+// message's next byte as its second and turn the rest of the message into
+// other characters.
 std::string FillSlots(std::string_view message, std::initializer_list<std::string_view> values);
+
+// The longest start of `text` that ends at a character boundary of code
+// page 936 (a lone first byte of a two-byte character at the end dropped).
+std::string_view WholeCharacters(std::string_view text);
 
 struct Finding {
   int line;  // package line number, 0-based (the header is line 0)
