@@ -119,6 +119,29 @@ class ReferenceTest : public ::testing::Test {
 };
 
 std::string* ReferenceTest::document_ = nullptr;
+
+std::string S(const char8_t* text) { return reinterpret_cast<const char*>(text); }
+
+std::string WithoutBlanks(std::string text) {
+  std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+  return text;
+}
+
+// Columns of UTF-8 text on a terminal: ASCII one, every other character two.
+size_t WidestLine(const std::string& text) {
+  size_t widest = 0, column = 0;
+  for (unsigned char c : text) {
+    if (c == '\n') {
+      widest = std::max(widest, column);
+      column = 0;
+    } else if (c < 0x80) {
+      ++column;
+    } else if ((c & 0xC0) != 0x80) {
+      column += 2;
+    }
+  }
+  return std::max(widest, column);
+}
 Reference* ReferenceTest::reference_ = nullptr;
 
 // ---- The document's structure --------------------------------------------
@@ -345,18 +368,19 @@ TEST_F(ReferenceTest, HelpListsEveryStatementWithItsSummary) {
       for (std::string w; words >> w;) others.insert(w);
     }
   }
+  // A summary may wrap onto the lines under it: it is looked for in the
+  // listing from its key's line on, the blanks of wrapping left out.
   for (const ReferenceEntry& e : Ref().entries) {
     SCOPED_TRACE(e.key);
     if (!e.statement) {
       EXPECT_TRUE(others.count(e.key)) << r.out;
       continue;
     }
-    bool found = false;
-    for (const std::string& l : listed) {
-      found = found || (l.compare(0, 2 + e.key.size(), "  " + e.key) == 0 && l.size() >= e.summary.size() &&
-                        l.compare(l.size() - e.summary.size(), e.summary.size(), e.summary) == 0);
-    }
-    EXPECT_TRUE(found) << r.out;
+    const size_t at = r.out.find("\n  " + e.key + " ");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string after = WithoutBlanks(r.out.substr(at + 3 + e.key.size()));
+    EXPECT_EQ(after.compare(0, WithoutBlanks(PlainText(e.summary)).size(), WithoutBlanks(PlainText(e.summary))), 0)
+        << r.out;
   }
 }
 
@@ -367,7 +391,8 @@ TEST_F(ReferenceTest, HelpPrintsEachEntryAsTheDocumentHasIt) {
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, RenderReferenceEntry(e));
     EXPECT_EQ(r.out.compare(0, e.key.size(), e.key), 0) << r.out;
-    EXPECT_NE(r.out.find(e.summary), std::string::npos);
+    EXPECT_NE(WithoutBlanks(r.out).find(WithoutBlanks(PlainText(e.summary))), std::string::npos);
+    EXPECT_EQ(r.out.find('`'), std::string::npos) << r.out;  // no code marks left
     for (const ReferenceExample& x : e.examples) {
       std::istringstream lines(x.script);
       std::string line;
@@ -387,8 +412,8 @@ TEST_F(ReferenceTest, HelpFindsAnEntryByALineOrACode) {
     const ReferenceEntry* entry;
   } cases[] = {
       {{GbkToUtf8("延时[2]秒")}, delay},
-      {{GbkToUtf8("延时[2]"), GbkToUtf8("秒")}, delay},  // a line split at its blank by the shell
-      {{"延时"}, delay},                                 // the literal is code page 936, as some consoles pass it
+      {{GbkToUtf8("延时[2] 秒")}, delay},  // a line with a blank, quoted
+      {{"延时"}, delay},                   // the literal is code page 936, as some consoles pass it
       {{GbkToUtf8("当<符合条件>存在文件(C:\\a.txt)停止脚本运行")}, when},
       {{GbkToUtf8("当单击(F2)跳到语句[3]")}, whenKey},  // the longest keyword the line begins with
       {{"t020"}, t020},
@@ -417,6 +442,157 @@ TEST_F(ReferenceTest, HelpFindsAnEntryByALineOrACode) {
   EXPECT_EQ(helpHelp.status, 0);
   const std::string helpHead = reinterpret_cast<const char*>(u8"用法：tamblo help ");
   EXPECT_EQ(helpHelp.out.compare(0, helpHead.size(), helpHead), 0) << helpHelp.out;
+}
+
+// Words of the language that are no entry's key find the entry that
+// explains them; a key name is said to be one above the entry of key names.
+TEST_F(ReferenceTest, HelpFindsTheEntryOfAWordOfTheLanguage) {
+  const struct {
+    std::string word;
+    std::string key;
+  } cases[] = {
+      {S(u8"停止脚本运行"), S(u8"动作词")},
+      {S(u8"存在进程"), S(u8"当")},
+      {S(u8"点坐标"), S(u8"当")},
+      {S(u8"结束"), S(u8"段")},
+      {S(u8"自启动"), S(u8"文件头")},
+      {S(u8"范围"), S(u8"范围")},  // a statement's own entry first
+      {"RETURN", S(u8"键名")},
+      {"F5", S(u8"键名")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    const ReferenceEntry* e = Entry(c.key);
+    ASSERT_TRUE(e);
+    const Result r = Tool({"help", c.word});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string rendered = RenderReferenceEntry(*e);
+    ASSERT_GE(r.out.size(), rendered.size()) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - rendered.size()), rendered);
+    const bool keyName = c.key == S(u8"键名");
+    EXPECT_EQ(r.out.find(c.word + S(u8" 是键名")) == 0, keyName) << r.out;
+  }
+}
+
+// An unknown or misspelt word: exit status 2, nothing on standard output,
+// and the nearest entries, topics or key names on standard error.
+TEST_F(ReferenceTest, HelpSuggestsTheNearestWordsForAMisspeltOne) {
+  const struct {
+    std::string word;
+    std::vector<std::string> near;  // the first suggestions, in order
+  } cases[] = {
+      {S(u8"延迟"), {S(u8"延时")}},  {"T90", {"T090"}},   {"t9O", {}},  // two changes in three characters: too far
+      {"return", {"RETURN"}},        {"ESC", {"ESCAPE"}}, {S(u8"循坏"), {S(u8"循环")}},
+      {S(u8"完全无关的一句话"), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.word);
+    const std::vector<std::string> near = SuggestHelpWords(Ref(), c.word);
+    ASSERT_GE(near.size(), c.near.size()) << testing::PrintToString(near);
+    EXPECT_TRUE(std::equal(c.near.begin(), c.near.end(), near.begin())) << testing::PrintToString(near);
+    if (c.near.empty()) {
+      EXPECT_TRUE(near.empty()) << testing::PrintToString(near);
+    }
+    const Result r = Tool({"help", c.word});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    for (const std::string& n : c.near) EXPECT_NE(r.err.find(n), std::string::npos) << r.err;
+    if (!c.near.empty()) {
+      EXPECT_NE(r.err.find("tamblo help " + c.near[0]), std::string::npos) << r.err;
+    }
+  }
+}
+
+TEST_F(ReferenceTest, HelpTopicsListTheirEntries) {
+  for (const std::string& name : {S(u8"循环"), S(u8"热键"), S(u8"颜色")}) {
+    SCOPED_TRACE(name);
+    const HelpTopic* topic = FindHelpTopic(name);
+    ASSERT_TRUE(topic);
+    const Result r = Tool({"help", name});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(std::string(name), 0), 0u) << r.out;
+    ASSERT_GE(topic->keys.size(), 3u);
+    for (const std::string& key : topic->keys) {
+      const ReferenceEntry* e = Entry(key);
+      ASSERT_TRUE(e) << key;  // a topic names entries that exist
+      const size_t at = r.out.find("\n  " + key + " ");
+      ASSERT_NE(at, std::string::npos) << r.out;
+      EXPECT_EQ(WithoutBlanks(r.out.substr(at)).find(WithoutBlanks(key + PlainText(e->summary))), 0u) << r.out;
+    }
+  }
+  // The list names every topic.
+  const Result list = Tool({"help"});
+  for (const HelpTopic& t : HelpTopics()) EXPECT_NE(list.out.find(" " + t.name), std::string::npos) << t.name;
+}
+
+TEST_F(ReferenceTest, HelpRefusesMoreThanOneWord) {
+  const Result r = Tool({"help", GbkToUtf8("延时[2]"), GbkToUtf8("秒")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  EXPECT_NE(r.err.find(S(u8"只能查一个关键字")), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(S(u8"用法：tamblo help")), std::string::npos) << r.err;
+}
+
+// Written to a pipe, as here, help is 80 columns wide: the list, its usage,
+// every entry and every topic.
+TEST_F(ReferenceTest, HelpKeepsToEightyColumnsWhenNotATerminal) {
+  std::vector<std::vector<std::string>> queries = {{}, {"--help"}};
+  for (const ReferenceEntry& e : Ref().entries) queries.push_back({e.key});
+  for (const HelpTopic& t : HelpTopics()) queries.push_back({t.name});
+  for (const auto& q : queries) {
+    SCOPED_TRACE(q.empty() ? "(list)" : q[0]);
+    std::vector<std::string> args = {"help"};
+    args.insert(args.end(), q.begin(), q.end());
+    const Result r = Tool(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_LE(WidestLine(r.out), 80u) << r.out;
+  }
+}
+
+// Prose breaks between Chinese characters and at blanks, never inside an
+// ASCII word or a code span that fits, never before closing punctuation.
+TEST(HelpText, WrapsProseForATerminal) {
+  const struct {
+    std::string text;
+    size_t width;
+    std::string wrapped;
+  } cases[] = {
+      {S(u8"一二三四五六"), 8, S(u8"一二三四\n五六\n")},
+      {S(u8"一二三，四五"), 6, S(u8"一二\n三，四\n五\n")},                         // no line starts with "，"
+      {S(u8"（一二）三四"), 6, S(u8"（一\n二）三\n四\n")},                         // nor ends with "（"
+      {S(u8"按 CONTROL 键"), 9, S(u8"按\nCONTROL\n键\n")},                         // the word whole
+      {S(u8"写 \x01tamblo sim a\x02 就行"), 14, S(u8"写\ntamblo sim a\n就行\n")},  // a code span whole
+      {"abcdefghij", 4, "abcd\nefgh\nij\n"},                                       // a word wider than the line
+      {"", 10, "\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(WrapText(c.text, c.width, "", ""), c.wrapped);
+  }
+  EXPECT_EQ(WrapText(S(u8"一二三四五六"), 8, "- ", "  "), S(u8"- 一二三\n  四五六\n"));
+  EXPECT_EQ(PlainText(S(u8"写 `键盘[A]单击` 和 **[手册](manual.md#快速上手)**")), S(u8"写 键盘[A]单击 和 手册"));
+}
+
+// A table's columns line up; a column too wide for the line wraps inside
+// itself; a shell command is continued with " \".
+TEST(HelpText, RendersTablesAndCommands) {
+  ReferenceEntry e;
+  e.key = "K";
+  e.text =
+      S(u8"### K\n\n| 写法 | 效果 |\n|---|---|\n| `A` | 一 |\n| `BBBB` | 二二二二二二二二二二二二 |\n\n"
+        u8"```sh\nosslsigncode sign -certs cert.pem -key key.pem -in 程序.exe -out 程序-已签名.exe\n```\n");
+  EXPECT_EQ(RenderReferenceEntry(e, 40), S(u8"K\n\n"
+                                           u8"  写法  效果\n"
+                                           u8"  ------------------------------\n"
+                                           u8"  A     一\n"
+                                           u8"  BBBB  二二二二二二二二二二二二\n"
+                                           u8"\n"
+                                           u8"    osslsigncode sign -certs cert.pem \\\n"
+                                           u8"        -key key.pem -in 程序.exe -out \\\n"
+                                           u8"        程序-已签名.exe\n"));
+  const std::string narrow = RenderReferenceEntry(e, 24);
+  EXPECT_NE(narrow.find(S(u8"  BBBB  二二二二二二二二\n        二二二二\n")), std::string::npos) << narrow;
+  EXPECT_LE(WidestLine(narrow), 24u) << narrow;
 }
 
 }  // namespace

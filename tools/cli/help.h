@@ -50,16 +50,49 @@ Reference ParseReference(std::string_view markdown);
 std::string_view ReferenceText();
 
 // The entry whose key is `query` (for a finding code, the entry its row in
-// the table of findings links to); failing that, the statement entry with the
-// longest key that begins `query` (so a whole statement line finds its
-// keyword, as the runner's prefix test would). Null when there is none.
+// the table of findings links to); failing that, the entry a word of the
+// language belongs to (an action word of triggers, a condition kind, 结束,
+// 自启动, 无); failing that, the statement entry with the longest key that
+// begins `query` (so a whole statement line finds its keyword, as the
+// runner's prefix test would); failing that, for a key name, the entry of
+// key names. Null when there is none.
 const ReferenceEntry* FindReferenceEntry(const Reference& reference, std::string_view query);
 
-// An entry as the terminal shows it: headings and emphasis marks dropped,
-// example scripts indented by four blanks.
-std::string RenderReferenceEntry(const ReferenceEntry& entry);
+// A line of the reference's prose as plain text: code marks (backticks),
+// emphasis marks and link targets dropped.
+std::string PlainText(std::string_view markdown);
 
-// `tamblo help [KEYWORD]`: the list of statements, or one entry.
+// The columns a terminal gives UTF-8 text: one for ASCII, two for the rest
+// (the reference's other characters are Chinese and full-width).
+size_t TextColumns(std::string_view utf8);
+
+// Prose wrapped to `width` columns: between Chinese characters or at
+// blanks, never inside an ASCII word (unless it alone is wider), never
+// before closing punctuation nor after opening punctuation. The first line
+// starts with `first`, the others with `rest`. Each line ends with LF.
+std::string WrapText(std::string_view text, size_t width, std::string_view first, std::string_view rest);
+
+// An entry as a terminal shows it, `width` columns wide: prose as plain
+// text, wrapped; tables aligned; example scripts indented by four blanks and
+// never wrapped (a script line split would be two lines); shell commands
+// continued with " \" where they are too long.
+std::string RenderReferenceEntry(const ReferenceEntry& entry, size_t width = 80);
+
+// A topic of `tamblo help`: a word an author looks for that names no entry
+// but several.
+struct HelpTopic {
+  std::string name;   // UTF-8, e.g. "循环"
+  std::string intro;  // one line
+  std::vector<std::string> keys;
+};
+const std::vector<HelpTopic>& HelpTopics();
+const HelpTopic* FindHelpTopic(std::string_view query);
+
+// Up to three entry keys, topics or key names nearest to a word that finds
+// none, nearest first; empty when none is near.
+std::vector<std::string> SuggestHelpWords(const Reference& reference, std::string_view query);
+
+// `tamblo help [KEYWORD]`: the list of statements, one entry or one topic.
 int HelpCommand(int argc, char** argv);
 
 }  // namespace tamblo

@@ -69,6 +69,10 @@ class OutputFile {
 // otherwise reads it in its own code page); put back at exit.
 void PrepareTerminal();
 
+// The columns of the terminal standard output writes to, or 0 when it is
+// no terminal (a pipe or a file).
+int StdoutTerminalColumns();
+
 // The processors this process may run on at once; at least 1.
 int ProcessorCount();
 

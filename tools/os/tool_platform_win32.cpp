@@ -116,6 +116,15 @@ void PrepareTerminal() {
   atexit([] { SetConsoleOutputCP(previous); });
 }
 
+int StdoutTerminalColumns() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &info)) return 0;
+  // A console moves to the next line after its last column by itself: a
+  // line as wide as the window would leave an empty line after it.
+  const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+  return columns > 1 ? columns - 1 : 80;
+}
+
 void FillGbkToUnicode(uint16_t* table) {
   auto one = [](const char* in, int n) -> uint16_t {
     wchar_t wide[4];
