@@ -595,5 +595,74 @@ TEST(HelpText, RendersTablesAndCommands) {
   EXPECT_LE(WidestLine(narrow), 24u) << narrow;
 }
 
+// ---- The manual ------------------------------------------------------------
+
+// A heading's anchor as the document viewers make it: ASCII letters in
+// lower case, blanks as "-", punctuation dropped.
+std::string Anchor(const std::string& heading) {
+  static const std::vector<std::string> kDropped = {S(u8"（"), S(u8"）"), S(u8"："), S(u8"，"), S(u8"、"),
+                                                    S(u8"。"), S(u8"“"),  S(u8"”"),  S(u8"；"), S(u8"！"),
+                                                    S(u8"？"), S(u8"《"), S(u8"》")};
+  std::string out;
+  for (size_t i = 0; i < heading.size();) {
+    const auto c = static_cast<unsigned char>(heading[i]);
+    const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    const std::string ch = heading.substr(i, n);
+    i += n;
+    if (n == 1) {
+      if (std::isalnum(c) || c == '-' || c == '_') out += static_cast<char>(std::tolower(c));
+      if (c == ' ') out += '-';
+    } else if (std::find(kDropped.begin(), kDropped.end(), ch) == kDropped.end()) {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+// The anchors of a Markdown document's headings.
+std::set<std::string> Anchors(const std::string& document) {
+  std::set<std::string> out;
+  std::istringstream lines(document);
+  bool fence = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("```", 0) == 0) fence = !fence;
+    if (fence || line.empty() || line[0] != '#') continue;
+    out.insert(Anchor(line.substr(line.find(' ') + 1)));
+  }
+  return out;
+}
+
+// Every script of the manual is checked and run as its marker says, as the
+// reference's are, and every link leads to a heading that exists.
+TEST_F(ReferenceTest, EveryScriptOfTheManualChecksAndRunsAsMarked) {
+  const std::string manual = ReadFile(TAMBLO_SOURCE_DIR "/docs/manual.md");
+  const Reference m = ParseReference(manual);
+  EXPECT_TRUE(m.problems.empty()) << testing::PrintToString(m.problems);
+  size_t scripts = 0;
+  for (const ReferenceEntry& e : m.entries) {
+    for (const ReferenceExample& x : e.examples) {
+      SCOPED_TRACE("docs/manual.md:" + std::to_string(x.line) + " (" + e.key + ")\n" + x.script);
+      ++scripts;
+      const Result check = Tool({"check", WriteExample(x)});
+      const CheckOutcome c = ParseCheck(check.out, x.finding);
+      EXPECT_EQ(c.codes, x.finding.empty() ? std::vector<std::string>{} : std::vector<std::string>{x.finding})
+          << check.out;
+      std::vector<std::string> args = {"sim", WriteExample(x), "--json"};
+      args.insert(args.end(), x.simArgs.begin(), x.simArgs.end());
+      const Result sim = Tool(args);
+      EXPECT_EQ(sim.status, x.aborts ? 1 : 0) << sim.err << sim.out.substr(sim.out.rfind("{\"end\":"));
+    }
+  }
+  EXPECT_GE(scripts, 12u);  // the quick start and each recipe of the cookbook
+  const std::set<std::string> own = Anchors(manual), reference = Anchors(*document_);
+  const std::regex link("\\]\\(([^)#]*)#([^)]+)\\)");
+  for (std::sregex_iterator i(manual.begin(), manual.end(), link), end; i != end; ++i) {
+    const std::string file = (*i)[1], anchor = (*i)[2];
+    SCOPED_TRACE(file + "#" + anchor);
+    EXPECT_TRUE(file.empty() || file == "reference.md");
+    EXPECT_TRUE((file.empty() ? own : reference).count(anchor));
+  }
+}
+
 }  // namespace
 }  // namespace tamblo
