@@ -1,6 +1,8 @@
 #include "tools/lint/check.h"
 #include "tools/lint/sections.h"
 
+#include "tools/input/encoding.h"
+
 #include <gtest/gtest.h>
 
 #include "sim_fixture.h"
@@ -395,7 +397,7 @@ TEST(Check, QuotedTextEndsAtACharacterBoundary) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.value));
-    EXPECT_EQ(std::string(WholeCharacters(c.value)), c.kept);
+    EXPECT_EQ(std::string(WholeGbkCharacters(c.value)), c.kept);
     EXPECT_EQ(FillSlots("“{v}”不是整数", {c.value}), "“" + c.kept + "”不是整数");
   }
   // The label's 沒 holds the "]" the runner takes as the bracket's end.

@@ -75,6 +75,18 @@ TEST(Reach, WordsSayTheWildcardTheEveryDriveFormAndTheFirstLine) {
   EXPECT_NE(reach[3].words.find("每个驱动器"), std::string::npos);
 }
 
+// A target the runner cuts at the "]" of 沒 (9B 5D) ends in 沒's first
+// byte; the words quote it up to its last whole character, so that the
+// closing quote and what follows stay themselves.
+TEST(Reach, WordsQuoteTargetsAtACharacterBoundary) {
+  const std::vector<ReachLine> reach =
+      ListReach(PackageOf({"[F5]<F6>", "主", "x", "打开文件[C:\\a沒", "结束进程[沒有]", "结束"}));
+  ASSERT_EQ(reach.size(), 2u);
+  EXPECT_EQ(reach[0].target, "C:\\a\x9b");  // the target as the runner takes it
+  EXPECT_EQ(reach[0].words.rfind("打开文件或程序“C:\\a”", 0), 0u) << reach[0].words;
+  EXPECT_EQ(reach[1].words, "结束所有名为“沒有”的进程（不区分大小写）");
+}
+
 TEST(Reach, CheckWarnsForRelativeAndWildcardDeletions) {
   struct Case {
     const char* line;

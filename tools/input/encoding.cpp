@@ -488,4 +488,15 @@ std::string JsonQuoted(std::string_view utf8) {
   return out + "\"";
 }
 
+std::string_view WholeGbkCharacters(std::string_view gbk) {
+  size_t i = 0;
+  while (i < gbk.size()) {
+    const auto byte = static_cast<unsigned char>(gbk[i]);
+    const size_t width = byte >= 0x81 && byte <= 0xFE ? 2 : 1;
+    if (i + width > gbk.size()) break;
+    i += width;
+  }
+  return gbk.substr(0, i);
+}
+
 }  // namespace tamblo

@@ -20,6 +20,13 @@ void AppendGbkAsUtf8(std::string_view gbk, std::string& out);
 // (or the UTF-8 is malformed); `badOffset` is then its byte offset. The
 // Append form adds to `out`; the other replaces it.
 bool Utf8ToGbk(std::string_view utf8, std::string& out, size_t& badOffset);
+
+// The longest start of code page 936 text that ends at a character
+// boundary: a lone first byte of a two-byte character at the end dropped.
+// Script text cut where the runner cuts it (at a "]" that is the second
+// byte of 沒) may end so; quoted in a message, that byte would take the
+// message's next byte as its second and garble the rest.
+std::string_view WholeGbkCharacters(std::string_view gbk);
 bool AppendUtf8AsGbk(std::string_view utf8, std::string& out, size_t& badOffset);
 
 // A script's text with every line break (CR LF, lone CR, lone LF) written as

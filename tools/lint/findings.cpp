@@ -1,5 +1,7 @@
 #include "tools/lint/findings.h"
 
+#include "tools/input/encoding.h"
+
 namespace tamblo {
 
 namespace {
@@ -67,17 +69,6 @@ static_assert(AllSlotsWellFormed(), "a message's slots are written {name}, the n
 
 }  // namespace
 
-std::string_view WholeCharacters(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    const size_t width = byte >= 0x81 && byte <= 0xFE ? 2 : 1;
-    if (i + width > text.size()) break;
-    i += width;
-  }
-  return text.substr(0, i);
-}
-
 std::string FillSlots(std::string_view message, std::initializer_list<std::string_view> values) {
   size_t size = message.size();
   for (const std::string_view v : values) size += v.size();
@@ -92,7 +83,7 @@ std::string FillSlots(std::string_view message, std::initializer_list<std::strin
     } else if (byte == '{') {
       out.append(message.substr(from, i - from));
       const size_t close = message.find('}', i);
-      if (value != values.end()) out.append(WholeCharacters(*value++));
+      if (value != values.end()) out.append(WholeGbkCharacters(*value++));
       i = close == std::string_view::npos ? message.size() : close;
       from = i + 1;
     }

@@ -205,15 +205,8 @@ constexpr size_t SlotCount(std::string_view message) {
 
 // The message with its slots filled by `values`, in order (read the same
 // way as SlotCount). A value is copied as it stands (braces in it are text)
-// up to its last whole character: script text cut where the runner cuts it
-// may end in the first byte of a two-byte character, which would take the
-// message's next byte as its second and turn the rest of the message into
-// other characters.
+// up to its last whole character (WholeGbkCharacters).
 std::string FillSlots(std::string_view message, std::initializer_list<std::string_view> values);
-
-// The longest start of `text` that ends at a character boundary of code
-// page 936 (a lone first byte of a two-byte character at the end dropped).
-std::string_view WholeCharacters(std::string_view text);
 
 struct Finding {
   int line;  // package line number, 0-based (the header is line 0)

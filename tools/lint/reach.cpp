@@ -1,12 +1,13 @@
 #include "reach.h"
 
 #include "sections.h"
+#include "tools/input/encoding.h"
 
 namespace tamblo {
 
 namespace {
 
-std::string Quote(Text t) { return "“" + std::string(t) + "”"; }
+std::string Quote(Text t) { return "“" + std::string(WholeGbkCharacters(t)) + "”"; }
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
