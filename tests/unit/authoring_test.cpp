@@ -16,6 +16,7 @@
 #include "tools/authoring/statement_lines.h"
 #include "tools/lint/check.h"
 #include "script/key_names.h"
+#include "script/script_package.h"
 #include "script/statement_forms.h"
 #include "sim_fixture.h"
 
@@ -55,6 +56,14 @@ TEST(StatementLines, ExactTextAndCleanCheck) {
       {"rectangle, corners the other way", RangeLine(300, 400, 100, 200), "范围(H100I200J300K400)"},
       {"rectangle of one point", RangeLine(7, 8, 7, 8), "范围(H7I8J7K8)"},
       {"rectangle partly beyond 1999", RangeLine(1900, 10, 2500, 20), "范围(H1900I10J2500K20)"},
+      {"window exists", WindowExistsLine("(未命名) - 记事本"),
+       "当<符合条件>存在窗口标题((未命名) - 记事本)停止脚本运行"},
+      {"window exists, angle bracket opening only", WindowExistsLine("a<b"),
+       "当<符合条件>存在窗口标题(a<b)停止脚本运行"},
+      {"process exists", ProcessExistsLine("notepad.exe"), "当<符合条件>存在进程(notepad.exe)停止脚本运行"},
+      {"kill process", KillProcessLine("notepad.exe"), "结束进程[notepad.exe]"},
+      {"colour in a rectangle", RangeColourLine(300, 400, 100, 200, 0x2A5F7B),
+       "当<符合条件>范围(H100I200J300K400){2A5F7B}移至颜色出现的点"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -64,25 +73,73 @@ TEST(StatementLines, ExactTextAndCleanCheck) {
   }
 }
 
+// Titles as the system holds them (UTF-8 from the wide title) become code
+// page 936, or no line when a character has no form there.
+TEST(StatementLines, NamesInCodePage936) {
+  const StatementLine plain = ScriptName(reinterpret_cast<const char*>(u8"(未命名) - 记事本"));
+  ASSERT_TRUE(plain.ok) << plain.text;
+  EXPECT_EQ(plain.text, "(未命名) - 记事本");
+  struct Case {
+    const char* what;
+    const char8_t* utf8;
+    const char* names;  // the code point the reason names
+  } refused[] = {
+      {"emoji", u8"下载完成 \U0001F600 - 浏览器", "U+1F600"},
+      {"Korean", u8"\uD55C\uAE00 - 메모장", "U+D55C"},
+      {"a character late in the title", u8"abc\u0E01", "U+0E01"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    const StatementLine line = ScriptName(reinterpret_cast<const char*>(c.utf8));
+    EXPECT_FALSE(line.ok);
+    EXPECT_NE(line.text.find(c.names), std::string::npos) << line.text;
+  }
+}
+
+// A title of `bytes` bytes of two-byte characters (one ASCII byte first when odd).
+std::string TitleOfBytes(size_t bytes) {
+  std::string t(bytes % 2, 'a');
+  while (t.size() < bytes) t += "题";
+  return t;
+}
+
 TEST(StatementLines, RefusedWhereTheRunnerWouldReadSomethingElse) {
+  const std::string longTitle = TitleOfBytes(634), lineLong = TitleOfBytes(kMaxLineBytes);
   struct Case {
     const char* what;
     StatementLine line;
+    const char* reason;  // a part of the reason the spy shows
   } cases[] = {
-      {"unreadable pixel", PointColourLine(5000, 5, 0xFFFFFFFF)},
-      {"empty title", WindowLine("")},
-      {"blank title", WindowLine("  ")},
-      {"title with ^ and ■ (read as a label)", WindowLine("a^b■")},
-      {"title with a line break", WindowLine("a\nb")},
-      {"relative point, empty title", WindowPointLines("", 1, 2)},
-      {"rectangle right of 1999", RangeLine(2000, 0, 2100, 10)},
-      {"rectangle above 0", RangeLine(0, -50, 10, -1)},
+      {"unreadable pixel", PointColourLine(5000, 5, 0xFFFFFFFF), "读不出颜色"},
+      {"unreadable pixel in a rectangle", RangeColourLine(1, 2, 3, 4, 0xFFFFFFFF), "读不出颜色"},
+      {"empty title", WindowLine(""), "空的"},
+      {"blank title", WindowLine("  "), "空的"},
+      {"empty process name", KillProcessLine(""), "空的"},
+      {"title with a line break", WindowLine("a\nb"), "换行"},
+      {"relative point, empty title", WindowPointLines("", 1, 2), "空的"},
+      {"title with ^ and ■ (read as a label)", WindowLine("a^b■"), "标签"},
+      {"window exists, ^ and ■", WindowExistsLine("x■y^z"), "标签"},
+      {"relative point, ^ and ■", WindowPointLines("a^b■", 1, 2), "标签"},
+      {"process exists, ^ and ■", ProcessExistsLine("a^b■.exe"), "标签"},
+      {"kill process, ^ and ■", KillProcessLine("a^b■.exe"), "标签"},
+      {"window exists, \">\" moves the condition's end", WindowExistsLine("a>b"), "尖括号"},
+      {"process exists, \">\" moves the condition's end", ProcessExistsLine("a>b.exe"), "尖括号"},
+      {"window exists, 634-byte title", WindowExistsLine(longTitle), "前 254 字节"},
+      {"window exists, 255-byte title", WindowExistsLine(TitleOfBytes(255)), "前 254 字节"},
+      {"window, line over the runner's line length", WindowLine(lineLong), "只读每行的前 4096 字节"},
+      {"relative point, line over the runner's line length", WindowPointLines(lineLong, 1, 2), "4096"},
+      {"rectangle right of 1999", RangeLine(2000, 0, 2100, 10), "没有点"},
+      {"rectangle above 0", RangeLine(0, -50, 10, -1), "没有点"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(c.line.ok);
-    EXPECT_FALSE(c.line.text.empty());  // the reason the spy shows
+    EXPECT_NE(c.line.text.find(c.reason), std::string::npos) << c.line.text;
   }
+  // Just inside the limits, the lines are made.
+  EXPECT_TRUE(WindowExistsLine(TitleOfBytes(254)).ok);
+  EXPECT_TRUE(WindowLine(longTitle).ok);
+  EXPECT_TRUE(WindowLine(TitleOfBytes(kMaxLineBytes - 14)).ok);
 }
 
 class StatementLinesRun : public SimRunTest {};
@@ -107,6 +164,29 @@ TEST_F(StatementLinesRun, LinesDoWhatTheySay) {
   const std::string pair = WindowPointLines("(未命名) - 记事本", 15, 40).text;
   ASSERT_TRUE(Run({"首", pair.substr(0, pair.find("\r\n")), pair.substr(pair.find("\r\n") + 2), "结束"}));
   EXPECT_EQ(desk.CallsTo("SetCursorPos").back(), "SetCursorPos(115, 90)");
+
+  // A 634-byte title: the whole title is compared, and the window is found.
+  const std::string longTitle = TitleOfBytes(634);
+  desk.AddWindow(longTitle, {300, 200, 900, 700});
+  desk.ClearLog();
+  const std::string longPair = WindowPointLines(longTitle, 7, 9).text;
+  ASSERT_TRUE(
+      Run({"首", longPair.substr(0, longPair.find("\r\n")), longPair.substr(longPair.find("\r\n") + 2), "结束"}));
+  EXPECT_EQ(desk.CallsTo("SetCursorPos").back(), "SetCursorPos(307, 209)");
+
+  // The window and process conditions hold while there is one; the kill ends it.
+  desk.AddProcess("notepad.exe");
+  desk.ClearLog();
+  ASSERT_TRUE(Run({"首", WindowExistsLine("(未命名) - 记事本").text, Mark(3), "结束"}));
+  ASSERT_TRUE(Run({"首", WindowExistsLine("(未命名) - 写字板").text, Mark(4), "结束"}));
+  ASSERT_TRUE(Run({"首", ProcessExistsLine("notepad.exe").text, Mark(5), "结束"}));
+  ASSERT_TRUE(Run({"首", KillProcessLine("notepad.exe").text, ProcessExistsLine("notepad.exe").text, Mark(6), "结束"}));
+  EXPECT_EQ(RunMarks(), (std::vector<int>{4, 6}));
+
+  // The colour in a rectangle: the cursor to its first point there.
+  desk.ClearLog();
+  ASSERT_TRUE(Run({"首", RangeColourLine(700, 330, 550, 250, 0x2A5F7B).text, "结束"}));
+  EXPECT_EQ(desk.CallsTo("SetCursorPos").back(), "SetCursorPos(600, 280)");
 
   for (int i = 0; i < 20; ++i) {
     desk.ClearLog();
@@ -139,6 +219,10 @@ TEST_F(StatementLinesRun, EachLineReachesTheFormItWasMadeFor) {
        {pair.substr(0, pair.find("\r\n")), pair.substr(pair.find("\r\n") + 2)},
        {FormId::LocateWindow, FormId::OffsetCursor}},
       {"rectangle", {RangeLine(100, 200, 300, 400).text}, {FormId::Range}},
+      {"window exists", {WindowExistsLine("记事本").text}, {FormId::Condition}},
+      {"process exists", {ProcessExistsLine("notepad.exe").text}, {FormId::Condition}},
+      {"kill process", {KillProcessLine("notepad.exe").text}, {FormId::KillProcess}},
+      {"colour in a rectangle", {RangeColourLine(100, 200, 300, 400, 0x2A5F7B).text}, {FormId::Condition}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
