@@ -12,9 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tools/authoring/recorder.h"
 #include "tools/authoring/recording.h"
 #include "tools/authoring/statement_lines.h"
 #include "tools/lint/check.h"
+#include "tools/os/tool_error.h"
 #include "script/key_names.h"
 #include "script/script_package.h"
 #include "script/statement_forms.h"
@@ -510,6 +512,175 @@ TEST_F(RecordingPlayback, RepeatsTheEvents) {
   }
 }
 
+InputEvent OnWindow(InputEvent e, const std::string& title, int32_t left, int32_t top) {
+  e.windowTitle = title;
+  e.windowLeft = left;
+  e.windowTop = top;
+  return e;
+}
+InputEvent Move(int32_t x, int32_t y, uint32_t at) { return Button(Kind::Move, 0, x, y, at); }
+
+// "Hello World" typed with Shift, as a hook sees it.
+std::vector<InputEvent> TypedHelloWorld(uint32_t at) {
+  std::vector<InputEvent> out;
+  auto tap = [&](uint32_t vk) {
+    out.push_back(Key(Kind::KeyDown, vk, at += 60));
+    out.push_back(Key(Kind::KeyUp, vk, at += 70));
+  };
+  for (const char* word : {"Hello", " World"}) {
+    for (const char* c = word; *c; ++c) {
+      const bool upper = *c >= 'A' && *c <= 'Z';
+      if (upper) out.push_back(Key(Kind::KeyDown, 0xA0, at += 40));
+      tap(*c == ' ' ? 0x20 : static_cast<uint32_t>(upper ? *c : *c - 'a' + 'A'));
+      if (upper) out.push_back(Key(Kind::KeyUp, 0xA0, at += 40));
+    }
+  }
+  return out;
+}
+
+// The statement lines of a package, its delays left out.
+std::vector<std::string> StatementsWithoutDelays(const std::string& text) {
+  std::vector<std::string> out;
+  const std::vector<std::string> lines = Lines(text);
+  for (size_t i = 3; i + 1 < lines.size(); ++i) {
+    if (lines[i].rfind("延时[", 0) != 0 || lines[i].find('^') != std::string::npos) out.push_back(lines[i]);
+  }
+  return out;
+}
+
+// Presses on a window are written relative to it, after a wait for it; a
+// drag keeps its path as offsets from the press; a press on no window the
+// runner can find stays a screen point.
+TEST(Recording, ClicksRelativeToTheirWindow) {
+  const std::vector<InputEvent> events = {
+      OnWindow(Button(Kind::ButtonDown, InputEvent::kLeft, 250, 180, 1000), "记事本", 200, 150),
+      Button(Kind::ButtonUp, InputEvent::kLeft, 250, 180, 1010),
+      OnWindow(Button(Kind::ButtonDown, InputEvent::kLeft, 300, 160, 1500), "记事本", 200, 150),
+      Move(300, 160, 1520),  // no movement: no point
+      Move(310, 165, 1540),
+      Move(320, 170, 1560),
+      Move(330, 175, 1580),
+      Move(340, 180, 1600),
+      Button(Kind::ButtonUp, InputEvent::kLeft, 340, 180, 1700),
+      Button(Kind::ButtonDown, InputEvent::kRight, 900, 700, 2500),  // the desktop: no window
+      Button(Kind::ButtonUp, InputEvent::kRight, 900, 700, 2510),
+      OnWindow(Button(Kind::ButtonDown, InputEvent::kLeft, 260, 190, 3000), "记事本", 200, 150),
+      Button(Kind::ButtonUp, InputEvent::kLeft, 260, 190, 3010),
+  };
+  RecordingOptions options = Options();
+  options.dragSteps = 2;
+  const RecordedPackage p = BuildRecordedPackage(events, options);
+  EXPECT_EQ(StatementsWithoutDelays(p.text), (std::vector<std::string>{
+                                                 "延时[100]毫秒^等窗口1■",
+                                                 "当<不符合条件>存在窗口标题(记事本)跳到标签[等窗口1]",
+                                                 "定位窗口[记事本]",
+                                                 "鼠标偏移[X50Y30]",
+                                                 "单击鼠标左键",
+                                                 "定位窗口[记事本]",
+                                                 "鼠标偏移[X100Y10]",
+                                                 "按下鼠标左键",
+                                                 "鼠标偏移[X20Y10]",  // two of the four points
+                                                 "鼠标偏移[X20Y10]",
+                                                 "弹起鼠标左键",
+                                                 "鼠标移至[X900Y700]",
+                                                 "单击鼠标右键",
+                                                 "延时[100]毫秒^等窗口2■",  // back on the window: waited for again
+                                                 "当<不符合条件>存在窗口标题(记事本)跳到标签[等窗口2]",
+                                                 "定位窗口[记事本]",
+                                                 "鼠标偏移[X60Y40]",
+                                                 "单击鼠标左键",
+                                             }));
+  EXPECT_EQ(Complaints(p.text), std::vector<std::string>{});
+
+  // Without window-relative points, and with no drag points, the old form.
+  options.windowRelative = false;
+  options.dragSteps = 0;
+  EXPECT_EQ(StatementsWithoutDelays(BuildRecordedPackage(events, options).text),
+            (std::vector<std::string>{"鼠标移至[X250Y180]", "单击鼠标左键", "鼠标移至[X300Y160]", "按下鼠标左键",
+                                      "鼠标移至[X340Y180]", "弹起鼠标左键", "鼠标移至[X900Y700]", "单击鼠标右键",
+                                      "鼠标移至[X260Y190]", "单击鼠标左键"}));
+
+  // A title the runner cannot wait for (over its 254 bytes) keeps screen points.
+  std::string longTitle(300, 'a');
+  const RecordedPackage absolute =
+      BuildRecordedPackage({OnWindow(Button(Kind::ButtonDown, InputEvent::kLeft, 250, 180, 1000), longTitle, 200, 150),
+                            Button(Kind::ButtonUp, InputEvent::kLeft, 250, 180, 1010)},
+                           Options());
+  EXPECT_EQ(StatementsWithoutDelays(absolute.text), (std::vector<std::string>{"鼠标移至[X250Y180]", "单击鼠标左键"}));
+}
+
+TEST(Recording, TypedTextAndPauses) {
+  std::vector<InputEvent> events = TypedHelloWorld(1000);
+  const RecordedPackage keys = BuildRecordedPackage(events, Options());
+  RecordingOptions options = Options();
+  options.text = true;
+  const RecordedPackage text = BuildRecordedPackage(events, options);
+  EXPECT_EQ(StatementsWithoutDelays(text.text), std::vector<std::string>{"输入文字[Hello World]"});
+  EXPECT_EQ(text.statements, 1);  // the text and nothing else after the lead-in
+  EXPECT_GT(keys.statements, 30);
+  EXPECT_EQ(Complaints(text.text), std::vector<std::string>{});
+
+  // Keys that type nothing, or with Ctrl held, stay keys; a lone character too.
+  const std::vector<InputEvent> mixed = {
+      Key(Kind::KeyDown, 0xA2, 100),  Key(Kind::KeyDown, 'C', 110),   Key(Kind::KeyUp, 'C', 120),
+      Key(Kind::KeyUp, 0xA2, 130),    Key(Kind::KeyDown, 'X', 400),   Key(Kind::KeyUp, 'X', 410),
+      Key(Kind::KeyDown, 13, 700),    Key(Kind::KeyUp, 13, 710),      Key(Kind::KeyDown, 'O', 900),
+      Key(Kind::KeyUp, 'O', 910),     Key(Kind::KeyDown, 0xBE, 1000), Key(Kind::KeyUp, 0xBE, 1010),
+      Key(Kind::KeyDown, 0xA0, 1100), Key(Kind::KeyDown, '1', 1110),  Key(Kind::KeyUp, '1', 1120),
+      Key(Kind::KeyUp, 0xA0, 1130),
+  };
+  EXPECT_EQ(StatementsWithoutDelays(BuildRecordedPackage(mixed, options).text),
+            (std::vector<std::string>{"键盘[CONTROL]按下", "键盘[C]单击", "键盘[CONTROL]弹起", "键盘[X]单击",
+                                      "键盘[RETURN]单击", "输入文字[o.!]"}));
+
+  // Twice the speed halves each delay; the longest pause is cut.
+  const std::vector<InputEvent> paused = {Key(Kind::KeyDown, 'A', 0),    Key(Kind::KeyUp, 'A', 10),
+                                          Key(Kind::KeyDown, 'B', 800),  Key(Kind::KeyUp, 'B', 810),
+                                          Key(Kind::KeyDown, 'C', 5800), Key(Kind::KeyUp, 'C', 5810)};
+  auto delays = [&](RecordingOptions o) {
+    std::vector<std::string> out;
+    for (const std::string& l : Lines(BuildRecordedPackage(paused, o).text))
+      if (l.rfind("延时[", 0) == 0) out.push_back(l);
+    return out;
+  };
+  EXPECT_EQ(delays(Options()), (std::vector<std::string>{"延时[500]毫秒", "延时[800]毫秒", "延时[5000]毫秒"}));
+  RecordingOptions fast = Options();
+  fast.speedPercent = 200;
+  fast.maxPauseMs = 1000;
+  EXPECT_EQ(delays(fast), (std::vector<std::string>{"延时[500]毫秒", "延时[400]毫秒", "延时[1000]毫秒"}));
+}
+
+// Played back on the simulated desktop after the window has moved, the
+// clicks and the drag land on the moved window; the text arrives through
+// the clipboard.
+TEST_F(RecordingPlayback, FollowsAMovedWindow) {
+  std::vector<InputEvent> events = {
+      OnWindow(Button(Kind::ButtonDown, InputEvent::kLeft, 250, 180, 1000), "记事本", 200, 150),
+      Button(Kind::ButtonUp, InputEvent::kLeft, 250, 180, 1010),
+      OnWindow(Button(Kind::ButtonDown, InputEvent::kLeft, 300, 160, 1500), "记事本", 200, 150),
+      Move(320, 170, 1560),
+      Move(340, 180, 1600),
+      Button(Kind::ButtonUp, InputEvent::kLeft, 340, 180, 1700),
+  };
+  for (const InputEvent& e : TypedHelloWorld(2000)) events.push_back(e);
+  RecordingOptions options = Options();
+  options.text = true;
+  pkg.SetText(BuildPackageTrailer(BuildRecordedPackage(events, options).text));
+  const std::optional<ScriptSection> main = pkg.ExtractSection(pkg.PackageName());
+  ASSERT_TRUE(main);
+  desk.AddWindow("记事本", {600, 400, 1000, 700});
+  desk.ClearLog();
+  ASSERT_TRUE(RunList(*main));
+  std::vector<std::string> pressedAt;
+  std::string cursor;
+  for (const SimCall& call : desk.Log()) {
+    if (call.name == "SetCursorPos") cursor = call.args;
+    if (call.name == "mouse_event") pressedAt.push_back(cursor);
+  }
+  EXPECT_EQ(pressedAt, (std::vector<std::string>{"650, 430", "650, 430", "700, 410", "740, 430"}));
+  EXPECT_EQ(desk.ClipboardText(), "Hello World");
+}
+
 // `tamblo record` refuses bad options before it records anything, and never
 // overwrites a file unless told to. (Natively there is no desktop to record:
 // it says so and writes nothing.)
@@ -541,6 +712,12 @@ TEST(RecordCommand, OptionsAndOutput) {
       {u8"-o ' a.txt'", 2, u8"文件名给不出段名"},
       {u8"-o a.txt extra", 2, u8"多余的参数"},
       {u8"-o kept.txt", 1, u8"已经存在；要覆盖它请加 --force"},
+      {u8"-o nofolder/x.txt", 1, u8"nofolder：文件夹不存在"},
+      {u8"-o kept.txt/x.txt", 1, u8"录制前检查"},
+      {u8"-o a.txt --speed 5", 2, u8"--speed 是 10 到 1000 之间的整数"},
+      {u8"-o a.txt --drag-steps -1", 2, u8"--drag-steps 是 0 到 1000 之间的整数"},
+      {u8"-o a.txt --max-pause 1x", 2, u8"--max-pause 是 10 到 600000 之间的整数"},
+      {u8"-o a.txt --screen --text --drag-steps 0 --speed 200 --max-pause 900", 1, u8"录制要在 Windows 桌面上进行"},
       {u8"-o a.txt --start 自启动 --stop 无 --gbk", 1, u8"录制要在 Windows 桌面上进行"},
       {u8"-o kept.txt --force", 1, u8"录制要在 Windows 桌面上进行"},
   };
@@ -552,10 +729,52 @@ TEST(RecordCommand, OptionsAndOutput) {
     EXPECT_NE(out.find(says), std::string::npos) << out;
   }
   EXPECT_NE(access((dir + "/a.txt").c_str(), F_OK), 0);
+  EXPECT_NE(access((dir + "/nofolder").c_str(), F_OK), 0);
   std::ifstream kept(dir + "/kept.txt");
   std::stringstream text;
   text << kept.rdbuf();
   EXPECT_EQ(text.str(), "mine");
+  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A recording whose output cannot be put in place at the end (here a file
+// of that name appeared while recording) is kept in a recovery file, and
+// the error says where; a second failure takes the next free name.
+TEST(RecordCommand, FinalWriteFailureKeepsTheRecording) {
+  char dirTemplate[] = "/tmp/tamblo-recover-XXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  const std::string dir = dirTemplate, path = dir + "/take.txt";
+  const std::vector<InputEvent> events = {Key(Kind::KeyDown, 'K', 100), Key(Kind::KeyUp, 'K', 120)};
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE(n);
+    RecordingOutput output(path, true, false);
+    { std::ofstream(path) << "someone else's"; }
+    const std::string recovery = dir + "/take.recovered" + std::to_string(n) + ".txt";
+    try {
+      output.Save(events, Options());
+      ADD_FAILURE() << "the save did not fail";
+    } catch (const ToolError& e) {
+      EXPECT_NE(std::string(e.what()).find(recovery), std::string::npos) << e.what();
+    }
+    const std::string saved = FileText(recovery);
+    EXPECT_NE(saved.find("键盘[K]单击"), std::string::npos) << saved;
+    EXPECT_EQ(FileText(path), "someone else's");
+    EXPECT_EQ(unlink(path.c_str()), 0);
+  }
+  // Nothing else was left in the folder (no temporary file).
+  std::string out;
+  FILE* p = popen(("ls '" + dir + "'").c_str(), "r");
+  char buffer[512];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+  pclose(p);
+  EXPECT_EQ(out, "take.recovered1.txt\ntake.recovered2.txt\n");
   EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -219,24 +220,35 @@ std::string NextRecordingPath() {
   }
 }
 
+// A ToolError's message (UTF-8) as a label shows it (code page 936).
+std::string Said(const ToolError& e) {
+  std::string message;
+  size_t bad;
+  return Utf8ToGbk(e.what(), message, bad) ? message : std::string(e.what());
+}
+
 void Record() {
+  // The output is opened first: a missing or read-only folder is said
+  // before anything is recorded, not after.
+  std::optional<RecordingOutput> output;
+  try {
+    output.emplace(OpenRecordingOutput(NextRecordingPath(), spy.gbk, false));
+  } catch (const ToolError& e) {
+    SetLabel(kStatus, "不能录制：" + Said(e));
+    return;
+  }
   spy.recording = true;
   // While recording, the spy's own hotkeys are keys like any other.
   RegisterHotkeys(false);
   SetLabel(kStatus, "录制中……按 " + spy.until + " 停止");
   try {
     const std::vector<InputEvent> events = RecordDesktop(spy.stop, [] {});
-    const std::string path = NextRecordingPath();
-    const RecordedPackage recorded = SaveRecording(path, events, RecordingOptions(), spy.gbk, false);
-    std::string status = "已保存 " + Shown(path) + "（" + std::to_string(recorded.statements) + " 行语句）";
+    const RecordedPackage recorded = output->Save(events, RecordingOptions());
+    std::string status = "已保存 " + Shown(output->Path()) + "（" + std::to_string(recorded.statements) + " 行语句）";
     if (!recorded.leftOut.empty()) status += "；未录下 " + std::to_string(recorded.leftOut.size()) + " 种";
     SetLabel(kStatus, status);
   } catch (const ToolError& e) {
-    // The tools' messages are UTF-8; the spy's labels are code page 936.
-    std::string message;
-    size_t bad;
-    if (!Utf8ToGbk(e.what(), message, bad)) message = e.what();
-    SetLabel(kStatus, std::string("录制失败：") + message);
+    SetLabel(kStatus, "录制失败：" + Said(e));
   }
   spy.recording = false;
   RegisterHotkeys(true);
