@@ -555,17 +555,21 @@ TEST(Recording, ClicksRelativeToTheirWindow) {
   const std::vector<InputEvent> events = {
       OnWindow(Button(Kind::ButtonDown, InputEvent::kLeft, 250, 180, 1000), "记事本", 200, 150),
       Button(Kind::ButtonUp, InputEvent::kLeft, 250, 180, 1010),
-      OnWindow(Button(Kind::ButtonDown, InputEvent::kLeft, 300, 160, 1500), "记事本", 200, 150),
-      Move(300, 160, 1520),  // no movement: no point
-      Move(310, 165, 1540),
-      Move(320, 170, 1560),
-      Move(330, 175, 1580),
-      Move(340, 180, 1600),
-      Button(Kind::ButtonUp, InputEvent::kLeft, 340, 180, 1700),
+      // 1.1 s later: the window is found again (no second wait).
+      OnWindow(Button(Kind::ButtonDown, InputEvent::kLeft, 300, 160, 2100), "记事本", 200, 150),
+      Move(300, 160, 2120),  // no movement: no point
+      Move(310, 165, 2140),
+      Move(320, 170, 2160),
+      Move(330, 175, 2180),
+      Move(340, 180, 2200),
+      Button(Kind::ButtonUp, InputEvent::kLeft, 340, 180, 2300),
       Button(Kind::ButtonDown, InputEvent::kRight, 900, 700, 2500),  // the desktop: no window
       Button(Kind::ButtonUp, InputEvent::kRight, 900, 700, 2510),
       OnWindow(Button(Kind::ButtonDown, InputEvent::kLeft, 260, 190, 3000), "记事本", 200, 150),
       Button(Kind::ButtonUp, InputEvent::kLeft, 260, 190, 3010),
+      // A double click: the second press an offset from the first, 100 ms after it.
+      OnWindow(Button(Kind::ButtonDown, InputEvent::kLeft, 262, 190, 3100), "记事本", 200, 150),
+      Button(Kind::ButtonUp, InputEvent::kLeft, 262, 190, 3110),
   };
   RecordingOptions options = Options();
   options.dragSteps = 2;
@@ -589,7 +593,12 @@ TEST(Recording, ClicksRelativeToTheirWindow) {
                                                  "定位窗口[记事本]",
                                                  "鼠标偏移[X60Y40]",
                                                  "单击鼠标左键",
+                                                 "鼠标偏移[X2Y0]",
+                                                 "单击鼠标左键",
                                              }));
+  const std::vector<std::string> lines = Lines(p.text);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+            (std::vector<std::string>{"鼠标偏移[X2Y0]", "延时[100]毫秒", "单击鼠标左键", "结束"}));
   EXPECT_EQ(Complaints(p.text), std::vector<std::string>{});
 
   // Without window-relative points, and with no drag points, the old form.
@@ -598,7 +607,7 @@ TEST(Recording, ClicksRelativeToTheirWindow) {
   EXPECT_EQ(StatementsWithoutDelays(BuildRecordedPackage(events, options).text),
             (std::vector<std::string>{"鼠标移至[X250Y180]", "单击鼠标左键", "鼠标移至[X300Y160]", "按下鼠标左键",
                                       "鼠标移至[X340Y180]", "弹起鼠标左键", "鼠标移至[X900Y700]", "单击鼠标右键",
-                                      "鼠标移至[X260Y190]", "单击鼠标左键"}));
+                                      "鼠标移至[X260Y190]", "单击鼠标左键", "鼠标移至[X262Y190]", "单击鼠标左键"}));
 
   // A title the runner cannot wait for (over its 254 bytes) keeps screen points.
   std::string longTitle(300, 'a');

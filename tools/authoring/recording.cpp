@@ -49,6 +49,14 @@ std::string UnnamedKeyText(uint32_t vk) {
   return buffer;
 }
 
+// The pause between 定位窗口 and its 鼠标偏移 (counted in the delays that follow).
+constexpr uint32_t kLocatePauseMs = 150;
+
+// A press on the window of the press before, this soon after it and with the
+// window where it was, is an offset from that press: locating the window
+// again (and its pause) would pull a double click apart.
+constexpr uint32_t kSameWindowMs = 1000;
+
 // What the left-out middle and side buttons are called in the list of what was left out.
 const char* const kUnrecordedButtonNames[] = {"鼠标中键", "鼠标侧键"};
 
@@ -321,6 +329,8 @@ RecordedPackage BuildRecordedPackage(const std::vector<InputEvent>& events, cons
   int32_t cursorX = 0, cursorY = 0;
   std::string waitedFor;  // the window the playback last waited for
   int waits = 0;
+  const InputEvent* lastPress = nullptr;
+  uint32_t lastPressAt = 0;
   for (size_t i = 0; i < merged.size(); ++i) {
     const Step& s = merged[i];
     // The cursor goes to a button's point before the pause that leads up to
@@ -329,7 +339,14 @@ RecordedPackage BuildRecordedPackage(const std::vector<InputEvent>& events, cons
     // the old point (seen under Wine's virtual desktop, about one run in two).
     const bool press = s.type == Step::kButton && s.what != Step::kUp;
     bool placed = false;
-    if (press && options.windowRelative && !s.press->windowTitle.empty()) {
+    // A press soon after one on the same window, which has not moved (a
+    // double click, say): an offset from the point before, with no pause.
+    const bool soonAfter = press && lastPress && pressRelative && s.press->windowTitle == lastPress->windowTitle &&
+                           s.press->windowLeft == lastPress->windowLeft && s.press->windowTop == lastPress->windowTop &&
+                           s.at - lastPressAt < kSameWindowMs;
+    if (soonAfter) {
+      placed = true;
+    } else if (press && options.windowRelative && !s.press->windowTitle.empty()) {
       const std::string& title = s.press->windowTitle;
       const StatementLine locate = WindowPointLines(title, s.x - s.press->windowLeft, s.y - s.press->windowTop);
       const StatementLine wait = WaitForWindowLines(title, "等窗口" + std::to_string(waits + 1));
@@ -340,17 +357,30 @@ RecordedPackage BuildRecordedPackage(const std::vector<InputEvent>& events, cons
           ++waits;
           waitedFor = title;
         }
-        line(locate.text);
-        out.statements += 2;
+        // A pause between the corner and the offset: under Wine the cursor
+        // read right after a move can still be the old one, and the offset
+        // is taken from it (2 of 3 playbacks right with 30 ms, 4 of 5 with 150).
+        const size_t split = locate.text.find("\r\n");
+        line(locate.text.substr(0, split));
+        line(DelayStatement(kLocatePauseMs));
+        line(locate.text.substr(split + 2));
+        if (i != 0) scheduled += kLocatePauseMs;  // the first one comes before the lead-in
+        out.statements += 3;
         placed = true;
       }
     }
-    if (press) pressRelative = placed;
+    if (press) {
+      pressRelative = placed;
+      lastPress = s.press;
+      lastPressAt = s.at;
+    }
     if (press && !placed) waitedFor.clear();
     const bool moves = s.type == Step::kButton || s.type == Step::kMove;
-    if (!placed && moves && (!cursorKnown || cursorX != s.x || cursorY != s.y) && s.type != Step::kMove) {
-      // A release, or a press elsewhere than on a window the runner can find.
-      if (pressRelative && s.what == Step::kUp && cursorKnown) {
+    if ((!placed || soonAfter) && moves && (!cursorKnown || cursorX != s.x || cursorY != s.y) &&
+        s.type != Step::kMove) {
+      // A release, a press soon after one on the same window, or a press
+      // elsewhere than on a window the runner can find.
+      if (pressRelative && (s.what == Step::kUp || soonAfter) && cursorKnown) {
         line(Str(FormOf(FormId::OffsetCursor).keyword) + "[X" + std::to_string(s.x - cursorX) + "Y" +
              std::to_string(s.y - cursorY) + "]");
       } else {

@@ -78,8 +78,10 @@ std::string SectionNameOfFile(std::string_view path);
 //  - The middle and side buttons, the wheel and keys without a key name have
 //    no statement: they are left out and listed (in leftOut and as comments).
 //  - With windowRelative, a press on a window whose title the runner can
-//    find is 定位窗口[title] and 鼠标偏移 by the point's place in the window,
-//    so the playback follows a window that has moved. Before the first
+//    find is 定位窗口[title] and 鼠标偏移 by the point's place in the window
+//    (150 ms apart, taken from the pause that follows; a press within a
+//    second of one on the same unmoved window is an offset from it), so the playback
+//    follows a window that has moved. Before the first
 //    press on a window (and again after presses elsewhere) the playback
 //    waits, 100 ms at a time, until a window of that title exists. A move
 //    or release while the button is held is an offset from the point before,
