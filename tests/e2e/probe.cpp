@@ -8,6 +8,7 @@
 //   probe time               the local time and the user's time separator
 //   probe close CLASS        posts WM_CLOSE to the first window of CLASS
 //   probe rect CLASS         "left top width height" of the first window of CLASS
+//   probe move CLASS X Y     moves the first window of CLASS so that its top-left corner is at (X, Y)
 //   probe cursor MS          the cursor as the Wine desktop has it ("X Y"): at once, then
 //                            each new position within MS ms (polled every 5 ms)
 //   probe textwidth HEX      width of the text (its bytes in hex) in Arial at a 12-pixel character height
@@ -112,6 +113,12 @@ int Close(const char* cls) {
   return 0;
 }
 
+int Move(const char* cls, int x, int y) {
+  HWND w = FindWindowA(cls, nullptr);
+  if (!w) return 1;
+  return SetWindowPos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ? 0 : 1;
+}
+
 int Rect(const char* cls) {
   HWND w = FindWindowA(cls, nullptr);
   if (!w) return 1;
@@ -210,9 +217,11 @@ int Idle() {
   return 0;
 }
 
+// WM_GETTEXT, not GetWindowTextA: of another process's edit control the
+// latter gives "" (it reads no text that the control keeps itself).
 BOOL CALLBACK PrintChildText(HWND child, LPARAM) {
   char text[1024] = {};
-  GetWindowTextA(child, text, sizeof text);
+  SendMessageA(child, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
   printf("%s\n", text);
   return TRUE;
 }
@@ -317,6 +326,7 @@ int main(int argc, char** argv) {
   if (argc >= 3 && !strcmp(argv[1], "mem")) return Memory(argv[2]);
   if (argc >= 3 && !strcmp(argv[1], "close")) return Close(argv[2]);
   if (argc >= 3 && !strcmp(argv[1], "rect")) return Rect(argv[2]);
+  if (argc >= 5 && !strcmp(argv[1], "move")) return Move(argv[2], atoi(argv[3]), atoi(argv[4]));
   if (argc >= 3 && !strcmp(argv[1], "cursor")) return Cursor(atoi(argv[2]));
   if (argc >= 3 && !strcmp(argv[1], "textwidth")) return TextWidth(argv[2]);
   if (argc >= 4 && !strcmp(argv[1], "mklink")) return MakeLink(argv[2], argv[3]);
