@@ -233,6 +233,28 @@ recording_follows_a_moved_window() {
     fail "only $right of 5 playbacks onto the moved window"
 }
 
-[ -n "$SPY" ] && scenarios+=(spy_never_in_the_way second_spy)
+scenario_spy_stays_on_top() {
+  spy_stays_on_top
+  stop_spy
+  stop_target
+}
+# A window opened after the spy, over the spy's place, does not cover it.
+spy_stays_on_top() {
+  start_spy || return
+  home_cursor 1200 1000
+  sleep 0.5
+  local left top width height
+  read -r left top width height <<<"$(W "$PROBE" rect TambloSpy | tr -d '\r')"
+  check_eq "the spy, cursor at the bottom right" "0 0" "$left $top"
+  start_target "$WORK/ontop.log" || return
+  sleep 1
+  # (300, 300): inside the spy's window and the target's left field (7B5F2A as RGB).
+  local rgb
+  rgb=$(import -window root png:- | convert - -crop "1x1+300+300" txt:- | awk '/^0,0:/ { print $3; exit }')
+  [ "$rgb" != "#7B5F2A" ] && echo "    ok: the spy is drawn over the new window ($rgb at 300,300)" ||
+    fail "the new window covers the spy at (300,300)"
+}
+
+[ -n "$SPY" ] && scenarios+=(spy_never_in_the_way second_spy spy_stays_on_top)
 [ -n "$SPY" ] && [ -n "$CLI" ] && scenarios+=(recording_to_a_missing_folder)
 [ -n "$CLI" ] && scenarios+=(recording_follows_a_moved_window)
