@@ -255,6 +255,67 @@ spy_stays_on_top() {
     fail "the new window covers the spy at (300,300)"
 }
 
-[ -n "$SPY" ] && scenarios+=(spy_never_in_the_way second_spy spy_stays_on_top)
+scenario_spy_odd_titles() {
+  spy_odd_titles
+  W "$PROBE" close TambloTitled
+  stop_spy
+}
+TITLED_PID=""
+start_titled() {  # UTF-8 title
+  W "$PROBE" close TambloTitled
+  [ -n "$TITLED_PID" ] && wait "$TITLED_PID" 2>/dev/null
+  timeout -s TERM 120 wine "$PROBE" titled "$(printf '%s' "$1" | od -An -tx1 | tr -d ' \n')" >/dev/null 2>&1 &
+  TITLED_PID=$!
+  W "$PROBE" wait TambloTitled 10000 || { fail "the titled window did not open"; return 1; }
+  sleep 0.5
+}
+# A title with an emoji has no line (the runner would look for "?"); a
+# 634-byte title is read whole, and the runner finds its window by it.
+spy_odd_titles() {
+  start_spy || return
+  start_titled "下载完成 😀 - 浏览器" || return
+  home_cursor 500 350
+  sleep 0.4
+  local before
+  before=$(W "$PROBE" clipboard | tr -d '\r' | utf8)
+  for key in w l t; do
+    xdotool key "ctrl+alt+$key"
+    sleep 0.4
+    [[ $(spy_line 8) == "没有复制："*"U+1F600"* ]] && echo "    ok: Ctrl+Alt+${key^^} refused: $(spy_line 8)" ||
+      fail "Ctrl+Alt+${key^^} on the emoji title: $(spy_line 8)"
+  done
+  check_eq "the clipboard is left as it was" "$before" "$(W "$PROBE" clipboard | tr -d '\r' | utf8)"
+
+  local long
+  long=$(printf '很长的标题%.0s' $(seq 1 62))
+  long="$long 1234567890123"  # 634 bytes in code page 936
+  start_titled "$long" || return
+  home_cursor 520 380
+  sleep 0.4
+  xdotool key ctrl+alt+l
+  sleep 0.5
+  local pair
+  pair=$(W "$PROBE" clipboard | tr -d '\r')
+  check_eq "Ctrl+Alt+L on the long title" "定位窗口[$long]|鼠标偏移[X220Y180]" "$(printf '%s' "$pair" | utf8 | paste -sd'|')"
+  xdotool key ctrl+alt+t
+  sleep 0.4
+  [[ $(spy_line 8) == "没有复制："*"254"* ]] && echo "    ok: Ctrl+Alt+T refused: $(spy_line 8)" ||
+    fail "Ctrl+Alt+T on the long title: $(spy_line 8)"
+  local exe
+  exe=$(pack longtitle "[CTRL+F5]<CTRL+F6>
+长标题
+// 找到窗口，点到复制的那一点
+$(printf '%s' "$pair" | utf8)
+结束
+") || { fail "cannot pack the script"; return; }
+  start_runner "$exe"
+  home_cursor 50 50
+  xdotool key ctrl+F5
+  sleep 1
+  stop_runner
+  check_eq "the runner found the window by its long title" "520,380" "$(cursor)"
+}
+
+[ -n "$SPY" ] && scenarios+=(spy_never_in_the_way second_spy spy_stays_on_top spy_odd_titles)
 [ -n "$SPY" ] && [ -n "$CLI" ] && scenarios+=(recording_to_a_missing_folder)
 [ -n "$CLI" ] && scenarios+=(recording_follows_a_moved_window)
