@@ -197,6 +197,11 @@ struct HotkeyKeys {
 };
 HotkeyKeys RegisteredHotkey(Text text, bool start);
 
+// The window-title condition reads each window's title into a buffer of
+// this many bytes, so only a title's first kTitleBufferBytes - 1 bytes take
+// part in its comparison: a longer text is never found.
+inline constexpr int kTitleBufferBytes = 255;
+
 // The range rule: "H x1 I y1 J x2 K y2" read between its letters (the last
 // number up to the end), all four converted on every call. A random point of
 // 范围 lies in 0..kRangePointLimit on both axes.

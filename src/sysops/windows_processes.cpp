@@ -1,5 +1,7 @@
 #include "sysops/windows_processes.h"
 
+#include "script/statement_forms.h"
+
 namespace tamblo {
 
 namespace {
@@ -76,7 +78,7 @@ bool WindowTitleExists(const Desktop& desktop, WindowHandle host, std::string_vi
   std::string title;
   for (WindowHandle w = desktop.windows.GetWindow(host, win::kGwHwndFirst); w != 0;
        w = desktop.windows.GetWindow(w, win::kGwHwndNext)) {
-    if (desktop.windows.GetWindowTextA(w, title, 255) <= 0) continue;
+    if (desktop.windows.GetWindowTextA(w, title, kTitleBufferBytes) <= 0) continue;
     if (!text.empty() && title.find(text) != std::string::npos) result = true;
   }
   return result;

@@ -15,7 +15,7 @@ void ShowWindowByTitle(const Desktop& desktop, std::string_view title);
 void MaximizeWindowByTitle(const Desktop& desktop, std::string_view title);
 void MinimizeWindowByTitle(const Desktop& desktop, std::string_view title);
 
-// True when some top-level window's title (its first 254 bytes) contains
+// True when some top-level window's title (its first kTitleBufferBytes - 1 bytes) contains
 // `text`; the walk starts at the host window's level. Never true for "".
 bool WindowTitleExists(const Desktop& desktop, WindowHandle host, std::string_view text);
 

@@ -8,6 +8,10 @@
 //   probe time               the local time and the user's time separator
 //   probe close CLASS        posts WM_CLOSE to the first window of CLASS
 //   probe rect CLASS         "left top width height" of the first window of CLASS
+//   probe move CLASS X Y     moves the first window of CLASS so that its top-left corner is at (X, Y)
+//   probe titled HEX         a grey window at (300, 200), 400 x 300, class TambloTitled, whose
+//                            title is the UTF-8 text HEX spells in hex (a command line in
+//                            the Unix locale would garble it)
 //   probe cursor MS          the cursor as the Wine desktop has it ("X Y"): at once, then
 //                            each new position within MS ms (polled every 5 ms)
 //   probe textwidth HEX      width of the text (its bytes in hex) in Arial at a 12-pixel character height
@@ -112,6 +116,12 @@ int Close(const char* cls) {
   return 0;
 }
 
+int Move(const char* cls, int x, int y) {
+  HWND w = FindWindowA(cls, nullptr);
+  if (!w) return 1;
+  return SetWindowPos(w, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE) ? 0 : 1;
+}
+
 int Rect(const char* cls) {
   HWND w = FindWindowA(cls, nullptr);
   if (!w) return 1;
@@ -201,6 +211,33 @@ int Memory(const char* exe) {
   return 0;
 }
 
+int Titled(const char* hex) {
+  std::string utf8;
+  for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) {
+    const char pair[3] = {hex[i], hex[i + 1], 0};
+    utf8 += static_cast<char>(strtoul(pair, nullptr, 16));
+  }
+  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring title(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), title.data(), n);
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+  wc.lpszClassName = L"TambloTitled";
+  RegisterClassW(&wc);
+  HWND w = CreateWindowExW(0, L"TambloTitled", title.c_str(), WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 200, 400, 300,
+                           nullptr, nullptr, wc.hInstance, nullptr);
+  if (!w) return 1;
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == WM_CLOSE) break;
+    DispatchMessageW(&msg);
+  }
+  return 0;
+}
+
 int Idle() {
   HWND w = CreateWindowExA(0, "STATIC", "tamblo-e2e-keeper", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                            GetModuleHandleA(nullptr), nullptr);
@@ -210,9 +247,11 @@ int Idle() {
   return 0;
 }
 
+// WM_GETTEXT, not GetWindowTextA: of another process's edit control the
+// latter gives "" (it reads no text that the control keeps itself).
 BOOL CALLBACK PrintChildText(HWND child, LPARAM) {
   char text[1024] = {};
-  GetWindowTextA(child, text, sizeof text);
+  SendMessageA(child, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
   printf("%s\n", text);
   return TRUE;
 }
@@ -317,6 +356,8 @@ int main(int argc, char** argv) {
   if (argc >= 3 && !strcmp(argv[1], "mem")) return Memory(argv[2]);
   if (argc >= 3 && !strcmp(argv[1], "close")) return Close(argv[2]);
   if (argc >= 3 && !strcmp(argv[1], "rect")) return Rect(argv[2]);
+  if (argc >= 3 && !strcmp(argv[1], "titled")) return Titled(argv[2]);
+  if (argc >= 5 && !strcmp(argv[1], "move")) return Move(argv[2], atoi(argv[3]), atoi(argv[4]));
   if (argc >= 3 && !strcmp(argv[1], "cursor")) return Cursor(atoi(argv[2]));
   if (argc >= 3 && !strcmp(argv[1], "textwidth")) return TextWidth(argv[2]);
   if (argc >= 4 && !strcmp(argv[1], "mklink")) return MakeLink(argv[2], argv[3]);

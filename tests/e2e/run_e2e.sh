@@ -920,7 +920,8 @@ check_line_clean() {  # what line
 }
 
 spy_texts() { W "$PROBE" texts TambloSpy | utf8 | tr -d '\r'; }
-spy_line() { spy_texts | sed -n "${1}p"; }  # 1 point, 2 colour, 3 title, 4 class, 5 relative, 6 status
+# 1 point, 2 colour, 3 title, 4 class, 5 relative, 6 window place, 7 process, 8 status
+spy_line() { spy_texts | sed -n "${1}p"; }
 
 scenario_spy_shows_and_copies() {
   spy_shows_and_copies
@@ -951,9 +952,14 @@ spy_shows_and_copies() {
     check_eq "spy: title" "窗口：Tamblo 测试目标" "$(spy_line 3)"
     check_eq "spy: class" "类名：TambloTarget" "$(spy_line 4)"
     check_eq "spy: relative to the window" "窗口内：X$relx Y$rely" "$(spy_line 5)"
+    check_eq "spy: the window's place" "窗口位置：X200 Y150 宽600 高400" "$(spy_line 6)"
+    [[ $(spy_line 7) =~ ^进程：probe\.exe\ \([0-9]+\)$ ]] && echo "    ok: spy: $(spy_line 7)" ||
+      fail "spy: the process: $(spy_line 7)"
     local key expected line
     for pair in "m|鼠标移至[X${x}Y${y}]" "c|当<符合条件>点坐标(X${x}Y${y}){$colour}停止脚本运行" \
-      "w|标题窗口[Tamblo 测试目标]显示" "l|定位窗口[Tamblo 测试目标]"$'\n'"鼠标偏移[X${relx}Y${rely}]"; do
+      "w|标题窗口[Tamblo 测试目标]显示" "l|定位窗口[Tamblo 测试目标]"$'\n'"鼠标偏移[X${relx}Y${rely}]" \
+      "t|当<符合条件>存在窗口标题(Tamblo 测试目标)停止脚本运行" "n|当<符合条件>存在进程(probe.exe)停止脚本运行" \
+      "k|结束进程[probe.exe]"; do
       key=${pair%%|*} expected=${pair#*|}
       xdotool key "ctrl+alt+$key"
       sleep 0.5
@@ -967,13 +973,20 @@ spy_shows_and_copies() {
   home_cursor 620 420
   xdotool key ctrl+alt+r
   sleep 0.4
-  check_eq "spy: first corner" "矩形的第一个角：X620 Y420；到对角再按 Ctrl+Alt+R" "$(spy_line 6)"
+  check_eq "spy: first corner" "矩形的第一个角：X620 Y420；到对角再按 Ctrl+Alt+R" "$(spy_line 8)"
   home_cursor 250 180
   xdotool key ctrl+alt+r
   sleep 0.5
   line=$(W "$PROBE" clipboard | tr -d '\r')
   check_eq "Ctrl+Alt+R twice copied" "范围(H250I180J620K420)" "$(printf '%s' "$line" | utf8)"
   check_line_clean "the rectangle" "$line"
+  # The colour under the cursor, looked for in that rectangle.
+  home_cursor 300 250
+  xdotool key ctrl+alt+g
+  sleep 0.5
+  line=$(W "$PROBE" clipboard | tr -d '\r')
+  check_eq "Ctrl+Alt+G copied" "当<符合条件>范围(H250I180J620K420){2A5F7B}移至颜色出现的点" "$(printf '%s' "$line" | utf8)"
+  check_line_clean "the colour in the rectangle" "$line"
   # A recording started from the spy: the keys of Ctrl+Alt+E are released
   # after it starts and are not recorded; it is saved as take1.txt.
   home_cursor 350 300
@@ -990,23 +1003,33 @@ spy_shows_and_copies() {
   if [ -s "$saved" ]; then
     local body pause
     body=$(sed -n '4,$p' "$saved" | tr -d '\r')
-    check_eq "the spy's recording" "鼠标移至[X350Y300]|单击鼠标左键|键盘[K]单击|结束" "$(grep -v '^延时' <<<"$body" | paste -sd'|')"
-    pause=$(grep '^延时' <<<"$body" | tail -1 | sed -n 's/^延时\[\([0-9]*\)\]毫秒$/\1/p')
+    check_eq "the spy's recording" \
+      "延时[100]毫秒^等窗口1■|当<不符合条件>存在窗口标题(Tamblo 测试目标)跳到标签[等窗口1]|定位窗口[Tamblo 测试目标]|鼠标偏移[X150Y150]|单击鼠标左键|键盘[K]单击|结束" \
+      "$(grep -v '^延时\[[0-9]*\]毫秒$' <<<"$body" | paste -sd'|')"
+    pause=$(grep '^延时\[[0-9]*\]毫秒$' <<<"$body" | tail -1 | sed -n 's/^延时\[\([0-9]*\)\]毫秒$/\1/p')
     [ -n "$pause" ] && [ "$pause" -ge 350 ] && [ "$pause" -le 700 ] && echo "    ok: the pause before K: $pause ms" ||
       fail "the pause before K: '$pause' (xdotool waited 0.4 s)"
     report=$("$TOOL" check --quiet "$saved" 2>&1)
     [[ $report == *"0 个错误，0 个警告"* ]] && echo "    ok: it checks clean" || fail "the spy's recording: $report"
-    [[ $(spy_line 6) == "已保存 "*"take1.txt"* ]] && echo "    ok: the spy says where: $(spy_line 6)" ||
-      fail "the spy's status: $(spy_line 6)"
+    [[ $(spy_line 8) == "已保存 "*"take1.txt"* ]] && echo "    ok: the spy says where: $(spy_line 8)" ||
+      fail "the spy's status: $(spy_line 8)"
   else
     fail "the spy saved no recording"
   fi
-  # The picture for the README: the cursor on the border of the two fields.
+  # The picture for the README: the cursor on the border of the two fields,
+  # a line copied there (the status then shows it, not a path of this machine).
   home_cursor 499 300
+  sleep 0.4
+  xdotool key ctrl+alt+m
   sleep 0.6
   import -window root "$OUT/spy-screen.png"
-  convert "$OUT/spy-screen.png" -crop 560x420+330+190 "$OUT/spy.png"
-  echo "    screenshot: $OUT/spy.png"
+  local left top width height
+  read -r left top width height <<<"$(W "$PROBE" rect TambloSpy | tr -d '\r')"
+  # The target and the spy together.
+  local x0=$((left < 190 ? left : 190)) y0=$((top < 140 ? top : 140))
+  local x1=$((left + width > 810 ? left + width : 810)) y1=$((top + height > 560 ? top + height : 560))
+  convert "$OUT/spy-screen.png" -crop "$((x1 - x0))x$((y1 - y0))+$x0+$y0" +repage "$OUT/spy.png"
+  echo "    screenshot: $OUT/spy.png (the spy at $left,$top)"
   xdotool key ctrl+alt+x
   for _ in $(seq 1 40); do kill -0 "$spy_pid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$spy_pid" 2>/dev/null && { fail "Ctrl+Alt+X did not close the spy"; kill "$spy_pid"; }
@@ -1133,6 +1156,7 @@ scenarios=(auto_start_once ctrl_f5_starts_ctrl_f6_stops alt_p_stops nested_run c
 [ -n "$SPY" ] && scenarios+=(spy_shows_and_copies)
 [ -n "$CLI" ] && scenarios+=(record_and_play_back)
 [ -n "$CLI" ] && scenarios+=(windows_cli_chinese_paths)
+source "$HERE/authoring_scenarios.sh"
 for s in "${scenarios[@]}"; do
   run_scenario "$s"
 done

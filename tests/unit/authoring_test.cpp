@@ -12,10 +12,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tools/authoring/recorder.h"
 #include "tools/authoring/recording.h"
 #include "tools/authoring/statement_lines.h"
 #include "tools/lint/check.h"
+#include "tools/os/tool_error.h"
 #include "script/key_names.h"
+#include "script/script_package.h"
 #include "script/statement_forms.h"
 #include "sim_fixture.h"
 
@@ -55,6 +58,14 @@ TEST(StatementLines, ExactTextAndCleanCheck) {
       {"rectangle, corners the other way", RangeLine(300, 400, 100, 200), "范围(H100I200J300K400)"},
       {"rectangle of one point", RangeLine(7, 8, 7, 8), "范围(H7I8J7K8)"},
       {"rectangle partly beyond 1999", RangeLine(1900, 10, 2500, 20), "范围(H1900I10J2500K20)"},
+      {"window exists", WindowExistsLine("(未命名) - 记事本"),
+       "当<符合条件>存在窗口标题((未命名) - 记事本)停止脚本运行"},
+      {"window exists, angle bracket opening only", WindowExistsLine("a<b"),
+       "当<符合条件>存在窗口标题(a<b)停止脚本运行"},
+      {"process exists", ProcessExistsLine("notepad.exe"), "当<符合条件>存在进程(notepad.exe)停止脚本运行"},
+      {"kill process", KillProcessLine("notepad.exe"), "结束进程[notepad.exe]"},
+      {"colour in a rectangle", RangeColourLine(300, 400, 100, 200, 0x2A5F7B),
+       "当<符合条件>范围(H100I200J300K400){2A5F7B}移至颜色出现的点"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -64,25 +75,73 @@ TEST(StatementLines, ExactTextAndCleanCheck) {
   }
 }
 
+// Titles as the system holds them (UTF-8 from the wide title) become code
+// page 936, or no line when a character has no form there.
+TEST(StatementLines, NamesInCodePage936) {
+  const StatementLine plain = ScriptName(reinterpret_cast<const char*>(u8"(未命名) - 记事本"));
+  ASSERT_TRUE(plain.ok) << plain.text;
+  EXPECT_EQ(plain.text, "(未命名) - 记事本");
+  struct Case {
+    const char* what;
+    const char8_t* utf8;
+    const char* names;  // the code point the reason names
+  } refused[] = {
+      {"emoji", u8"下载完成 \U0001F600 - 浏览器", "U+1F600"},
+      {"Korean", u8"\uD55C\uAE00 - 메모장", "U+D55C"},
+      {"a character late in the title", u8"abc\u0E01", "U+0E01"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.what);
+    const StatementLine line = ScriptName(reinterpret_cast<const char*>(c.utf8));
+    EXPECT_FALSE(line.ok);
+    EXPECT_NE(line.text.find(c.names), std::string::npos) << line.text;
+  }
+}
+
+// A title of `bytes` bytes of two-byte characters (one ASCII byte first when odd).
+std::string TitleOfBytes(size_t bytes) {
+  std::string t(bytes % 2, 'a');
+  while (t.size() < bytes) t += "题";
+  return t;
+}
+
 TEST(StatementLines, RefusedWhereTheRunnerWouldReadSomethingElse) {
+  const std::string longTitle = TitleOfBytes(634), lineLong = TitleOfBytes(kMaxLineBytes);
   struct Case {
     const char* what;
     StatementLine line;
+    const char* reason;  // a part of the reason the spy shows
   } cases[] = {
-      {"unreadable pixel", PointColourLine(5000, 5, 0xFFFFFFFF)},
-      {"empty title", WindowLine("")},
-      {"blank title", WindowLine("  ")},
-      {"title with ^ and ■ (read as a label)", WindowLine("a^b■")},
-      {"title with a line break", WindowLine("a\nb")},
-      {"relative point, empty title", WindowPointLines("", 1, 2)},
-      {"rectangle right of 1999", RangeLine(2000, 0, 2100, 10)},
-      {"rectangle above 0", RangeLine(0, -50, 10, -1)},
+      {"unreadable pixel", PointColourLine(5000, 5, 0xFFFFFFFF), "读不出颜色"},
+      {"unreadable pixel in a rectangle", RangeColourLine(1, 2, 3, 4, 0xFFFFFFFF), "读不出颜色"},
+      {"empty title", WindowLine(""), "空的"},
+      {"blank title", WindowLine("  "), "空的"},
+      {"empty process name", KillProcessLine(""), "空的"},
+      {"title with a line break", WindowLine("a\nb"), "换行"},
+      {"relative point, empty title", WindowPointLines("", 1, 2), "空的"},
+      {"title with ^ and ■ (read as a label)", WindowLine("a^b■"), "标签"},
+      {"window exists, ^ and ■", WindowExistsLine("x■y^z"), "标签"},
+      {"relative point, ^ and ■", WindowPointLines("a^b■", 1, 2), "标签"},
+      {"process exists, ^ and ■", ProcessExistsLine("a^b■.exe"), "标签"},
+      {"kill process, ^ and ■", KillProcessLine("a^b■.exe"), "标签"},
+      {"window exists, \">\" moves the condition's end", WindowExistsLine("a>b"), "尖括号"},
+      {"process exists, \">\" moves the condition's end", ProcessExistsLine("a>b.exe"), "尖括号"},
+      {"window exists, 634-byte title", WindowExistsLine(longTitle), "前 254 字节"},
+      {"window exists, 255-byte title", WindowExistsLine(TitleOfBytes(255)), "前 254 字节"},
+      {"window, line over the runner's line length", WindowLine(lineLong), "只读每行的前 4096 字节"},
+      {"relative point, line over the runner's line length", WindowPointLines(lineLong, 1, 2), "4096"},
+      {"rectangle right of 1999", RangeLine(2000, 0, 2100, 10), "没有点"},
+      {"rectangle above 0", RangeLine(0, -50, 10, -1), "没有点"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(c.line.ok);
-    EXPECT_FALSE(c.line.text.empty());  // the reason the spy shows
+    EXPECT_NE(c.line.text.find(c.reason), std::string::npos) << c.line.text;
   }
+  // Just inside the limits, the lines are made.
+  EXPECT_TRUE(WindowExistsLine(TitleOfBytes(254)).ok);
+  EXPECT_TRUE(WindowLine(longTitle).ok);
+  EXPECT_TRUE(WindowLine(TitleOfBytes(kMaxLineBytes - 14)).ok);
 }
 
 class StatementLinesRun : public SimRunTest {};
@@ -107,6 +166,29 @@ TEST_F(StatementLinesRun, LinesDoWhatTheySay) {
   const std::string pair = WindowPointLines("(未命名) - 记事本", 15, 40).text;
   ASSERT_TRUE(Run({"首", pair.substr(0, pair.find("\r\n")), pair.substr(pair.find("\r\n") + 2), "结束"}));
   EXPECT_EQ(desk.CallsTo("SetCursorPos").back(), "SetCursorPos(115, 90)");
+
+  // A 634-byte title: the whole title is compared, and the window is found.
+  const std::string longTitle = TitleOfBytes(634);
+  desk.AddWindow(longTitle, {300, 200, 900, 700});
+  desk.ClearLog();
+  const std::string longPair = WindowPointLines(longTitle, 7, 9).text;
+  ASSERT_TRUE(
+      Run({"首", longPair.substr(0, longPair.find("\r\n")), longPair.substr(longPair.find("\r\n") + 2), "结束"}));
+  EXPECT_EQ(desk.CallsTo("SetCursorPos").back(), "SetCursorPos(307, 209)");
+
+  // The window and process conditions hold while there is one; the kill ends it.
+  desk.AddProcess("notepad.exe");
+  desk.ClearLog();
+  ASSERT_TRUE(Run({"首", WindowExistsLine("(未命名) - 记事本").text, Mark(3), "结束"}));
+  ASSERT_TRUE(Run({"首", WindowExistsLine("(未命名) - 写字板").text, Mark(4), "结束"}));
+  ASSERT_TRUE(Run({"首", ProcessExistsLine("notepad.exe").text, Mark(5), "结束"}));
+  ASSERT_TRUE(Run({"首", KillProcessLine("notepad.exe").text, ProcessExistsLine("notepad.exe").text, Mark(6), "结束"}));
+  EXPECT_EQ(RunMarks(), (std::vector<int>{4, 6}));
+
+  // The colour in a rectangle: the cursor to its first point there.
+  desk.ClearLog();
+  ASSERT_TRUE(Run({"首", RangeColourLine(700, 330, 550, 250, 0x2A5F7B).text, "结束"}));
+  EXPECT_EQ(desk.CallsTo("SetCursorPos").back(), "SetCursorPos(600, 280)");
 
   for (int i = 0; i < 20; ++i) {
     desk.ClearLog();
@@ -139,6 +221,10 @@ TEST_F(StatementLinesRun, EachLineReachesTheFormItWasMadeFor) {
        {pair.substr(0, pair.find("\r\n")), pair.substr(pair.find("\r\n") + 2)},
        {FormId::LocateWindow, FormId::OffsetCursor}},
       {"rectangle", {RangeLine(100, 200, 300, 400).text}, {FormId::Range}},
+      {"window exists", {WindowExistsLine("记事本").text}, {FormId::Condition}},
+      {"process exists", {ProcessExistsLine("notepad.exe").text}, {FormId::Condition}},
+      {"kill process", {KillProcessLine("notepad.exe").text}, {FormId::KillProcess}},
+      {"colour in a rectangle", {RangeColourLine(100, 200, 300, 400, 0x2A5F7B).text}, {FormId::Condition}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -426,6 +512,184 @@ TEST_F(RecordingPlayback, RepeatsTheEvents) {
   }
 }
 
+InputEvent OnWindow(InputEvent e, const std::string& title, int32_t left, int32_t top) {
+  e.windowTitle = title;
+  e.windowLeft = left;
+  e.windowTop = top;
+  return e;
+}
+InputEvent Move(int32_t x, int32_t y, uint32_t at) { return Button(Kind::Move, 0, x, y, at); }
+
+// "Hello World" typed with Shift, as a hook sees it.
+std::vector<InputEvent> TypedHelloWorld(uint32_t at) {
+  std::vector<InputEvent> out;
+  auto tap = [&](uint32_t vk) {
+    out.push_back(Key(Kind::KeyDown, vk, at += 60));
+    out.push_back(Key(Kind::KeyUp, vk, at += 70));
+  };
+  for (const char* word : {"Hello", " World"}) {
+    for (const char* c = word; *c; ++c) {
+      const bool upper = *c >= 'A' && *c <= 'Z';
+      if (upper) out.push_back(Key(Kind::KeyDown, 0xA0, at += 40));
+      tap(*c == ' ' ? 0x20 : static_cast<uint32_t>(upper ? *c : *c - 'a' + 'A'));
+      if (upper) out.push_back(Key(Kind::KeyUp, 0xA0, at += 40));
+    }
+  }
+  return out;
+}
+
+// The statement lines of a package, its delays left out.
+std::vector<std::string> StatementsWithoutDelays(const std::string& text) {
+  std::vector<std::string> out;
+  const std::vector<std::string> lines = Lines(text);
+  for (size_t i = 3; i + 1 < lines.size(); ++i) {
+    if (lines[i].rfind("延时[", 0) != 0 || lines[i].find('^') != std::string::npos) out.push_back(lines[i]);
+  }
+  return out;
+}
+
+// Presses on a window are written relative to it, after a wait for it; a
+// drag keeps its path as offsets from the press; a press on no window the
+// runner can find stays a screen point.
+TEST(Recording, ClicksRelativeToTheirWindow) {
+  const std::vector<InputEvent> events = {
+      OnWindow(Button(Kind::ButtonDown, InputEvent::kLeft, 250, 180, 1000), "记事本", 200, 150),
+      Button(Kind::ButtonUp, InputEvent::kLeft, 250, 180, 1010),
+      // 1.1 s later: the window is found again (no second wait).
+      OnWindow(Button(Kind::ButtonDown, InputEvent::kLeft, 300, 160, 2100), "记事本", 200, 150),
+      Move(300, 160, 2120),  // no movement: no point
+      Move(310, 165, 2140),
+      Move(320, 170, 2160),
+      Move(330, 175, 2180),
+      Move(340, 180, 2200),
+      Button(Kind::ButtonUp, InputEvent::kLeft, 340, 180, 2300),
+      Button(Kind::ButtonDown, InputEvent::kRight, 900, 700, 2500),  // the desktop: no window
+      Button(Kind::ButtonUp, InputEvent::kRight, 900, 700, 2510),
+      OnWindow(Button(Kind::ButtonDown, InputEvent::kLeft, 260, 190, 3000), "记事本", 200, 150),
+      Button(Kind::ButtonUp, InputEvent::kLeft, 260, 190, 3010),
+      // A double click: the second press an offset from the first, 100 ms after it.
+      OnWindow(Button(Kind::ButtonDown, InputEvent::kLeft, 262, 190, 3100), "记事本", 200, 150),
+      Button(Kind::ButtonUp, InputEvent::kLeft, 262, 190, 3110),
+  };
+  RecordingOptions options = Options();
+  options.dragSteps = 2;
+  const RecordedPackage p = BuildRecordedPackage(events, options);
+  EXPECT_EQ(StatementsWithoutDelays(p.text), (std::vector<std::string>{
+                                                 "延时[100]毫秒^等窗口1■",
+                                                 "当<不符合条件>存在窗口标题(记事本)跳到标签[等窗口1]",
+                                                 "定位窗口[记事本]",
+                                                 "鼠标偏移[X50Y30]",
+                                                 "单击鼠标左键",
+                                                 "定位窗口[记事本]",
+                                                 "鼠标偏移[X100Y10]",
+                                                 "按下鼠标左键",
+                                                 "鼠标偏移[X20Y10]",  // two of the four points
+                                                 "鼠标偏移[X20Y10]",
+                                                 "弹起鼠标左键",
+                                                 "鼠标移至[X900Y700]",
+                                                 "单击鼠标右键",
+                                                 "延时[100]毫秒^等窗口2■",  // back on the window: waited for again
+                                                 "当<不符合条件>存在窗口标题(记事本)跳到标签[等窗口2]",
+                                                 "定位窗口[记事本]",
+                                                 "鼠标偏移[X60Y40]",
+                                                 "单击鼠标左键",
+                                                 "鼠标偏移[X2Y0]",
+                                                 "单击鼠标左键",
+                                             }));
+  const std::vector<std::string> lines = Lines(p.text);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 4, lines.end()),
+            (std::vector<std::string>{"鼠标偏移[X2Y0]", "延时[100]毫秒", "单击鼠标左键", "结束"}));
+  EXPECT_EQ(Complaints(p.text), std::vector<std::string>{});
+
+  // Without window-relative points, and with no drag points, the old form.
+  options.windowRelative = false;
+  options.dragSteps = 0;
+  EXPECT_EQ(StatementsWithoutDelays(BuildRecordedPackage(events, options).text),
+            (std::vector<std::string>{"鼠标移至[X250Y180]", "单击鼠标左键", "鼠标移至[X300Y160]", "按下鼠标左键",
+                                      "鼠标移至[X340Y180]", "弹起鼠标左键", "鼠标移至[X900Y700]", "单击鼠标右键",
+                                      "鼠标移至[X260Y190]", "单击鼠标左键", "鼠标移至[X262Y190]", "单击鼠标左键"}));
+
+  // A title the runner cannot wait for (over its 254 bytes) keeps screen points.
+  std::string longTitle(300, 'a');
+  const RecordedPackage absolute =
+      BuildRecordedPackage({OnWindow(Button(Kind::ButtonDown, InputEvent::kLeft, 250, 180, 1000), longTitle, 200, 150),
+                            Button(Kind::ButtonUp, InputEvent::kLeft, 250, 180, 1010)},
+                           Options());
+  EXPECT_EQ(StatementsWithoutDelays(absolute.text), (std::vector<std::string>{"鼠标移至[X250Y180]", "单击鼠标左键"}));
+}
+
+TEST(Recording, TypedTextAndPauses) {
+  std::vector<InputEvent> events = TypedHelloWorld(1000);
+  const RecordedPackage keys = BuildRecordedPackage(events, Options());
+  RecordingOptions options = Options();
+  options.text = true;
+  const RecordedPackage text = BuildRecordedPackage(events, options);
+  EXPECT_EQ(StatementsWithoutDelays(text.text), std::vector<std::string>{"输入文字[Hello World]"});
+  EXPECT_EQ(text.statements, 1);  // the text and nothing else after the lead-in
+  EXPECT_GT(keys.statements, 30);
+  EXPECT_EQ(Complaints(text.text), std::vector<std::string>{});
+
+  // Keys that type nothing, or with Ctrl held, stay keys; a lone character too.
+  const std::vector<InputEvent> mixed = {
+      Key(Kind::KeyDown, 0xA2, 100),  Key(Kind::KeyDown, 'C', 110),   Key(Kind::KeyUp, 'C', 120),
+      Key(Kind::KeyUp, 0xA2, 130),    Key(Kind::KeyDown, 'X', 400),   Key(Kind::KeyUp, 'X', 410),
+      Key(Kind::KeyDown, 13, 700),    Key(Kind::KeyUp, 13, 710),      Key(Kind::KeyDown, 'O', 900),
+      Key(Kind::KeyUp, 'O', 910),     Key(Kind::KeyDown, 0xBE, 1000), Key(Kind::KeyUp, 0xBE, 1010),
+      Key(Kind::KeyDown, 0xA0, 1100), Key(Kind::KeyDown, '1', 1110),  Key(Kind::KeyUp, '1', 1120),
+      Key(Kind::KeyUp, 0xA0, 1130),
+  };
+  EXPECT_EQ(StatementsWithoutDelays(BuildRecordedPackage(mixed, options).text),
+            (std::vector<std::string>{"键盘[CONTROL]按下", "键盘[C]单击", "键盘[CONTROL]弹起", "键盘[X]单击",
+                                      "键盘[RETURN]单击", "输入文字[o.!]"}));
+
+  // Twice the speed halves each delay; the longest pause is cut.
+  const std::vector<InputEvent> paused = {Key(Kind::KeyDown, 'A', 0),    Key(Kind::KeyUp, 'A', 10),
+                                          Key(Kind::KeyDown, 'B', 800),  Key(Kind::KeyUp, 'B', 810),
+                                          Key(Kind::KeyDown, 'C', 5800), Key(Kind::KeyUp, 'C', 5810)};
+  auto delays = [&](RecordingOptions o) {
+    std::vector<std::string> out;
+    for (const std::string& l : Lines(BuildRecordedPackage(paused, o).text))
+      if (l.rfind("延时[", 0) == 0) out.push_back(l);
+    return out;
+  };
+  EXPECT_EQ(delays(Options()), (std::vector<std::string>{"延时[500]毫秒", "延时[800]毫秒", "延时[5000]毫秒"}));
+  RecordingOptions fast = Options();
+  fast.speedPercent = 200;
+  fast.maxPauseMs = 1000;
+  EXPECT_EQ(delays(fast), (std::vector<std::string>{"延时[500]毫秒", "延时[400]毫秒", "延时[1000]毫秒"}));
+}
+
+// Played back on the simulated desktop after the window has moved, the
+// clicks and the drag land on the moved window; the text arrives through
+// the clipboard.
+TEST_F(RecordingPlayback, FollowsAMovedWindow) {
+  std::vector<InputEvent> events = {
+      OnWindow(Button(Kind::ButtonDown, InputEvent::kLeft, 250, 180, 1000), "记事本", 200, 150),
+      Button(Kind::ButtonUp, InputEvent::kLeft, 250, 180, 1010),
+      OnWindow(Button(Kind::ButtonDown, InputEvent::kLeft, 300, 160, 1500), "记事本", 200, 150),
+      Move(320, 170, 1560),
+      Move(340, 180, 1600),
+      Button(Kind::ButtonUp, InputEvent::kLeft, 340, 180, 1700),
+  };
+  for (const InputEvent& e : TypedHelloWorld(2000)) events.push_back(e);
+  RecordingOptions options = Options();
+  options.text = true;
+  pkg.SetText(BuildPackageTrailer(BuildRecordedPackage(events, options).text));
+  const std::optional<ScriptSection> main = pkg.ExtractSection(pkg.PackageName());
+  ASSERT_TRUE(main);
+  desk.AddWindow("记事本", {600, 400, 1000, 700});
+  desk.ClearLog();
+  ASSERT_TRUE(RunList(*main));
+  std::vector<std::string> pressedAt;
+  std::string cursor;
+  for (const SimCall& call : desk.Log()) {
+    if (call.name == "SetCursorPos") cursor = call.args;
+    if (call.name == "mouse_event") pressedAt.push_back(cursor);
+  }
+  EXPECT_EQ(pressedAt, (std::vector<std::string>{"650, 430", "650, 430", "700, 410", "740, 430"}));
+  EXPECT_EQ(desk.ClipboardText(), "Hello World");
+}
+
 // `tamblo record` refuses bad options before it records anything, and never
 // overwrites a file unless told to. (Natively there is no desktop to record:
 // it says so and writes nothing.)
@@ -457,6 +721,12 @@ TEST(RecordCommand, OptionsAndOutput) {
       {u8"-o ' a.txt'", 2, u8"文件名给不出段名"},
       {u8"-o a.txt extra", 2, u8"多余的参数"},
       {u8"-o kept.txt", 1, u8"已经存在；要覆盖它请加 --force"},
+      {u8"-o nofolder/x.txt", 1, u8"nofolder：文件夹不存在"},
+      {u8"-o kept.txt/x.txt", 1, u8"录制前检查"},
+      {u8"-o a.txt --speed 5", 2, u8"--speed 是 10 到 1000 之间的整数"},
+      {u8"-o a.txt --drag-steps -1", 2, u8"--drag-steps 是 0 到 1000 之间的整数"},
+      {u8"-o a.txt --max-pause 1x", 2, u8"--max-pause 是 10 到 600000 之间的整数"},
+      {u8"-o a.txt --screen --text --drag-steps 0 --speed 200 --max-pause 900", 1, u8"录制要在 Windows 桌面上进行"},
       {u8"-o a.txt --start 自启动 --stop 无 --gbk", 1, u8"录制要在 Windows 桌面上进行"},
       {u8"-o kept.txt --force", 1, u8"录制要在 Windows 桌面上进行"},
   };
@@ -468,10 +738,52 @@ TEST(RecordCommand, OptionsAndOutput) {
     EXPECT_NE(out.find(says), std::string::npos) << out;
   }
   EXPECT_NE(access((dir + "/a.txt").c_str(), F_OK), 0);
+  EXPECT_NE(access((dir + "/nofolder").c_str(), F_OK), 0);
   std::ifstream kept(dir + "/kept.txt");
   std::stringstream text;
   text << kept.rdbuf();
   EXPECT_EQ(text.str(), "mine");
+  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A recording whose output cannot be put in place at the end (here a file
+// of that name appeared while recording) is kept in a recovery file, and
+// the error says where; a second failure takes the next free name.
+TEST(RecordCommand, FinalWriteFailureKeepsTheRecording) {
+  char dirTemplate[] = "/tmp/tamblo-recover-XXXXXX";
+  ASSERT_NE(mkdtemp(dirTemplate), nullptr);
+  const std::string dir = dirTemplate, path = dir + "/take.txt";
+  const std::vector<InputEvent> events = {Key(Kind::KeyDown, 'K', 100), Key(Kind::KeyUp, 'K', 120)};
+  for (int n = 1; n <= 2; ++n) {
+    SCOPED_TRACE(n);
+    RecordingOutput output(path, true, false);
+    { std::ofstream(path) << "someone else's"; }
+    const std::string recovery = dir + "/take.recovered" + std::to_string(n) + ".txt";
+    try {
+      output.Save(events, Options());
+      ADD_FAILURE() << "the save did not fail";
+    } catch (const ToolError& e) {
+      EXPECT_NE(std::string(e.what()).find(recovery), std::string::npos) << e.what();
+    }
+    const std::string saved = FileText(recovery);
+    EXPECT_NE(saved.find("键盘[K]单击"), std::string::npos) << saved;
+    EXPECT_EQ(FileText(path), "someone else's");
+    EXPECT_EQ(unlink(path.c_str()), 0);
+  }
+  // Nothing else was left in the folder (no temporary file).
+  std::string out;
+  FILE* p = popen(("ls '" + dir + "'").c_str(), "r");
+  char buffer[512];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, n);
+  pclose(p);
+  EXPECT_EQ(out, "take.recovered1.txt\ntake.recovered2.txt\n");
   EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "recording.h"
+#include "tools/os/tool_platform.h"
 
 namespace tamblo {
 
@@ -22,13 +24,33 @@ std::vector<InputEvent> RecordDesktop(Hotkey stop, const std::function<void()>& 
 
 namespace tamblo {
 
-// Builds the package of `events` (section named after `path`, which is
-// UTF-8 like every path the tools take), and writes it
-// to `path` as UTF-8 or, with `gbk`, code page 936, through a temporary file
-// renamed into place (an existing file is replaced only with `replace`).
-// Throws ToolError when the file name makes no section name or the file
-// cannot be written.
-RecordedPackage SaveRecording(const std::string& path, const std::vector<InputEvent>& events, RecordingOptions options,
-                              bool gbk, bool replace);
+// Where a recording goes, opened before anything is recorded, so that a
+// missing or unwritable folder or an existing file (without `replace`) is
+// said at once rather than after the whole recording: the constructor
+// creates the temporary file that Save fills and renames into place, and
+// throws ToolError when it cannot, or when the file name (UTF-8, like every
+// path the tools take) makes no section name.
+class RecordingOutput {
+ public:
+  RecordingOutput(std::string path, bool gbk, bool replace);
+  // Builds the package of `events` (section named after the path) and writes
+  // it, UTF-8 or, with `gbk`, code page 936. When the final write still
+  // fails, the package goes to a recovery file (beside the output, or in
+  // the temporary folder when that fails too) and ToolError says where.
+  RecordedPackage Save(const std::vector<InputEvent>& events, RecordingOptions options);
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool gbk_;
+  std::unique_ptr<OutputFile> file_;
+};
+
+// A RecordingOutput for `path`, with the folder's absence said as such.
+RecordingOutput OpenRecordingOutput(const std::string& path, bool gbk, bool replace);
+
+// The recovery file for `path`: "NAME.recoveredN.txt" beside it, N the first
+// number free; with `folder`, the same name there.
+std::string RecoveryPath(const std::string& folder, const std::string& path);
 
 }  // namespace tamblo

@@ -3,7 +3,10 @@
 // the caller's windows alike.
 #include <windows.h>
 
+#include <string>
+
 #include "recorder.h"
+#include "statement_lines.h"
 #include "tools/os/tool_error.h"
 
 namespace tamblo {
@@ -12,6 +15,28 @@ namespace {
 
 RecordingSession* session = nullptr;
 DWORD recordingThread = 0;
+int buttonsHeld = 0;  // left and right, as the hook has seen them
+
+// The top-level window at `p`: its title in code page 936 when a line can
+// find it by that title (else ""), and its top-left corner.
+void NoteWindow(POINT p, InputEvent& e) {
+  HWND under = WindowFromPoint(p);
+  HWND top = under ? GetAncestor(under, GA_ROOT) : nullptr;
+  if (!top) return;
+  const int length = GetWindowTextLengthW(top);
+  if (length <= 0) return;
+  std::wstring wide(static_cast<size_t>(length) + 1, L'\0');
+  wide.resize(static_cast<size_t>(GetWindowTextW(top, wide.data(), length + 1)));
+  std::string utf8(wide.size() * 3, '\0');
+  utf8.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                                      utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr)));
+  const StatementLine title = ScriptName(utf8);
+  RECT r;
+  if (!title.ok || !GetWindowRect(top, &r)) return;
+  e.windowTitle = title.text;
+  e.windowLeft = r.left;
+  e.windowTop = r.top;
+}
 
 void Record(const InputEvent& event) {
   if (!session->Add(event)) PostThreadMessageA(recordingThread, WM_NULL, 0, 0);  // wake the loop
@@ -50,17 +75,27 @@ LRESULT CALLBACK MouseHook(int code, WPARAM message, LPARAM data) {
       case 0x020E:  // WM_MOUSEHWHEEL
         e.kind = InputEvent::Kind::Wheel;
         break;
-      default: take = false;  // moves: only the points of the buttons matter
+      case WM_MOUSEMOVE:
+        // Only the path of a drag matters: moves with no button held are not recorded.
+        e.kind = InputEvent::Kind::Move;
+        take = buttonsHeld != 0;
+        break;
+      default: take = false;
     }
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN) ++buttonsHeld;
+    if ((message == WM_LBUTTONUP || message == WM_RBUTTONUP) && buttonsHeld > 0) --buttonsHeld;
     if (take) {
       // The hook's own point is in physical pixels whatever this process's
       // DPI awareness; GetCursorPos gives the point in the coordinates this
       // process (and so the runner, declared alike) sees and moves to. A
       // button does not move the cursor, so it is the button's point.
+      // A move is seen before the cursor has moved: its own point is the one
+      // it goes to (the same coordinates once the process is DPI aware).
       POINT p = m->pt;
-      GetCursorPos(&p);
+      if (e.kind != InputEvent::Kind::Move) GetCursorPos(&p);
       e.x = p.x;
       e.y = p.y;
+      if (e.kind == InputEvent::Kind::ButtonDown) NoteWindow(p, e);
       Record(e);
     }
   }
@@ -73,6 +108,7 @@ std::vector<InputEvent> RecordDesktop(Hotkey stop, const std::function<void()>& 
   if (session) throw ToolError(U8(u8"已经有一个录制在进行"));
   RecordingSession s(stop);
   session = &s;
+  buttonsHeld = 0;
   recordingThread = GetCurrentThreadId();
   const HINSTANCE module = GetModuleHandleA(nullptr);
   // A hidden window that shows a recording is on (the tests wait for it).

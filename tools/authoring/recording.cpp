@@ -1,8 +1,10 @@
 #include "recording.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <set>
 
+#include "statement_lines.h"
 #include "script/key_names.h"
 #include "script/script_package.h"
 #include "script/statement_forms.h"
@@ -47,17 +49,105 @@ std::string UnnamedKeyText(uint32_t vk) {
   return buffer;
 }
 
+// The pause between 定位窗口 and its 鼠标偏移 (counted in the delays that follow).
+constexpr uint32_t kLocatePauseMs = 150;
+
+// A press on the window of the press before, this soon after it and with the
+// window where it was, is an offset from that press: locating the window
+// again (and its pause) would pull a double click apart.
+constexpr uint32_t kSameWindowMs = 1000;
+
 // What the left-out middle and side buttons are called in the list of what was left out.
 const char* const kUnrecordedButtonNames[] = {"鼠标中键", "鼠标侧键"};
 
-// One statement (or click) at a moment of the recording.
+// One statement (or click, or typed text) at a moment of the recording.
 struct Step {
   uint32_t at;  // ms since the first event
-  bool button;
+  enum Type { kButton, kKey, kMove, kText } type;
   int code;  // button index or virtual-key code
   enum { kDown, kUp, kClick } what;
   int32_t x, y;
+  const InputEvent* press;  // button presses: the event, with its window
+  std::string text;         // kText: the characters, ASCII
 };
+
+// The character a key types on the US layout, with or without Shift; 0 for none.
+char TypedChar(uint32_t vk, bool shift) {
+  if (vk >= 'A' && vk <= 'Z') return static_cast<char>(shift ? vk : vk - 'A' + 'a');
+  if (vk >= '0' && vk <= '9') return shift ? ")!@#$%^&*("[vk - '0'] : static_cast<char>(vk);
+  if (vk == 0x20) return ' ';
+  static constexpr struct {
+    uint32_t vk;
+    char plain, shifted;
+  } kPunctuation[] = {{0xBA, ';', ':'},  {0xBB, '=', '+'}, {0xBC, ',', '<'}, {0xBD, '-', '_'},
+                      {0xBE, '.', '>'},  {0xBF, '/', '?'}, {0xC0, '`', '~'}, {0xDB, '[', '{'},
+                      {0xDC, '\\', '|'}, {0xDD, ']', '}'}, {0xDE, '\'', '"'}};
+  for (const auto& p : kPunctuation) {
+    if (p.vk == vk) return shift ? p.shifted : p.plain;
+  }
+  return 0;
+}
+
+// Replaces each run of key steps that types at least two characters, with
+// no Ctrl or Alt held and every key of it released within it, by one text step.
+std::vector<Step> WithTypedText(const std::vector<Step>& steps) {
+  std::vector<Step> out;
+  uint32_t held = 0;  // modifier flags down before the step looked at
+  size_t i = 0;
+  while (i < steps.size()) {
+    // The longest run from i that ends with nothing held, and its text.
+    size_t end = i, j = i;
+    std::string typed, kept;
+    bool shift = false;
+    std::set<uint32_t> down;
+    if (held == 0) {
+      for (; j < steps.size() && steps[j].type == Step::kKey; ++j) {
+        const uint32_t vk = static_cast<uint32_t>(steps[j].code);
+        const bool press = steps[j].what == Step::kDown;
+        if (steps[j].what == Step::kClick) {
+          if (vk != 16) {
+            const char c = TypedChar(vk, shift);
+            if (c == 0) break;
+            typed += c;
+          }
+        } else if (vk == 16) {
+          shift = press;
+        } else if (press) {
+          const char c = TypedChar(vk, shift);
+          if (c == 0) break;
+          typed += c;
+          down.insert(vk);
+        } else if (!down.erase(vk)) {
+          break;
+        }
+        if (!shift && down.empty()) end = j + 1, kept = typed;
+      }
+    }
+    if (kept.size() >= 2 && TypeTextLine(kept).ok) {
+      Step text = steps[i];
+      text.type = Step::kText;
+      text.text = kept;
+      out.push_back(text);
+      i = end;
+      continue;
+    }
+    const Step& s = steps[i];
+    if (s.type == Step::kKey && s.what != Step::kClick) {
+      const uint32_t flag = ModifierFlagOfVk(static_cast<uint32_t>(s.code));
+      held = s.what == Step::kDown ? (held | flag) : (held & ~flag);
+    }
+    out.push_back(s);
+    ++i;
+  }
+  return out;
+}
+
+// Up to `most` of the points, spread evenly, the last one always kept (it
+// leads up to the release).
+void AppendDragPoints(std::vector<Step>& steps, const std::vector<Step>& moves, int most) {
+  const size_t n = moves.size(), keep = std::min(n, static_cast<size_t>(std::max(most, 0)));
+  for (size_t k = 1; k <= keep; ++k) steps.push_back(moves[k * n / keep - 1]);
+}
 
 std::string Str(Text t) { return std::string(t); }
 
@@ -158,12 +248,25 @@ RecordedPackage BuildRecordedPackage(const std::vector<InputEvent>& events, cons
   };
   std::set<uint32_t> keysDown;
   std::set<int> buttonsDown;
+  std::vector<Step> drag;        // the points of the drag under way, to be thinned
+  int32_t lastX = 0, lastY = 0;  // the point of the last button or drag point
   // Times from the first event; the first kept step moves the origin to itself below.
   const uint32_t origin = events.empty() ? 0 : events.front().timeMs;
   for (const InputEvent& e : events) {
     const uint32_t at = e.timeMs - origin;
+    if (e.kind != InputEvent::Kind::Move && !drag.empty()) {
+      AppendDragPoints(steps, drag, options.dragSteps);
+      drag.clear();
+    }
     switch (e.kind) {
       case InputEvent::Kind::Wheel: leaveOut("鼠标滚轮"); break;
+      case InputEvent::Kind::Move:
+        if (!buttonsDown.empty() && (e.x != lastX || e.y != lastY)) {
+          drag.push_back({at, Step::kMove, 0, Step::kDown, e.x, e.y, nullptr, {}});
+          lastX = e.x;
+          lastY = e.y;
+        }
+        break;
       case InputEvent::Kind::ButtonDown:
       case InputEvent::Kind::ButtonUp: {
         if (e.button != InputEvent::kLeft && e.button != InputEvent::kRight) {
@@ -173,7 +276,10 @@ RecordedPackage BuildRecordedPackage(const std::vector<InputEvent>& events, cons
         const bool down = e.kind == InputEvent::Kind::ButtonDown;
         if (!down && !buttonsDown.erase(e.button)) break;  // pressed before the recording began
         if (down) buttonsDown.insert(e.button);
-        steps.push_back({at, true, e.button, down ? Step::kDown : Step::kUp, e.x, e.y});
+        lastX = e.x;
+        lastY = e.y;
+        steps.push_back(
+            {at, Step::kButton, e.button, down ? Step::kDown : Step::kUp, e.x, e.y, down ? &e : nullptr, {}});
         break;
       }
       case InputEvent::Kind::KeyDown:
@@ -186,11 +292,12 @@ RecordedPackage BuildRecordedPackage(const std::vector<InputEvent>& events, cons
         const bool down = e.kind == InputEvent::Kind::KeyDown;
         if (!down && !keysDown.erase(vk)) break;
         if (down) keysDown.insert(vk);
-        steps.push_back({at, false, static_cast<int>(vk), down ? Step::kDown : Step::kUp, 0, 0});
+        steps.push_back({at, Step::kKey, static_cast<int>(vk), down ? Step::kDown : Step::kUp, 0, 0, nullptr, {}});
         break;
       }
     }
   }
+  if (!drag.empty()) AppendDragPoints(steps, drag, options.dragSteps);
   // The playback starts with the first step, not with events dropped before it
   // (the releases of the hotkey that started the recording).
   if (!steps.empty()) {
@@ -201,9 +308,9 @@ RecordedPackage BuildRecordedPackage(const std::vector<InputEvent>& events, cons
   std::vector<Step> merged;
   for (size_t i = 0; i < steps.size(); ++i) {
     const Step& s = steps[i];
-    if (s.what == Step::kDown && i + 1 < steps.size()) {
+    if (s.what == Step::kDown && s.type != Step::kMove && i + 1 < steps.size()) {
       const Step& n = steps[i + 1];
-      if (n.what == Step::kUp && n.button == s.button && n.code == s.code && n.x == s.x && n.y == s.y &&
+      if (n.what == Step::kUp && n.type == s.type && n.code == s.code && n.x == s.x && n.y == s.y &&
           n.at - s.at < options.minPauseMs) {
         merged.push_back(s);
         merged.back().what = Step::kClick;
@@ -213,39 +320,106 @@ RecordedPackage BuildRecordedPackage(const std::vector<InputEvent>& events, cons
     }
     merged.push_back(s);
   }
+  if (options.text) merged = WithTypedText(merged);
 
   std::string body;
   auto line = [&](const std::string& text) { body += text + "\r\n"; };
-  uint64_t scheduled = 0;  // ms of delays written so far, measured from the first event
-  bool cursorKnown = false;
+  uint64_t scheduled = 0;  // ms of recorded time the delays written so far stand for
+  bool cursorKnown = false, pressRelative = false;
   int32_t cursorX = 0, cursorY = 0;
+  std::string waitedFor;  // the window the playback last waited for
+  int waits = 0;
+  const InputEvent* lastPress = nullptr;
+  uint32_t lastPressAt = 0;
   for (size_t i = 0; i < merged.size(); ++i) {
     const Step& s = merged[i];
     // The cursor goes to a button's point before the pause that leads up to
     // the button, not just before the button: where it was in between was
     // not recorded, and a button sent right after a cursor move can land at
     // the old point (seen under Wine's virtual desktop, about one run in two).
-    if (s.button && (!cursorKnown || cursorX != s.x || cursorY != s.y)) {
-      line(MoveStatement(s.x, s.y));
+    const bool press = s.type == Step::kButton && s.what != Step::kUp;
+    bool placed = false;
+    // A press soon after one on the same window, which has not moved (a
+    // double click, say): an offset from the point before, with no pause.
+    const bool soonAfter = press && lastPress && pressRelative && s.press->windowTitle == lastPress->windowTitle &&
+                           s.press->windowLeft == lastPress->windowLeft && s.press->windowTop == lastPress->windowTop &&
+                           s.at - lastPressAt < kSameWindowMs;
+    if (soonAfter) {
+      placed = true;
+    } else if (press && options.windowRelative && !s.press->windowTitle.empty()) {
+      const std::string& title = s.press->windowTitle;
+      const StatementLine locate = WindowPointLines(title, s.x - s.press->windowLeft, s.y - s.press->windowTop);
+      const StatementLine wait = WaitForWindowLines(title, "等窗口" + std::to_string(waits + 1));
+      if (locate.ok && (wait.ok || title == waitedFor)) {
+        if (title != waitedFor) {
+          line(wait.text);
+          out.statements += 2;
+          ++waits;
+          waitedFor = title;
+        }
+        // A pause between the corner and the offset: under Wine the cursor
+        // read right after a move can still be the old one, and the offset
+        // is taken from it (2 of 3 playbacks right with 30 ms, 4 of 5 with 150).
+        const size_t split = locate.text.find("\r\n");
+        line(locate.text.substr(0, split));
+        line(DelayStatement(kLocatePauseMs));
+        line(locate.text.substr(split + 2));
+        if (i != 0) scheduled += kLocatePauseMs;  // the first one comes before the lead-in
+        out.statements += 3;
+        placed = true;
+      }
+    }
+    if (press) {
+      pressRelative = placed;
+      lastPress = s.press;
+      lastPressAt = s.at;
+    }
+    if (press && !placed) waitedFor.clear();
+    const bool moves = s.type == Step::kButton || s.type == Step::kMove;
+    if ((!placed || soonAfter) && moves && (!cursorKnown || cursorX != s.x || cursorY != s.y) &&
+        s.type != Step::kMove) {
+      // A release, a press soon after one on the same window, or a press
+      // elsewhere than on a window the runner can find.
+      if (pressRelative && (s.what == Step::kUp || soonAfter) && cursorKnown) {
+        line(Str(FormOf(FormId::OffsetCursor).keyword) + "[X" + std::to_string(s.x - cursorX) + "Y" +
+             std::to_string(s.y - cursorY) + "]");
+      } else {
+        line(MoveStatement(s.x, s.y));
+      }
       ++out.statements;
-      cursorKnown = true;
-      cursorX = s.x;
-      cursorY = s.y;
     }
     if (i == 0) {
       line(DelayStatement(options.leadInMs));
     } else if (s.at >= scheduled + options.minPauseMs) {
       const uint64_t pause = (s.at - scheduled + 5) / 10 * 10;
-      line(DelayStatement(pause));
       scheduled += pause;
-      ++out.statements;
+      uint64_t written = (pause * 100 / std::max<uint32_t>(options.speedPercent, 1) + 5) / 10 * 10;
+      if (options.maxPauseMs != 0 && written > options.maxPauseMs) written = options.maxPauseMs;
+      if (written > 0) {
+        line(DelayStatement(written));
+        ++out.statements;
+      }
     }
-    if (s.button) {
-      line(ButtonStatement(s.code, s.what));
-    } else {
-      line(KeyStatement(static_cast<uint32_t>(s.code), s.what));
+    switch (s.type) {
+      case Step::kButton: line(ButtonStatement(s.code, s.what)); break;
+      case Step::kKey: line(KeyStatement(static_cast<uint32_t>(s.code), s.what)); break;
+      case Step::kText: line(TypeTextLine(s.text).text); break;
+      case Step::kMove:
+        // A point of a drag: from the one before, so a window dragged along stays under it.
+        if (pressRelative) {
+          line(Str(FormOf(FormId::OffsetCursor).keyword) + "[X" + std::to_string(s.x - cursorX) + "Y" +
+               std::to_string(s.y - cursorY) + "]");
+        } else {
+          line(MoveStatement(s.x, s.y));
+        }
+        break;
     }
     ++out.statements;
+    if (moves) {
+      cursorKnown = true;
+      cursorX = s.x;
+      cursorY = s.y;
+    }
   }
   if (merged.empty()) line(DelayStatement(options.leadInMs));
   for (const auto& [what, count] : leftOut) {

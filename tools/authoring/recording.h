@@ -11,22 +11,33 @@
 namespace tamblo {
 
 struct InputEvent {
-  enum class Kind { ButtonDown, ButtonUp, KeyDown, KeyUp, Wheel };
+  // Move: the cursor while a button is held (the points of a drag).
+  enum class Kind { ButtonDown, ButtonUp, KeyDown, KeyUp, Wheel, Move };
   enum Button { kLeft = 0, kRight = 1, kMiddle = 2, kSide = 3 };
   Kind kind = Kind::KeyDown;
   int button = kLeft;    // buttons only
   uint32_t vk = 0;       // keys only: the virtual-key code the hook reports
-  int32_t x = 0, y = 0;  // buttons: the cursor, in the same coordinates as SetCursorPos
+  int32_t x = 0, y = 0;  // buttons and moves: the cursor, in the same coordinates as SetCursorPos
   uint32_t timeMs = 0;   // event time in milliseconds (any origin; differences count)
+  // Button presses: the top-level window under the cursor, its title in code
+  // page 936 ("" when there is none or it has a character code page 936
+  // lacks) and its top-left corner.
+  std::string windowTitle;
+  int32_t windowLeft = 0, windowTop = 0;
 };
 
 struct RecordingOptions {
   std::string startHotkey = "CTRL+F5";  // header texts, as a script writes them
   std::string stopHotkey = "CTRL+F6";
-  std::string sectionName;   // the package name (see SectionNameOfFile)
-  uint32_t minPauseMs = 50;  // shorter pauses are merged into the next delay
-  uint32_t leadInMs = 500;   // first statement: lets the start hotkey's keys be released
-  std::string note;          // the section's skipped first line, after "//"
+  std::string sectionName;      // the package name (see SectionNameOfFile)
+  uint32_t minPauseMs = 50;     // shorter pauses are merged into the next delay
+  uint32_t leadInMs = 500;      // first statement: lets the start hotkey's keys be released
+  std::string note;             // the section's skipped first line, after "//"
+  bool windowRelative = true;   // presses on a window written relative to it
+  bool text = false;            // runs of typed characters as 输入文字
+  int dragSteps = 8;            // the most intermediate points kept of one drag (0: none)
+  uint32_t speedPercent = 100;  // the delays are divided by speedPercent / 100
+  uint32_t maxPauseMs = 0;      // longer delays are cut to this (0: none are)
 };
 
 struct RecordedPackage {
@@ -66,6 +77,21 @@ std::string SectionNameOfFile(std::string_view path);
 //    threshold and never drift.
 //  - The middle and side buttons, the wheel and keys without a key name have
 //    no statement: they are left out and listed (in leftOut and as comments).
+//  - With windowRelative, a press on a window whose title the runner can
+//    find is 定位窗口[title] and 鼠标偏移 by the point's place in the window
+//    (150 ms apart, taken from the pause that follows; a press within a
+//    second of one on the same unmoved window is an offset from it), so the playback
+//    follows a window that has moved. Before the first
+//    press on a window (and again after presses elsewhere) the playback
+//    waits, 100 ms at a time, until a window of that title exists. A move
+//    or release while the button is held is an offset from the point before,
+//    so a drag that moves the window still lands where it was recorded.
+//  - A drag keeps up to dragSteps of its recorded points, spread evenly.
+//  - With text, a run of at least two typed characters (letters, digits,
+//    space and the US-layout punctuation, Shift included) is one 输入文字,
+//    which the runner types through the clipboard.
+//  - speedPercent and maxPauseMs shorten the delays; the times are then no
+//    longer those recorded.
 RecordedPackage BuildRecordedPackage(const std::vector<InputEvent>& events, const RecordingOptions& options);
 
 // A hotkey as RegisterHotKey takes it: MOD_ALT 1, MOD_CONTROL 2, MOD_SHIFT 4.

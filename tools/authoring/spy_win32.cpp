@@ -1,19 +1,33 @@
-// tamblo-spy.exe: a small always-on-top window that follows the cursor and
-// shows what a script author needs to write a statement: the cursor's screen
-// point, the colour under it as the runner writes colours, a magnified view
-// of the pixels around it, the top-level window under it and the point
-// relative to that window. Hotkeys copy ready statement lines (made by
-// statement_lines.cpp) to the clipboard, and one starts a recording.
+// tamblo-spy.exe: a small always-on-top window that shows what a script
+// author needs to write a statement: the cursor's screen point, the colour
+// under it as the runner writes colours, a magnified view of the pixels
+// around it, the top-level window under it (title, class, position, size,
+// process) and the point relative to that window. Hotkeys copy ready
+// statement lines (made by statement_lines.cpp) to the clipboard, freeze the
+// display, and start a recording.
+//
+// It is never in the way of what it measures: it keeps to a corner of the
+// cursor's screen away from the cursor and from every point it has copied a
+// line for (a script reading a colour there, or clicking there, meets the
+// screen, not the spy), jumping to another corner when the cursor comes
+// near, and clicks pass through it to the windows below. Frozen, it holds
+// still and takes the mouse: it can then be moved by its caption, its
+// fields selected and copied, and closed with its button.
 //
 //   tamblo-spy.exe [--dir FOLDER] [--name NAME] [--gbk] [--until HOTKEY]
 //
 // Recordings are saved in FOLDER (default: the current folder) as NAME1.txt,
 // NAME2.txt, ... (NAME default 录制; UTF-8, or code page 936 with --gbk),
 // each package named after its file; CTRL+F11 (or --until) ends one.
+// A second spy brings the first to the front, which says so, and exits.
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,11 +45,30 @@ namespace {
 constexpr int kZoom = 8;    // magnification
 constexpr int kRadius = 5;  // pixels each side of the cursor's pixel
 constexpr int kSpan = 2 * kRadius + 1;
-constexpr int kOffset = 24;  // from the cursor to the window, so the cursor never covers it
-constexpr int kWidth = 340, kHeight = 280;
+constexpr int kClientWidth = 380, kClientHeight = 400;
+// The room kept between the spy and the cursor or a copied point: the
+// magnified view's reach and more, so neither a colour read nor a click
+// there nor a little movement around it meets the spy.
+constexpr int kKeepOut = 96;
+constexpr size_t kMarkedPoints = 32;  // the copied points the spy keeps away from
 constexpr UINT_PTR kTimer = 1;
+constexpr UINT kAnotherSpy = WM_APP + 1;  // posted by a second spy that is exiting
+const char kSingleSpy[] = "Tamblo-spy-single-instance";
 
-enum HotkeyId { kMove = 1, kColour, kWindow, kWindowPoint, kCorner, kRecord, kQuit };
+enum HotkeyId {
+  kMove = 1,
+  kColour,
+  kWindow,
+  kWindowPoint,
+  kCorner,
+  kRangeColour,
+  kWindowExists,
+  kProcessExists,
+  kKillProcess,
+  kFreeze,
+  kRecord,
+  kQuit
+};
 
 struct HotkeyDef {
   int id;
@@ -53,19 +86,29 @@ const HotkeyDef kHotkeys[] = {
     {kWindow, MOD_CONTROL | MOD_ALT, 'W', "Ctrl+Alt+W", "复制 标题窗口"},
     {kWindowPoint, MOD_CONTROL | MOD_ALT, 'L', "Ctrl+Alt+L", "复制 定位窗口+鼠标偏移"},
     {kCorner, MOD_CONTROL | MOD_ALT, 'R', "Ctrl+Alt+R", "矩形的角（按两次）：复制 范围"},
+    {kRangeColour, MOD_CONTROL | MOD_ALT, 'G', "Ctrl+Alt+G", "复制 在上个矩形里找这点颜色"},
+    {kWindowExists, MOD_CONTROL | MOD_ALT, 'T', "Ctrl+Alt+T", "复制 存在窗口标题条件"},
+    {kProcessExists, MOD_CONTROL | MOD_ALT, 'N', "Ctrl+Alt+N", "复制 存在进程条件"},
+    {kKillProcess, MOD_CONTROL | MOD_ALT, 'K', "Ctrl+Alt+K", "复制 结束进程"},
+    {kFreeze, MOD_CONTROL | MOD_ALT, 'F', "Ctrl+Alt+F", "冻结／继续（冻结时可拖动、选取、关闭）"},
     {kRecord, MOD_CONTROL | MOD_ALT, 'E', "Ctrl+Alt+E", "开始录制"},
     {kQuit, MOD_CONTROL | MOD_ALT, 'X', "Ctrl+Alt+X", "退出"},
 };
 
 // The children whose text the window shows (and tests read, in this order).
-enum Label { kPoint, kColourText, kTitle, kClass, kRelative, kStatus, kHelp, kLabels };
+enum Label { kPoint, kColourText, kTitle, kClass, kRelative, kPlace, kProcess, kStatus, kHelp, kLabels };
 
 struct Sample {
   POINT cursor{};
   COLORREF colour = CLR_INVALID;
   HWND top = nullptr;
-  std::string title, cls;
+  std::string title, cls;  // code page 936 ("?" for a character it lacks: shown, never copied)
+  std::string utf8Title;   // the title whole, from its wide form
+  RECT rect{};
+  DWORD pid = 0;
+  std::string utf8Exe;  // the process's executable file name
   POINT relative{};
+  RECT zoomInside{};  // the cells of the magnified view that are on a screen
 };
 
 struct Spy {
@@ -75,8 +118,13 @@ struct Spy {
   HDC zoomDc = nullptr;
   HBITMAP zoomBitmap = nullptr;
   Sample last;
+  bool frozen = false;
   bool cornerMarked = false;
   POINT corner{};
+  bool rectangleMarked = false;  // the last two corners, for Ctrl+Alt+G
+  POINT rectangle[2] = {};
+  std::vector<POINT> marked;  // points lines were copied for: the spy keeps off them
+  std::set<HWND> shown;       // the visible top-level windows at the last look
   bool recording = false;
   // The folder and the name are UTF-8, as every path the tools take: from
   // the wide command line, since __argv holds the ANSI code page, which is
@@ -87,6 +135,8 @@ struct Spy {
   std::string until = "CTRL+F11";  // code page 936, as the labels show it
   Hotkey stop;
   std::string refused;  // hotkeys another program holds
+  DWORD exePid = 0;     // the process whose name utf8Exe holds
+  std::string exeName;
 } spy;
 
 // A UTF-8 path as a label shows it, in code page 936; as it is when it has
@@ -99,33 +149,89 @@ std::string Shown(const std::string& utf8) {
 
 std::string Point(POINT p) { return "X" + std::to_string(p.x) + " Y" + std::to_string(p.y); }
 
+std::string Utf8OfWide(const std::wstring& wide) {
+  std::string utf8(wide.size() * 3, '\0');
+  utf8.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                                      utf8.data(), static_cast<int>(utf8.size()), nullptr, nullptr)));
+  return utf8;
+}
+
+// The executable file name of a process, as the runner's process
+// statements compare it (the snapshot's name), UTF-8.
+std::string ExeOfProcess(DWORD pid) {
+  if (pid == spy.exePid) return spy.exeName;
+  std::string name;
+  HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snapshot != INVALID_HANDLE_VALUE) {
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+      if (entry.th32ProcessID == pid) {
+        std::wstring exe = entry.szExeFile;
+        const size_t slash = exe.find_last_of(L"\\/:");
+        name = Utf8OfWide(slash == std::wstring::npos ? exe : exe.substr(slash + 1));
+        break;
+      }
+    }
+    CloseHandle(snapshot);
+  }
+  spy.exePid = pid;
+  spy.exeName = name;
+  return name;
+}
+
+// The virtual screen: every monitor.
+RECT VirtualScreen() {
+  const int x = GetSystemMetrics(SM_XVIRTUALSCREEN), y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+  return {x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+}
+
 Sample Take() {
   Sample s;
   GetCursorPos(&s.cursor);
   HDC screen = GetDC(nullptr);
   s.colour = GetPixel(screen, s.cursor.x, s.cursor.y);
-  // The pixels around the cursor, for the magnified view.
-  BitBlt(spy.zoomDc, 0, 0, kSpan, kSpan, screen, s.cursor.x - kRadius, s.cursor.y - kRadius, SRCCOPY);
+  // The pixels around the cursor, for the magnified view: only those on a
+  // screen are copied (a copy reaching past the edge comes out black or
+  // shifted under Wine); the others are drawn as beyond the edge.
+  const RECT screenRect = VirtualScreen();
+  const RECT around = {s.cursor.x - kRadius, s.cursor.y - kRadius, s.cursor.x + kRadius + 1, s.cursor.y + kRadius + 1};
+  RECT inside{};
+  if (IntersectRect(&inside, &around, &screenRect)) {
+    BitBlt(spy.zoomDc, inside.left - around.left, inside.top - around.top, inside.right - inside.left,
+           inside.bottom - inside.top, screen, inside.left, inside.top, SRCCOPY);
+    s.zoomInside = {inside.left - around.left, inside.top - around.top, inside.right - around.left,
+                    inside.bottom - around.top};
+  }
   ReleaseDC(nullptr, screen);
   HWND under = WindowFromPoint(s.cursor);
   s.top = under ? GetAncestor(under, GA_ROOT) : nullptr;
   if (s.top == spy.window) s.top = nullptr;
   if (s.top) {
-    char text[512] = {};
-    GetWindowTextA(s.top, text, sizeof text);
-    s.title = text;
+    // The whole title, from its wide form: GetWindowTextA would cut a long
+    // title in the middle of a character and turn what code page 936 lacks
+    // into "?", which the copied line would then look for.
+    const int length = GetWindowTextLengthW(s.top);
+    std::wstring wide(static_cast<size_t>(std::max(length, 0)) + 1, L'\0');
+    wide.resize(static_cast<size_t>(GetWindowTextW(s.top, wide.data(), length + 1)));
+    s.utf8Title = Utf8OfWide(wide);
+    std::string shown(wide.size() * 2 + 1, '\0');
+    shown.resize(static_cast<size_t>(WideCharToMultiByte(936, 0, wide.data(), static_cast<int>(wide.size()),
+                                                         shown.data(), static_cast<int>(shown.size()), "?", nullptr)));
+    s.title = shown;
     char cls[256] = {};
     GetClassNameA(s.top, cls, sizeof cls);
     s.cls = cls;
-    RECT r;
-    GetWindowRect(s.top, &r);
-    s.relative = {s.cursor.x - r.left, s.cursor.y - r.top};
+    GetWindowRect(s.top, &s.rect);
+    s.relative = {s.cursor.x - s.rect.left, s.cursor.y - s.rect.top};
+    GetWindowThreadProcessId(s.top, &s.pid);
+    s.utf8Exe = ExeOfProcess(s.pid);
   }
   return s;
 }
 
 void SetLabel(Label which, const std::string& text) {
-  char old[1024] = {};
+  char old[2048] = {};
   GetWindowTextA(spy.labels[which], old, sizeof old);
   if (text != old) SetWindowTextA(spy.labels[which], text.c_str());  // no flicker when nothing changed
 }
@@ -137,31 +243,99 @@ void Show(const Sample& s) {
   SetLabel(kTitle, "窗口：" + (s.top ? s.title : std::string("（无）")));
   SetLabel(kClass, "类名：" + (s.top ? s.cls : std::string("（无）")));
   SetLabel(kRelative, "窗口内：" + (s.top ? Point(s.relative) : std::string("（无）")));
+  SetLabel(kPlace, "窗口位置：" +
+                       (s.top ? Point({s.rect.left, s.rect.top}) + " 宽" + std::to_string(s.rect.right - s.rect.left) +
+                                    " 高" + std::to_string(s.rect.bottom - s.rect.top)
+                              : std::string("（无）")));
+  SetLabel(kProcess,
+           "进程：" + (s.top ? Shown(s.utf8Exe) + " (" + std::to_string(s.pid) + ")" : std::string("（无）")));
 }
 
-// Keeps the window beside the cursor, on the cursor's monitor, flipping to
-// the other side near an edge.
-void Follow(POINT cursor) {
+bool Near(const RECT& r, POINT p) {
+  return p.x >= r.left - kKeepOut && p.x < r.right + kKeepOut && p.y >= r.top - kKeepOut && p.y < r.bottom + kKeepOut;
+}
+
+// The place for the spy: where it is while it keeps clear of the cursor and
+// of the copied points; otherwise the corner of the cursor's screen that
+// does, farthest from the cursor (any corner farthest from it when none does).
+POINT Place(POINT cursor) {
+  RECT now;
+  GetWindowRect(spy.window, &now);
+  const int w = now.right - now.left, h = now.bottom - now.top;
+  auto clear = [&](const RECT& r) {
+    if (Near(r, cursor)) return false;
+    for (const POINT& p : spy.marked) {
+      if (Near(r, p)) return false;
+    }
+    return true;
+  };
   MONITORINFO mi = {};
   mi.cbSize = sizeof mi;
   GetMonitorInfoA(MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST), &mi);
-  const RECT& area = mi.rcMonitor;
-  int x = cursor.x + kOffset, y = cursor.y + kOffset;
-  if (x + kWidth > area.right) x = cursor.x - kOffset - kWidth;
-  if (y + kHeight > area.bottom) y = cursor.y - kOffset - kHeight;
-  if (x < area.left) x = area.left;
-  if (y < area.top) y = area.top;
-  SetWindowPos(spy.window, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-  // A window that becomes the foreground window can be raised over a
-  // top-most one by the display (seen under Wine, where the system still
-  // takes the spy for the top one and so ignores HWND_TOPMOST): step out of
-  // the top-most band and back in whenever the foreground window changes.
+  const RECT& area = mi.rcWork;
+  if (clear(now) && now.left >= area.left && now.right <= area.right && now.top >= area.top &&
+      now.bottom <= area.bottom)
+    return {now.left, now.top};
+  const POINT corners[] = {{area.right - w, area.top},
+                           {area.left, area.top},
+                           {area.right - w, area.bottom - h},
+                           {area.left, area.bottom - h}};
+  POINT best = corners[0];
+  long bestDistance = -1;
+  bool bestClear = false;
+  for (const POINT& c : corners) {
+    const RECT r = {c.x, c.y, c.x + w, c.y + h};
+    const long dx = std::max({r.left - cursor.x, cursor.x - r.right, 0L});
+    const long dy = std::max({r.top - cursor.y, cursor.y - r.bottom, 0L});
+    const long distance = dx * dx + dy * dy;
+    const bool isClear = clear(r);
+    if ((isClear && !bestClear) || (isClear == bestClear && distance > bestDistance)) {
+      best = c;
+      bestDistance = distance;
+      bestClear = isClear;
+    }
+  }
+  return best;
+}
+
+BOOL CALLBACK NoteShown(HWND w, LPARAM into) {
+  if (IsWindowVisible(w)) reinterpret_cast<std::set<HWND>*>(into)->insert(w);
+  return TRUE;
+}
+
+// Keeps the spy on top. A window that opens, or becomes the foreground
+// window, can be drawn over a top-most one by the display (seen under
+// Wine, where the system still takes the spy for the top one and so
+// ignores HWND_TOPMOST alone): the spy steps out of the top-most band and
+// back in whenever a visible top-level window appears or the foreground
+// window changes.
+void KeepOnTop() {
+  std::set<HWND> now;
+  EnumWindows(NoteShown, reinterpret_cast<LPARAM>(&now));
   static HWND foreground = nullptr;
-  if (GetForegroundWindow() != foreground) {
-    foreground = GetForegroundWindow();
+  bool appeared = GetForegroundWindow() != foreground;
+  foreground = GetForegroundWindow();
+  for (HWND w : now) {
+    if (!spy.shown.count(w) && w != spy.window) appeared = true;
+  }
+  spy.shown = std::move(now);
+  if (appeared) {
     SetWindowPos(spy.window, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
     SetWindowPos(spy.window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
   }
+}
+
+// Following, the spy lets every click through to the windows below (a
+// layered window that is transparent to the mouse, for every process, not
+// only for windows of its own thread as HTTRANSPARENT is) and never takes
+// the focus; frozen, it takes the mouse and can be activated.
+void SetFrozen(bool frozen) {
+  spy.frozen = frozen;
+  LONG_PTR ex = GetWindowLongPtrA(spy.window, GWL_EXSTYLE);
+  ex = frozen ? (ex & ~(WS_EX_TRANSPARENT | WS_EX_NOACTIVATE)) : (ex | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE);
+  SetWindowLongPtrA(spy.window, GWL_EXSTYLE, ex);
+  SetWindowPos(spy.window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  SetWindowTextA(spy.window, frozen ? "Tamblo 取点器（已冻结）" : "Tamblo 取点器");
 }
 
 bool CopyText(const std::string& text) {
@@ -183,6 +357,12 @@ bool CopyText(const std::string& text) {
     Sleep(25);
   }
   return false;
+}
+
+// A copied line's point: the spy keeps off it from now on.
+void Mark(POINT p) {
+  if (spy.marked.size() == kMarkedPoints) spy.marked.erase(spy.marked.begin());
+  spy.marked.push_back(p);
 }
 
 void Copy(const StatementLine& line) {
@@ -219,50 +399,100 @@ std::string NextRecordingPath() {
   }
 }
 
+// A ToolError's message (UTF-8) as a label shows it (code page 936).
+std::string Said(const ToolError& e) {
+  std::string message;
+  size_t bad;
+  return Utf8ToGbk(e.what(), message, bad) ? message : std::string(e.what());
+}
+
 void Record() {
+  // The output is opened first: a missing or read-only folder is said
+  // before anything is recorded, not after.
+  std::optional<RecordingOutput> output;
+  try {
+    output.emplace(OpenRecordingOutput(NextRecordingPath(), spy.gbk, false));
+  } catch (const ToolError& e) {
+    SetLabel(kStatus, "不能录制：" + Said(e));
+    return;
+  }
   spy.recording = true;
   // While recording, the spy's own hotkeys are keys like any other.
   RegisterHotkeys(false);
   SetLabel(kStatus, "录制中……按 " + spy.until + " 停止");
   try {
     const std::vector<InputEvent> events = RecordDesktop(spy.stop, [] {});
-    const std::string path = NextRecordingPath();
-    const RecordedPackage recorded = SaveRecording(path, events, RecordingOptions(), spy.gbk, false);
-    std::string status = "已保存 " + Shown(path) + "（" + std::to_string(recorded.statements) + " 行语句）";
+    const RecordedPackage recorded = output->Save(events, RecordingOptions());
+    std::string status = "已保存 " + Shown(output->Path()) + "（" + std::to_string(recorded.statements) + " 行语句）";
     if (!recorded.leftOut.empty()) status += "；未录下 " + std::to_string(recorded.leftOut.size()) + " 种";
     SetLabel(kStatus, status);
   } catch (const ToolError& e) {
-    // The tools' messages are UTF-8; the spy's labels are code page 936.
-    std::string message;
-    size_t bad;
-    if (!Utf8ToGbk(e.what(), message, bad)) message = e.what();
-    SetLabel(kStatus, std::string("录制失败：") + message);
+    SetLabel(kStatus, "录制失败：" + Said(e));
   }
   spy.recording = false;
   RegisterHotkeys(true);
 }
 
+StatementLine NoWindow() { return {false, "光标下没有窗口"}; }
+
 void OnHotkey(int id) {
-  const Sample s = Take();
-  Show(s);
+  // Frozen, the lines are those of the sample on display.
+  const Sample s = spy.frozen ? spy.last : Take();
+  if (!spy.frozen) Show(s);
+  // A title or process name as a line holds it, or why none can.
+  const StatementLine title = s.top ? ScriptName(s.utf8Title) : NoWindow();
+  const StatementLine exe = !s.top              ? NoWindow()
+                            : s.utf8Exe.empty() ? StatementLine{false, "读不出进程名"}
+                                                : ScriptName(s.utf8Exe);
+  auto with = [](const StatementLine& name, StatementLine (*make)(std::string_view)) {
+    return name.ok ? make(name.text) : name;
+  };
   switch (id) {
-    case kMove: Copy(MoveToLine(s.cursor.x, s.cursor.y)); break;
-    case kColour: Copy(PointColourLine(s.cursor.x, s.cursor.y, s.colour)); break;
-    case kWindow: Copy(s.top ? WindowLine(s.title) : StatementLine{false, "光标下没有窗口"}); break;
-    case kWindowPoint:
-      Copy(s.top ? WindowPointLines(s.title, s.relative.x, s.relative.y) : StatementLine{false, "光标下没有窗口"});
+    case kMove:
+      Mark(s.cursor);
+      Copy(MoveToLine(s.cursor.x, s.cursor.y));
       break;
+    case kColour:
+      Mark(s.cursor);
+      Copy(PointColourLine(s.cursor.x, s.cursor.y, s.colour));
+      break;
+    case kWindow: Copy(with(title, WindowLine)); break;
+    case kWindowPoint:
+      Mark(s.cursor);
+      Copy(title.ok ? WindowPointLines(title.text, s.relative.x, s.relative.y) : title);
+      break;
+    case kWindowExists: Copy(with(title, WindowExistsLine)); break;
+    case kProcessExists: Copy(with(exe, ProcessExistsLine)); break;
+    case kKillProcess: Copy(with(exe, KillProcessLine)); break;
     case kCorner:
+      Mark(s.cursor);
       if (!spy.cornerMarked) {
         spy.cornerMarked = true;
         spy.corner = s.cursor;
         SetLabel(kStatus, "矩形的第一个角：" + Point(s.cursor) + "；到对角再按 Ctrl+Alt+R");
       } else {
         spy.cornerMarked = false;
+        spy.rectangleMarked = true;
+        spy.rectangle[0] = spy.corner;
+        spy.rectangle[1] = s.cursor;
         Copy(RangeLine(spy.corner.x, spy.corner.y, s.cursor.x, s.cursor.y));
       }
       break;
-    case kRecord: Record(); break;
+    case kRangeColour:
+      if (!spy.rectangleMarked) {
+        Copy({false, "还没有矩形：先在两个对角各按一次 Ctrl+Alt+R"});
+        break;
+      }
+      Copy(RangeColourLine(spy.rectangle[0].x, spy.rectangle[0].y, spy.rectangle[1].x, spy.rectangle[1].y, s.colour));
+      break;
+    case kFreeze:
+      SetFrozen(!spy.frozen);
+      SetLabel(kStatus, spy.frozen ? "已冻结：可拖动标题栏、选取文字复制；Ctrl+Alt+F 继续" : "继续跟随光标");
+      break;
+    case kRecord:
+      if (spy.frozen) SetFrozen(false);
+      Record();
+      break;
     case kQuit: DestroyWindow(spy.window); break;
   }
 }
@@ -273,6 +503,18 @@ void Paint(HWND w) {
   const int left = 8, top = 8;
   // The magnified pixels, the cursor's pixel framed in the middle.
   StretchBlt(dc, left, top, kSpan * kZoom, kSpan * kZoom, spy.zoomDc, 0, 0, kSpan, kSpan, SRCCOPY);
+  // Cells beyond the screen's edge: grey, crossed, never a colour of the screen.
+  const RECT& in = spy.last.zoomInside;
+  HBRUSH beyond = CreateHatchBrush(HS_DIAGCROSS, RGB(96, 96, 96));
+  SetBkColor(dc, RGB(200, 200, 200));
+  for (int cy = 0; cy < kSpan; ++cy) {
+    for (int cx = 0; cx < kSpan; ++cx) {
+      if (cx >= in.left && cx < in.right && cy >= in.top && cy < in.bottom) continue;
+      const RECT cell = {left + cx * kZoom, top + cy * kZoom, left + (cx + 1) * kZoom, top + (cy + 1) * kZoom};
+      FillRect(dc, &cell, beyond);
+    }
+  }
+  DeleteObject(beyond);
   HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
   HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 255));
   HGDIOBJ oldPen = SelectObject(dc, pen);
@@ -295,19 +537,26 @@ void Paint(HWND w) {
 LRESULT CALLBACK SpyProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_TIMER: {
+      KeepOnTop();
+      if (spy.frozen) return 0;
       spy.last = Take();
-      Follow(spy.last.cursor);
+      const POINT at = Place(spy.last.cursor);
+      SetWindowPos(spy.window, HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
       Show(spy.last);
-      const RECT view = {0, 0, 8 + kSpan * kZoom + 2, kHeight};
+      const RECT view = {0, 0, 8 + kSpan * kZoom + 2, kClientHeight};
       InvalidateRect(w, &view, FALSE);
       return 0;
     }
     case WM_HOTKEY:
       if (!spy.recording) OnHotkey(static_cast<int>(wParam));
       return 0;
+    case kAnotherSpy:
+      SetLabel(kStatus, "又启动了一个取点器：这一个已经在运行，就用它");
+      FlashWindow(w, TRUE);
+      return 0;
     case WM_PAINT: Paint(w); return 0;
-    case WM_NCHITTEST: return HTTRANSPARENT;  // clicks go to what lies below
-    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_MOUSEACTIVATE: return spy.frozen ? MA_ACTIVATE : MA_NOACTIVATE;
+    case WM_CLOSE: DestroyWindow(w); return 0;
     case WM_DESTROY: PostQuitMessage(0); return 0;
   }
   return DefWindowProcA(w, message, wParam, lParam);
@@ -350,6 +599,23 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     MessageBoxA(nullptr, ("--until " + spy.until + " 不是热键（例如 CTRL+F11）").c_str(), "Tamblo 取点器", MB_OK);
     return 2;
   }
+  // One spy: a second would get none of the hotkeys. It brings the first
+  // to the front, which says that it was started again, and exits.
+  HANDLE single = CreateMutexA(nullptr, FALSE, kSingleSpy);
+  if (single && GetLastError() == ERROR_ALREADY_EXISTS) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      if (HWND first = FindWindowA("TambloSpy", nullptr)) {
+        ShowWindow(first, SW_SHOWNOACTIVATE);
+        SetWindowPos(first, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
+        SetForegroundWindow(first);
+        PostMessageA(first, kAnotherSpy, 0, 0);
+        return 3;
+      }
+      Sleep(100);  // the first is still starting
+    }
+    MessageBoxA(nullptr, "已经有一个 Tamblo 取点器在运行，但找不到它的窗口。", "Tamblo 取点器", MB_OK);
+    return 3;
+  }
   WNDCLASSA wc = {};
   wc.lpfnWndProc = SpyProc;
   wc.hInstance = instance;
@@ -357,21 +623,33 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
   wc.lpszClassName = "TambloSpy";
   RegisterClassA(&wc);
-  spy.window = CreateWindowExA(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, "TambloSpy", "Tamblo 取点器",
-                               WS_POPUP | WS_BORDER, 0, 0, kWidth, kHeight, nullptr, nullptr, instance, nullptr);
+  // A caption and a close button: frozen, it is moved by the one and closed by the other.
+  const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  const DWORD exStyle = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_LAYERED | WS_EX_TRANSPARENT | WS_EX_NOACTIVATE;
+  RECT outer = {0, 0, kClientWidth, kClientHeight};
+  AdjustWindowRectEx(&outer, style, FALSE, exStyle);
+  spy.window = CreateWindowExA(exStyle, "TambloSpy", "Tamblo 取点器", style, 0, 0, outer.right - outer.left,
+                               outer.bottom - outer.top, nullptr, nullptr, instance, nullptr);
   if (!spy.window) return 1;
+  SetLayeredWindowAttributes(spy.window, 0, 255, LWA_ALPHA);
   spy.font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
                          CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, "MS Shell Dlg");
-  // Five lines beside the magnified view; the status and the hotkeys below it.
-  const int textLeft = 8 + kSpan * kZoom + 10, textWidth = kWidth - textLeft - 6;
-  const int below = 8 + kSpan * kZoom + 36;
+  // Seven fields beside the magnified view; the status and the hotkeys
+  // below it. The fields and the status are read-only edit controls, so
+  // that, frozen, any of them can be selected and copied.
+  const int textLeft = 8 + kSpan * kZoom + 10, textWidth = kClientWidth - textLeft - 6;
+  const int below = 8 + 7 * 18 + 6;
   for (int i = 0; i < kLabels; ++i) {
     RECT r = {textLeft, 8 + i * 18, textLeft + textWidth, 8 + i * 18 + 16};
-    if (i == kStatus) r = {8, below, kWidth - 8, below + 30};
-    if (i == kHelp) r = {8, below + 34, kWidth - 8, kHeight - 4};
-    spy.labels[i] = CreateWindowExA(0, "STATIC", "", WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, r.left, r.top,
-                                    r.right - r.left, r.bottom - r.top, spy.window,
-                                    reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + i)), instance, nullptr);
+    if (i == kStatus) r = {8, below, kClientWidth - 8, below + 32};
+    if (i == kHelp) r = {8, below + 36, kClientWidth - 8, kClientHeight - 4};
+    const bool edit = i != kHelp;
+    spy.labels[i] =
+        CreateWindowExA(0, edit ? "EDIT" : "STATIC", "",
+                        edit ? WS_CHILD | WS_VISIBLE | ES_READONLY | ES_AUTOHSCROLL | (i == kStatus ? ES_MULTILINE : 0)
+                             : WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX,
+                        r.left, r.top, r.right - r.left, r.bottom - r.top, spy.window,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + i)), instance, nullptr);
     SendMessageA(spy.labels[i], WM_SETFONT, reinterpret_cast<WPARAM>(spy.font), FALSE);
   }
   SetWindowTextA(spy.labels[kHelp], HelpText().c_str());
@@ -382,10 +660,14 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   ReleaseDC(nullptr, screen);
   RegisterHotkeys(true);
   if (spy.refused.empty()) SetLabel(kStatus, "把光标移到要取的点上，按热键复制语句");
+  EnumWindows(NoteShown, reinterpret_cast<LPARAM>(&spy.shown));
   spy.last = Take();
-  Follow(spy.last.cursor);
+  const POINT at = Place(spy.last.cursor);
+  SetWindowPos(spy.window, HWND_TOPMOST, at.x, at.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
   Show(spy.last);
   ShowWindow(spy.window, SW_SHOWNOACTIVATE);
+  // Without its freeze hotkey the spy could never be clicked: it starts frozen.
+  if (spy.refused.find("Ctrl+Alt+F") != std::string::npos) SetFrozen(true);
   SetTimer(spy.window, kTimer, 40, nullptr);
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
@@ -396,5 +678,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
   DeleteDC(spy.zoomDc);
   DeleteObject(spy.zoomBitmap);
   DeleteObject(spy.font);
+  if (single) CloseHandle(single);
   return 0;
 }
