@@ -339,6 +339,7 @@ TEST(SimOptions, HelpIsWrittenFromTheTable) {
       u8"                                消息处理：每行一次，等待时约每毫秒一次\n"
       u8"输出：\n"
       u8"  --clock                       也列出 GetTickCount、Sleep 和消息处理\n"
+      u8"  --lines                       只列出执行过的行和它们的时间（行的记录），不列调用\n"
       u8"  --json                        输出 JSON 行而不是文字\n"
       u8"  --encoding ENC                按 ENC（utf-8 或 gbk）读取脚本，不自动判断\n"
       u8"\n"

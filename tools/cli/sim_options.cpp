@@ -368,6 +368,12 @@ const OptionRow kRows[] = {
        o.clock = true;
        return nullptr;
      }},
+    {.name = "--lines",
+     .help = u8"只列出执行过的行和它们的时间（行的记录），不列调用",
+     .read = [](const OptionRow&, const std::string&, SimOptions& o) -> const char8_t* {
+       o.lines = true;
+       return nullptr;
+     }},
     {.name = "--json",
      .help = u8"输出 JSON 行而不是文字",
      .read = [](const OptionRow&, const std::string&, SimOptions& o) -> const char8_t* {

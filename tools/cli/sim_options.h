@@ -28,6 +28,7 @@ struct SimOptions {
   // Output.
   bool clock = false;
   bool json = false;
+  bool lines = false;  // only the lines passed, with their times
 
   // The desktop. Absent: as the simulated desktop starts.
   int start[6] = {2026, 1, 1, 0, 0, 0};  // local time: year, month, day, hour, minute, second
