@@ -142,10 +142,14 @@ TEST_F(SimLinesTest, LinesPrintsTheLineLog) {
 
 // A long line is shortened in the label, at a character, never inside one.
 TEST_F(SimLinesTest, LongLinesAreShortened) {
-  Write("l.txt", u8"[自启动]<CTRL+F6>\n长\n第一行\n弹出气泡[一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十]\n结束\n");
+  Write("l.txt",
+        u8"[自启动]<CTRL+F6>\n长\n第一行\n弹出气泡["
+        u8"一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十]\n结束\n");
   const Result r = Tool("sim l.txt --time 1");
-  EXPECT_NE(r.out.find(U8(u8"── 第 4 行 [长] 弹出气泡[一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五…\n")),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find(
+          U8(u8"── 第 4 行 [长] 弹出气泡[一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一二三四五…\n")),
+      std::string::npos)
       << r.out;
 }
 
@@ -202,11 +206,95 @@ TEST_F(SimLinesTest, TheErrorPathIsToldInChinese) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(U8(c.line));
-    std::ofstream(dir + "/x.txt", std::ios::binary) << U8(u8"[自启动]<CTRL+F6>\n错\n第一行\n") + U8(c.line) + "\n" +
-                                                           U8(u8"结束\n");
+    std::ofstream(dir + "/x.txt", std::ios::binary)
+        << U8(u8"[自启动]<CTRL+F6>\n错\n第一行\n") + U8(c.line) + "\n" + U8(u8"结束\n");
     const Result r = Tool("sim x.txt --time 2");
     EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_NE(r.out.find(U8(c.expected)), std::string::npos) << r.out;
+  }
+}
+
+}  // namespace
+}  // namespace tamblo
+
+namespace tamblo {
+namespace {
+
+// A scenario in time: each change of the desktop at a virtual time ends a
+// loop that waits for it at that time, and without the change the loop
+// spins to the end.
+TEST_F(SimLinesTest, ChangesAtTimesEndTheLoopsThatWaitForThem) {
+  const struct {
+    const char* name;
+    const char8_t* condition;
+    const char8_t* setUp;   // the desktop at time 0
+    const char8_t* change;  // what changes later
+    const char8_t* leftAt;  // the line after the loop, in the line log
+  } cases[] = {
+      {"window appears", u8"当<符合条件>存在窗口标题(记事本)跳到标签[到了]", u8"", u8"--window-at '3:记事本'",
+       u8"     3.000 s  第 9 行 [等] 单击鼠标左键"},
+      {"window closes", u8"当<不符合条件>存在窗口标题(记事本)跳到标签[到了]", u8"--window '记事本'",
+       u8"--window-gone '2.5:记事本'", u8"     2.500 s  第 9 行 [等] 单击鼠标左键"},
+      {"point changes colour", u8"当<符合条件>点坐标(X10Y10){0000FF}跳到标签[到了]", u8"",
+       u8"--paint-at '1.2:10,10,11,11=0000FF'", u8"     1.200 s  第 9 行 [等] 单击鼠标左键"},
+      {"process starts", u8"当<符合条件>存在进程(calc.exe)跳到标签[到了]", u8"", u8"--process-at 4:calc.exe",
+       u8"     4.000 s  第 9 行 [等] 单击鼠标左键"},
+      {"process ends", u8"当<不符合条件>存在进程(calc.exe)跳到标签[到了]", u8"--process calc.exe",
+       u8"--process-gone 2:calc.exe", u8"     2.000 s  第 9 行 [等] 单击鼠标左键"},
+      {"file appears", u8"当<符合条件>存在文件(C:\\好了.txt)跳到标签[到了]", u8"", u8"--file-at '1.5:C:\\好了.txt'",
+       u8"     1.500 s  第 9 行 [等] 单击鼠标左键"},
+      {"relative file goes", u8"当<不符合条件>存在文件(D:\\w\\锁)跳到标签[到了]",
+       u8"--drives CD --cwd 'D:\\w' --file 锁", u8"--file-gone 2:锁", u8"     2.000 s  第 9 行 [等] 单击鼠标左键"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(dir + "/w.txt", std::ios::binary)
+        << U8(u8"[自启动]<CTRL+F6>\n等\n第一行\n：等\n") + U8(c.condition) +
+               U8(u8"\n延时[100]毫秒\n跳到标签[等]\n：到了\n单击鼠标左键\n结束\n");
+    const Result changed = Tool("sim w.txt --time 10 --lines " + U8(c.setUp) + " " + U8(c.change));
+    EXPECT_EQ(changed.status, 0) << changed.out;
+    EXPECT_NE(changed.out.find(U8(c.leftAt) + "\n"), std::string::npos) << changed.out;
+    // The same run without its change never leaves the loop.
+    const Result unchanged = Tool("sim w.txt --time 10 --lines " + U8(c.setUp));
+    EXPECT_EQ(unchanged.out.find(U8(u8"单击鼠标左键")), std::string::npos) << unchanged.out;
+  }
+}
+
+// Opening a program brings up its window and its process after the delay
+// given; the script's wait for the window ends then. A document opens its
+// window without a process of its own name.
+TEST_F(SimLinesTest, OpensBringsUpWhatTheFileOpens) {
+  Write("o.txt",
+        u8"[自启动]<CTRL+F6>\n开\n第一行\n打开文件[C:\\Windows\\notepad.exe]\n：等\n"
+        u8"当<符合条件>存在窗口标题(无标题 - "
+        u8"记事本)跳到标签[到了]\n延时[100]毫秒\n跳到标签[等]\n：到了\n单击鼠标左键\n结束\n");
+  const Result r = Tool(U8(u8"sim o.txt --time 10 --lines --opens '2:notepad.exe=无标题 - 记事本'"));
+  EXPECT_NE(r.out.find(U8(u8"     2.100 s  第 10 行 [开] 单击鼠标左键\n")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(U8(u8"  窗口“无标题 - 记事本”\n")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(U8(u8"  进程 notepad.exe\n")), std::string::npos) << r.out;
+  // The window comes by the default delay of 1 s, and the open is the line's.
+  const Result calls = Tool(U8(u8"sim o.txt --time 3 --opens 'notepad.exe=无标题 - 记事本'"));
+  EXPECT_NE(calls.out.find(U8(u8"── 第 4 行 [开] 打开文件[C:\\Windows\\notepad.exe]\n"
+                              u8"     0.100 s  ShellExecuteA(65552, \"open\", \"C:\\Windows\\notepad.exe\", 5)\n")),
+            std::string::npos)
+      << calls.out;
+  EXPECT_NE(calls.out.find(U8(u8"── 第 10 行 [开] 单击鼠标左键\n     1.100 s  ")), std::string::npos) << calls.out;
+
+  Write("d.txt", u8"[自启动]<CTRL+F6>\n开\n第一行\n打开文件[C:\\说明.txt]\n结束\n");
+  const Result doc = Tool(U8(u8"sim d.txt --time 3 --opens '说明.txt=说明.txt - 记事本'"));
+  EXPECT_NE(doc.out.find(U8(u8"  窗口“说明.txt - 记事本”\n")), std::string::npos) << doc.out;
+  EXPECT_EQ(doc.out.find(U8(u8"  进程 ")), std::string::npos) << doc.out;
+}
+
+// A change's value is read as a whole; one that is wrong refuses the run.
+TEST_F(SimLinesTest, WrongChangesAreRefused) {
+  Write("e.txt", u8"[自启动]<CTRL+F6>\n完\n第一行\n结束\n");
+  for (const char* option :
+       {"--window-at W", "--window-at x:W", "--window-at 5:", "--paint-at 1:1,2,3=FF", "--paint-at 1:1,2,3,4=GG",
+        "--process-at -1:a.exe", "--file-gone 1", "--opens notepad.exe", "--opens =T", "--opens a.exe="}) {
+    SCOPED_TRACE(option);
+    const Result r = Tool(std::string("sim e.txt ") + option);
+    EXPECT_EQ(r.status, 2) << r.out;
   }
 }
 

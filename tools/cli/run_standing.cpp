@@ -58,15 +58,12 @@ std::string Doing(Text line, uint64_t since, uint64_t at) {
       return U8(u8"在等按键 ") + GbkToUtf8(Trimmed(ParenText(line))) + U8(u8"（当单击），一直没有按下");
     case FormId::TimeTrigger:
       return U8(u8"在等时间 ") + GbkToUtf8(Trimmed(ParenText(line))) + U8(u8"（当时间），还没有到");
-    case FormId::Message:
-      return U8(u8"在等消息框 ") + Quoted(SquareText(line)) + U8(u8" 被关上");
-    case FormId::Splash:
-      return U8(u8"在显示溅射信息 ") + Quoted(SquareText(line));
+    case FormId::Message: return U8(u8"在等消息框 ") + Quoted(SquareText(line)) + U8(u8" 被关上");
+    case FormId::Splash: return U8(u8"在显示溅射信息 ") + Quoted(SquareText(line));
     case FormId::Condition:
       return U8(u8"在检查条件 ") + GbkToUtf8(AngleText(line)) + " " + GbkToUtf8(AngleParenText(line)) + "(" +
              GbkToUtf8(ParenText(line)) + ")";
-    default:
-      return U8(u8"在执行这一行");
+    default: return U8(u8"在执行这一行");
   }
 }
 
@@ -118,13 +115,12 @@ std::optional<RunStanding> DescribeStanding(const SimStanding& standing, const S
     }
   }
 
-  s.text = U8(u8"运行停在第 ") + std::to_string(s.line) + U8(u8" 行 [") + s.section + "] " +
-           Quoted(lineText) + U8(u8"：") + s.doing;
+  s.text = U8(u8"运行停在第 ") + std::to_string(s.line) + U8(u8" 行 [") + s.section + "] " + Quoted(lineText) +
+           U8(u8"：") + s.doing;
   if (s.loopFirst != 0) {
-    s.text += s.loopFirst == s.loopLast
-                  ? U8(u8"；它一直在重复第 ") + std::to_string(s.loopFirst) + U8(u8" 行")
-                  : U8(u8"；它在第 ") + std::to_string(s.loopFirst) + U8(u8"–") + std::to_string(s.loopLast) +
-                        U8(u8" 行之间循环");
+    s.text += s.loopFirst == s.loopLast ? U8(u8"；它一直在重复第 ") + std::to_string(s.loopFirst) + U8(u8" 行")
+                                        : U8(u8"；它在第 ") + std::to_string(s.loopFirst) + U8(u8"–") +
+                                              std::to_string(s.loopLast) + U8(u8" 行之间循环");
     if (!s.polled.empty()) {
       s.text += U8(u8"，反复检查");
       for (size_t i = 0; i < s.polled.size(); ++i) s.text += (i ? U8(u8"、") : "") + s.polled[i];

@@ -27,7 +27,9 @@ class SimLineLabels {
   const std::string& Json(const SimLine& line);
 
   // The 1-based file line, or 0 for the program's own calls.
-  static int FileLine(const SimLine& line) { return line.depth == 0 || line.packageLine < 0 ? 0 : line.packageLine + 1; }
+  static int FileLine(const SimLine& line) {
+    return line.depth == 0 || line.packageLine < 0 ? 0 : line.packageLine + 1;
+  }
   // The section's name and the line's whole text, UTF-8.
   std::string Section(const SimLine& line) const;
   std::string LineText(int packageLine) const;

@@ -79,6 +79,24 @@ struct SimOptions {
   std::vector<Key> hotkeys;  // --press
   std::vector<Key> keys;     // --key: down at `at`, up 50 ms later
   std::vector<uint64_t> trayClicks;
+  // The desktop changing at a virtual time, as other programs change it.
+  struct Change {
+    enum Kind { WindowAppears, WindowCloses, Paint, ProcessStarts, ProcessEnds, FileAppears, FileGoes } kind;
+    uint64_t at;
+    std::string text;                // the title, process name or path
+    ScreenRect rect = {};            // the window's, or the painted one (right and bottom excluded)
+    uint32_t colour = 0;             // Paint: 0xBBGGRR
+    std::optional<std::string> cwd;  // files: the --cwd before it
+  };
+  std::vector<Change> changes;
+  // What opening a file (ShellExecuteA) brings up: a window `title` after
+  // `afterMs`, with a process of the file's name when that ends in .exe.
+  // The file matches as written or by its name alone.
+  struct Open {
+    std::string file, title;
+    uint64_t afterMs;
+  };
+  std::vector<Open> opens;
 };
 
 // How the command line was read.
