@@ -183,7 +183,7 @@ Reference ParseReference(std::string_view markdown) {
 
 const ReferenceEntry* FindReferenceEntry(const Reference& reference, std::string_view query) {
   std::string q(TrimBlanks(query));
-  if (q.size() == 4 && q[0] == 't') q[0] = 'T';  // t020 as T020
+  if (q.size() == 4 && q[0] == 't' && q[1] >= '0' && q[1] <= '9') q[0] = 'T';  // t020 as T020, not "test"
   // A finding code finds the entry its row links to.
   if (const FindingRow* row = FindFindingCode(q)) q = std::string(row->reference);
   for (const ReferenceEntry& e : reference.entries) {

@@ -107,15 +107,7 @@ int SimCommand(int argc, char** argv) {
 
   std::string packagedFile;
   try {
-    Subject subject = LoadSubject(options.file, options.encoding, true);
-    // A packaged program is served as it is, byte for byte; a script as the
-    // package text alone with its length, which the runner reads the same.
-    if (subject.packaged) {
-      packagedFile = std::move(subject.file);
-    } else {
-      packagedFile = std::move(subject.text);
-      AppendPackageLength(packagedFile);
-    }
+    packagedFile = SimPackagedFile(options.file, options.encoding);
   } catch (const ToolError& e) {
     return Failure("sim", e);
   }

@@ -591,6 +591,11 @@ std::string BuildHelp() {
 
 }  // namespace
 
+SimOptionKind SimOptionKindOf(const std::string& name) {
+  const OptionRow* row = Find(name);
+  return !row ? SimOptionKind::Unknown : row->form ? SimOptionKind::Value : SimOptionKind::Flag;
+}
+
 const char8_t* SimHelp() {
   static const std::string help = BuildHelp();
   return reinterpret_cast<const char8_t*>(help.c_str());

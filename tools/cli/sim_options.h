@@ -111,6 +111,11 @@ struct SimParse {
 // it is.
 SimParse ParseSimOptions(const std::vector<std::string>& args, SimOptions& options);
 
+// Whether an option of the table takes a value ("--time") or none
+// ("--clipboard-held"); Unknown for a name the table has not.
+enum class SimOptionKind { Unknown, Flag, Value };
+SimOptionKind SimOptionKindOf(const std::string& name);
+
 // `tamblo sim --help`, built from the option table.
 const char8_t* SimHelp();
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tools/input/encoding.h"
+#include "tools/input/subject.h"
 #include "tools/os/tool_platform.h"
 
 namespace tamblo {
@@ -56,6 +57,16 @@ std::function<void(SimDesktop&)> DesktopChange(const SimOptions::Change& c) {
 }
 
 }  // namespace
+
+std::string SimPackagedFile(const std::string& file, SourceEncoding encoding) {
+  Subject subject = LoadSubject(file, encoding, true);
+  // A packaged program is served as it is, byte for byte; a script as the
+  // package text alone with its length, which the runner reads the same.
+  if (subject.packaged) return std::move(subject.file);
+  std::string text = std::move(subject.text);
+  AppendPackageLength(text);
+  return text;
+}
 
 SimScenario BuildSimScenario(const SimOptions& options, SimDesktop& desktop) {
   // The screen, and the cursor clipped to the screen it was placed on.
