@@ -63,21 +63,27 @@ TEST_F(ScriptTestTest, EachExpectationHoldsOrFailsNamingTheLine) {
     const char8_t* failure;
   } cases[] = {
       {u8"ends = \"time\"", u8"ends = \"normally\"",
-       u8"期望 ends “normally”（s.test.toml 第 7 行）没有做到：运行被时间或上限停下：运行停在第 11 行 [做事] “延时[10]秒”"},
+       u8"期望 ends “normally”（s.test.toml 第 7 行）没有做到：运行被时间或上限停下：运行停在第 11 行 [做事] "
+       u8"“延时[10]秒”"},
       {u8"reached = [4, { line = 10, by = 0.5 }]", u8"reached = [{ line = 10, by = 0.05 }]",
-       u8"期望 reached 10 by 0.05 s（s.test.toml 第 7 行）没有做到：第一次执行是在 0.3 秒；相关的行：第 10 行 [做事] 鼠标移至[X5Y6]"},
+       u8"期望 reached 10 by 0.05 s（s.test.toml 第 7 行）没有做到：第一次执行是在 0.3 秒；相关的行：第 10 行 [做事] "
+       u8"鼠标移至[X5Y6]"},
       {u8"never-reached = [12]", u8"never-reached = [4]",
-       u8"期望 never-reached 4（s.test.toml 第 7 行）没有做到：它在 0.1 秒时执行了；相关的行：第 4 行 [做事] 鼠标移至[X100Y200]"},
+       u8"期望 never-reached 4（s.test.toml 第 7 行）没有做到：它在 0.1 秒时执行了；相关的行：第 4 行 [做事] "
+       u8"鼠标移至[X100Y200]"},
       {u8"reached = [11]", u8"reached = [12]",
-       u8"期望 reached 12（s.test.toml 第 7 行）没有做到：这一行一次也没有执行；运行被时间或上限停下：运行停在第 11 行"},
+       u8"期望 reached 12（s.test.toml 第 7 行）没有做到：这一行一次也没有执行；运行被时间或上限停下：运行停在第 11 "
+       u8"行"},
       {u8"cursor = \"5,6\"", u8"cursor = [100, 200]",
-       u8"期望 cursor 100,200（s.test.toml 第 7 行）没有做到：光标停在 (5, 6)；相关的行：第 10 行 [做事] 鼠标移至[X5Y6]"},
+       u8"期望 cursor 100,200（s.test.toml 第 7 行）没有做到：光标停在 (5, 6)；相关的行：第 10 行 [做事] "
+       u8"鼠标移至[X5Y6]"},
       {u8"cursor-in = \"0,0,5,6\"", u8"cursor-in = \"6,0,100,100\"",
        u8"期望 cursor-in 6,0,100,100（s.test.toml 第 7 行）没有做到：光标停在 (5, 6)；相关的行：第 10 行"},
       {u8"clipboard = \"好\"", u8"clipboard = \"坏\"",
        u8"期望 clipboard “坏”（s.test.toml 第 7 行）没有做到：剪贴板是“好”；相关的行：第 5 行 [做事] 输入文字[好]"},
       {u8"windows-closed = [\"甲\"]", u8"windows-closed = \"乙\"",
-       u8"期望 windows-closed “乙”（s.test.toml 第 7 行）没有做到：窗口还在；相关的行：第 7 行 [做事] 标题窗口[乙]隐藏"},
+       u8"期望 windows-closed “乙”（s.test.toml 第 7 行）没有做到：窗口还在；相关的行：第 7 行 [做事] "
+       u8"标题窗口[乙]隐藏"},
       {u8"windows-hidden = [\"乙\", \"甲\"]", u8"windows-hidden = [\"丙\"]",
        u8"期望 windows-hidden “丙”（s.test.toml 第 7 行）没有做到：窗口还看得见"},
       {u8"deleted = [\"C:\\\\旧.txt\"]", u8"deleted = [\"C:\\\\新.txt\"]",
@@ -86,7 +92,8 @@ TEST_F(ScriptTestTest, EachExpectationHoldsOrFailsNamingTheLine) {
        u8"calls = [\"SetCursorPos(7, 8)\"]",
        u8"期望 calls “SetCursorPos(7, 8)”（s.test.toml 第 7 行）没有做到：没有这样的调用；运行被时间或上限停下"},
       {u8"no-calls = [\"ExitWindowsEx\", \"SetCursorPos(7\"]", u8"no-calls = [\"keybd_event(17\"]",
-       u8"期望 no-calls “keybd_event(17”（s.test.toml 第 7 行）没有做到：在 0.1 秒时调用了；相关的行：第 5 行 [做事] 输入文字[好]"},
+       u8"期望 no-calls “keybd_event(17”（s.test.toml 第 7 行）没有做到：在 0.1 秒时调用了；相关的行：第 5 行 [做事] "
+       u8"输入文字[好]"},
   };
   Write("s.txt", U8(kScript));
   for (const auto& c : cases) {
@@ -111,7 +118,8 @@ TEST_F(ScriptTestTest, ReleasedNamesWhatIsHeldAndTheLine) {
   Write("s.test.toml", U8(kSetUp) + "released = true\n");
   const Result r = Tool("test s.txt");
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find(U8(u8"没有做到：仍按着：CONTROL；相关的行：第 9 行 [做事] 键盘[CONTROL]按下")), std::string::npos)
+  EXPECT_NE(r.out.find(U8(u8"没有做到：仍按着：CONTROL；相关的行：第 9 行 [做事] 键盘[CONTROL]按下")),
+            std::string::npos)
       << r.out;
 }
 
@@ -128,10 +136,12 @@ TEST_F(ScriptTestTest, AFileWithAMistakeIsRefusedWhole) {
       {u8"name = \"b\"\nwindow-at = \"3\"", u8"s.test.toml 第 8 行：--window-at 要 T:TITLE[@L,T,R,B]"},
       {u8"name = \"b\"\nclipboard-held = \"yes\"", u8"s.test.toml 第 8 行：clipboard-held 要 true 或 false"},
       {u8"name = \"b\"\nlines = true", u8"s.test.toml 第 8 行：不认识的键 lines"},
-      {u8"name = \"b\"\n[scenario.expect]\ncursor-in = \"10,10,0,0\"", u8"s.test.toml 第 9 行：cursor-in 要 \"L,T,R,B\""},
+      {u8"name = \"b\"\n[scenario.expect]\ncursor-in = \"10,10,0,0\"",
+       u8"s.test.toml 第 9 行：cursor-in 要 \"L,T,R,B\""},
       {u8"name = \"b\"\n[scenario.expect]\ncursor = \"1,99999999999\"", u8"s.test.toml 第 9 行：cursor 要 \"X,Y\""},
       {u8"name = \"b\"\n[scenario.expect]\nreached = [14]", u8"s.test.toml 第 9 行：reached 要脚本的行号 1..13"},
-      {u8"name = \"b\"\n[scenario.expect]\ncalls = [{ call = \"X\", by = -1 }]", u8"s.test.toml 第 9 行：by 要 0..10000000 的秒数"},
+      {u8"name = \"b\"\n[scenario.expect]\ncalls = [{ call = \"X\", by = -1 }]",
+       u8"s.test.toml 第 9 行：by 要 0..10000000 的秒数"},
       {u8"name = \"b\"\n[scenario.expect]\nends = \"often\"", u8"s.test.toml 第 9 行：ends 要 \"normally\""},
       {u8"name = \"b\"\n[scenario.expect]\nwhatever = 1", u8"s.test.toml 第 9 行：不认识的键 whatever"},
       {u8"name = \"b\"\n[scenario.expect]\nreleased = false", u8"s.test.toml 第 9 行：released 只写 true"},

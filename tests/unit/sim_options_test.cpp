@@ -355,6 +355,8 @@ TEST(SimOptions, HelpIsWrittenFromTheTable) {
       u8"输出：\n"
       u8"  --clock                       也列出 GetTickCount、Sleep 和消息处理\n"
       u8"  --lines                       只列出执行过的行和它们的时间（行的记录），不列调用\n"
+      u8"  --html OUT                    另外把运行画成一个网页 OUT：屏幕、窗口、光标的路径、\n"
+      u8"                                编号的步骤、时间线和行的记录（不联网就能看）\n"
       u8"  --json                        输出 JSON 行而不是文字\n"
       u8"  --encoding ENC                按 ENC（utf-8 或 gbk）读取脚本，不自动判断\n"
       u8"\n"

@@ -84,8 +84,9 @@ class FileReader {
       const std::string option = "--" + key;
       const SimOptionKind kind = SimOptionKindOf(option);
       if (kind == SimOptionKind::Unknown || key == "json" || key == "lines" || key == "clock")
-        Refuse(line, U8(u8"不认识的键 ") + key +
-                         U8(u8"；[[scenario]] 里写 name、[scenario.expect] 和 tamblo sim 的选项（不带 --，输出的选项除外）"));
+        Refuse(line,
+               U8(u8"不认识的键 ") + key +
+                   U8(u8"；[[scenario]] 里写 name、[scenario.expect] 和 tamblo sim 的选项（不带 --，输出的选项除外）"));
       Option o{line, static_cast<int>(keyNode.source().begin.column), option, {}};
       if (kind == SimOptionKind::Flag) {
         if (!value.is_boolean()) Refuse(line, key + U8(u8" 要 true 或 false"));
@@ -168,8 +169,10 @@ class FileReader {
     if (const toml::array* list = node.as_array()) {
       for (const toml::node& item : *list) {
         const auto v = item.value_exact<int64_t>();
-        if (!v) values.push_back(INT64_MAX);
-        else values.push_back(*v);
+        if (!v)
+          values.push_back(INT64_MAX);
+        else
+          values.push_back(*v);
       }
     } else if (const auto text = node.value_exact<std::string>()) {
       std::stringstream in(*text);
@@ -180,7 +183,8 @@ class FileReader {
         values.push_back(v);
       }
     }
-    const char8_t* form = count == 2 ? u8" 要 \"X,Y\" 或 [X, Y]，每个是 32 位整数" : u8" 要 \"L,T,R,B\" 或 [L, T, R, B]，每个是 32 位整数，L ≤ R，T ≤ B";
+    const char8_t* form = count == 2 ? u8" 要 \"X,Y\" 或 [X, Y]，每个是 32 位整数"
+                                     : u8" 要 \"L,T,R,B\" 或 [L, T, R, B]，每个是 32 位整数，L ≤ R，T ≤ B";
     if (static_cast<int>(values.size()) != count) Refuse(LineOf(node), key + U8(form));
     for (int i = 0; i < count; ++i) {
       if (values[i] < INT32_MIN || values[i] > INT32_MAX) Refuse(LineOf(node), key + U8(form));
@@ -211,7 +215,8 @@ class FileReader {
       if (key == "ends") {
         const std::string how = Text(value, key);
         if (how != "normally" && how != "error" && how != "time")
-          Refuse(line, U8(u8"ends 要 \"normally\"（正常结束）、\"error\"（走了出错的路）或 \"time\"（被时间或上限停下）"));
+          Refuse(line,
+                 U8(u8"ends 要 \"normally\"（正常结束）、\"error\"（走了出错的路）或 \"time\"（被时间或上限停下）"));
         add(Expectation::Ends, value).text = how;
       } else if (key == "reached" || key == "never-reached") {
         Each(value, [&](const toml::node& item) {
@@ -322,7 +327,8 @@ std::vector<ScriptScenario> ReadScenarioFile(const std::string& path, const std:
   return FileReader(path, script, scriptLines).Read(root);
 }
 
-ScenarioOutcome RunScenario(const std::string& script, const ScriptScenario& scenario, const std::string& scenarioFile) {
+ScenarioOutcome RunScenario(const std::string& script, const ScriptScenario& scenario,
+                            const std::string& scenarioFile) {
   std::vector<std::string> args{script};
   args.insert(args.end(), scenario.simArgs.begin(), scenario.simArgs.end());
   SimOptions options;

@@ -3,6 +3,7 @@
 // runner makes, then the desktop as the run left it.
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,12 +14,14 @@
 #include "platform/sim/sim_desktop.h"
 #include "script/statement_forms.h"
 #include "run_standing.h"
+#include "sim_html.h"
 #include "sim_lines.h"
 #include "sim_options.h"
 #include "sim_report.h"
 #include "sim_scenario.h"
 #include "tools/input/subject.h"
 #include "tools/os/terminal.h"
+#include "tools/os/tool_platform.h"
 #include "tools/os/tool_error.h"
 
 namespace tamblo {
@@ -114,14 +117,20 @@ int SimCommand(int argc, char** argv) {
 
   static char outputBuffer[1 << 16];
   setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
+  if (options.html && SameFile(*options.html, options.file))
+    return UsageError("sim", U8(u8"--html 不能写到要运行的文件上：") + *options.html);
   SimSession session(desktop, std::move(packagedFile));
   SimLineLabels labels(session.GetHost().Package());
   LogPrinter printer(options, labels);
+  std::optional<SimHtmlRecorder> picture;
+  if (options.html) picture.emplace(desktop, options, labels);
   desktop.SetLogSink([&](const SimCall& call) {
+    if (picture) picture->OnCall(call);
     if (!printer.Print(call)) session.Stop(SimLimit::Stopped);
   });
   scenario.traceLines = true;
   scenario.onPass = [&](const SimPass& pass) {
+    if (picture) picture->OnPass(pass);
     if (!printer.Print(pass)) session.Stop(SimLimit::Stopped);
   };
   const SimResult result = session.Run(scenario);
@@ -131,6 +140,16 @@ int SimCommand(int argc, char** argv) {
   SimEndState end = ReadSimEndState(desktop, session.GetHost().Context().lastError, result, options, printer.Calls());
   end.standing = DescribeStanding(result.standing, session.GetHost().Package());
   Say(stdout, options.json ? SimJsonReport(end) : SimTextReport(end));
+  if (picture) {
+    try {
+      OutputFile page(*options.html, false, true);
+      const std::string name = options.file.substr(options.file.find_last_of("/\\") + 1);
+      page.Write(picture->Page(name, end));
+      page.Commit();
+    } catch (const ToolError& e) {
+      return Failure("sim", e);
+    }
+  }
   // Stopped by the session's caller: here, only when the output refused a write.
   if (result.reached == SimLimit::Stopped) {
     ReportStdoutError(printer.Error());

@@ -491,6 +491,15 @@ const OptionRow kRows[] = {
        o.lines = true;
        return nullptr;
      }},
+    {.name = "--html",
+     .form = "OUT",
+     .help = u8"另外把运行画成一个网页 OUT：屏幕、窗口、光标的路径、\n编号的步骤、时间线和行的记录（不联网就能看）",
+     .refusal = u8"{name} 要一个文件名",
+     .read = [](const OptionRow& row, const std::string& v, SimOptions& o) -> const char8_t* {
+       if (v.empty()) return row.refusal;
+       o.html = v;
+       return nullptr;
+     }},
     {.name = "--json",
      .help = u8"输出 JSON 行而不是文字",
      .read = [](const OptionRow&, const std::string&, SimOptions& o) -> const char8_t* {

@@ -28,7 +28,8 @@ struct SimOptions {
   // Output.
   bool clock = false;
   bool json = false;
-  bool lines = false;  // only the lines passed, with their times
+  bool lines = false;               // only the lines passed, with their times
+  std::optional<std::string> html;  // a page that draws the run, written there (the path as given)
 
   // The desktop. Absent: as the simulated desktop starts.
   int start[6] = {2026, 1, 1, 0, 0, 0};  // local time: year, month, day, hour, minute, second

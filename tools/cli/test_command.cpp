@@ -67,7 +67,8 @@ int TestCommand(int argc, char** argv) {
     } else {
       const size_t dot = arg.find_last_of('.');
       const size_t slash = arg.find_last_of("/\\");
-      const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? arg.substr(0, dot) : arg;
+      const std::string stem =
+          dot != std::string::npos && (slash == std::string::npos || dot > slash) ? arg.substr(0, dot) : arg;
       subjects.push_back({arg, stem + kSuffix});
     }
   }
