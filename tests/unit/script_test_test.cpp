@@ -3,9 +3,11 @@
 // responsible; a file with a mistake is refused whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -187,6 +189,38 @@ TEST_F(ScriptTestTest, TheExamplesPass) {
   const Result r = Tool("test '" TAMBLO_SOURCE_DIR "/examples'");
   EXPECT_EQ(r.status, 0) << r.out;
   EXPECT_NE(r.out.find(" passed, 0 failed\n"), std::string::npos) << r.out;
+}
+
+}  // namespace
+}  // namespace tamblo
+
+namespace tamblo {
+namespace {
+
+// The demo with one of its expectations made false: the failure names it,
+// its line, what the run did and the line that put the cursor there.
+TEST_F(ScriptTestTest, TheDemoFailsWithAFalseExpectation) {
+  std::ifstream script(TAMBLO_SOURCE_DIR "/examples/demo.txt", std::ios::binary);
+  std::ifstream scenarios(TAMBLO_SOURCE_DIR "/examples/demo.test.toml", std::ios::binary);
+  std::stringstream s, t;
+  s << script.rdbuf();
+  t << scenarios.rdbuf();
+  std::string toml = t.str();
+  const std::string truth = "cursor-in = \"600,500,700,600\"";
+  const size_t at = toml.find(truth);
+  ASSERT_NE(at, std::string::npos);
+  const int line = 1 + static_cast<int>(std::count(toml.begin(), toml.begin() + static_cast<long>(at), '\n'));
+  toml.replace(at, truth.size(), "cursor-in = \"0,0,10,10\"");
+  Write("demo.txt", s.str());
+  Write("demo.test.toml", toml);
+  const Result r = Tool("test demo.txt");
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_NE(
+      r.out.find(U8(u8"期望 cursor-in 0,0,10,10（demo.test.toml 第 ") + std::to_string(line) +
+                 U8(u8" 行）没有做到：光标停在 (696, 520)；相关的行：第 17 行 [Tamblo演示] 范围(H600I500J700K600)\n")),
+      std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("1 passed, 1 failed\n"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -312,19 +312,24 @@ struct RunRecord {
 
 }  // namespace
 
+std::vector<ScriptScenario> ParseScenarios(const std::string& text, const std::string& name, const std::string& script,
+                                           int scriptLines) {
+  toml::table root;
+  try {
+    root = toml::parse(text, name);
+  } catch (const toml::parse_error& e) {
+    throw ToolError(name + U8(u8" 第 ") + std::to_string(e.source().begin.line) + U8(u8" 行：不是正确的 TOML：") +
+                    std::string(e.description()));
+  }
+  return FileReader(name, script, scriptLines).Read(root);
+}
+
 std::vector<ScriptScenario> ReadScenarioFile(const std::string& path, const std::string& script, int scriptLines) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ToolError(path + U8(u8"：读不了"));
   std::stringstream text;
   text << in.rdbuf();
-  toml::table root;
-  try {
-    root = toml::parse(text.str(), path);
-  } catch (const toml::parse_error& e) {
-    throw ToolError(path + U8(u8" 第 ") + std::to_string(e.source().begin.line) + U8(u8" 行：不是正确的 TOML：") +
-                    std::string(e.description()));
-  }
-  return FileReader(path, script, scriptLines).Read(root);
+  return ParseScenarios(text.str(), path, script, scriptLines);
 }
 
 ScenarioOutcome RunScenario(const std::string& script, const ScriptScenario& scenario,

@@ -52,6 +52,10 @@ struct ScriptScenario {
 // value of the wrong type, an option `tamblo sim` refuses, a line, time or
 // rectangle out of range. `scriptLines` bounds the line numbers.
 std::vector<ScriptScenario> ReadScenarioFile(const std::string& path, const std::string& script, int scriptLines);
+// The same for the text of a scenario file (a reference example's
+// expectations, say), `name` standing for the file in messages.
+std::vector<ScriptScenario> ParseScenarios(const std::string& text, const std::string& name, const std::string& script,
+                                           int scriptLines);
 
 struct ScenarioOutcome {
   bool passed = true;

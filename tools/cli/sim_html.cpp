@@ -109,13 +109,14 @@ std::string SimHtmlRecorder::Page(const std::string& title, const SimEndState& e
       ".note{color:#a40}\n"
       "</style>\n</head>\n<body>\n";
   out += "<h1>" + HtmlEscaped(title) + U8(u8" 的运行</h1>\n");
-  out += "<p id=\"summary\">" + U8(u8"屏幕 ") + N(w) + U8(u8"×") + N(h) + U8(u8"，虚拟时间 ") + Seconds(end.stoppedAtMs) +
-         U8(u8" 秒，") + N(static_cast<long long>(steps_.size() + stepsLeftOut_)) + U8(u8" 个步骤，光标停在 (") +
-         N(end.cursor.x) + ", " + N(end.cursor.y) + ")</p>\n";
+  out += "<p id=\"summary\">" + U8(u8"屏幕 ") + N(w) + U8(u8"×") + N(h) + U8(u8"，虚拟时间 ") +
+         Seconds(end.stoppedAtMs) + U8(u8" 秒，") + N(static_cast<long long>(steps_.size() + stepsLeftOut_)) +
+         U8(u8" 个步骤，光标停在 (") + N(end.cursor.x) + ", " + N(end.cursor.y) + ")</p>\n";
   if (stepsLeftOut_ || passesLeftOut_) {
     out += "<p class=\"note\" id=\"left-out\">" + U8(u8"运行太长，页面只画出前 ") + N(kMaxSteps) +
-           U8(u8" 个步骤和前 ") + N(kMaxPasses) + U8(u8" 次经过的行：还有 ") + N(static_cast<long long>(stepsLeftOut_)) +
-           U8(u8" 个步骤、") + N(static_cast<long long>(passesLeftOut_)) + U8(u8" 次经过的行没有画出。") + "</p>\n";
+           U8(u8" 个步骤和前 ") + N(kMaxPasses) + U8(u8" 次经过的行：还有 ") +
+           N(static_cast<long long>(stepsLeftOut_)) + U8(u8" 个步骤、") + N(static_cast<long long>(passesLeftOut_)) +
+           U8(u8" 次经过的行没有画出。") + "</p>\n";
   }
   if (end.error) out += "<p class=\"note\">" + HtmlEscaped(U8(u8"运行走了出错的路：") + *end.error) + "</p>\n";
   if (end.standing) out += "<p class=\"note\">" + HtmlEscaped(end.standing->text) + "</p>\n";
@@ -131,11 +132,12 @@ std::string SimHtmlRecorder::Page(const std::string& title, const SimEndState& e
                             "\" height=\"" + N(std::max(0, bottom - top)) + "\"";
     const std::string when = a.at ? U8(u8"（") + Seconds(a.at) + U8(u8" 秒时出现）") : std::string();
     if (a.window) {
-      out += "<g class=\"window\"><rect class=\"win\" " + box + " stroke-width=\"" + N(static_cast<long long>(unit / 3 + 1)) +
-             "\"><title>" + HtmlEscaped(U8(u8"窗口“") + a.label + U8(u8"”") + when) + "</title></rect>";
+      out += "<g class=\"window\"><rect class=\"win\" " + box + " stroke-width=\"" +
+             N(static_cast<long long>(unit / 3 + 1)) + "\"><title>" +
+             HtmlEscaped(U8(u8"窗口“") + a.label + U8(u8"”") + when) + "</title></rect>";
       out += "<text class=\"wintitle\" x=\"" + N(left + static_cast<int32_t>(unit)) + "\" y=\"" +
-             N(top + static_cast<int32_t>(unit * 3)) + "\" font-size=\"" + N(static_cast<long long>(unit * 2.5)) + "\">" +
-             HtmlEscaped(a.label) + "</text></g>\n";
+             N(top + static_cast<int32_t>(unit * 3)) + "\" font-size=\"" + N(static_cast<long long>(unit * 2.5)) +
+             "\">" + HtmlEscaped(a.label) + "</text></g>\n";
     } else {
       out += "<rect class=\"paint\" " + box + " fill=\"" + Css(a.colour) + "\"><title>" +
              HtmlEscaped(U8(u8"涂成 ") + Css(a.colour) + when) + "</title></rect>\n";
@@ -154,8 +156,8 @@ std::string SimHtmlRecorder::Page(const std::string& title, const SimEndState& e
                           : s.kind == 'r' ? u8"按下右键"
                                           : u8"按键";
     const std::string label = labels_.Text(s.line);
-    const std::string tip = N(static_cast<long long>(i + 1)) + "  " + Seconds(s.time) + " s  " +
-                            U8(what) + "\n" + label + "\n" + s.call;
+    const std::string tip =
+        N(static_cast<long long>(i + 1)) + "  " + Seconds(s.time) + " s  " + U8(what) + "\n" + label + "\n" + s.call;
     out += "<g class=\"step " + std::string(1, s.kind) + "\" data-n=\"" + N(static_cast<long long>(i + 1)) +
            "\" data-detail=\"" + HtmlEscaped(tip) + "\"><circle cx=\"" + N(s.x) + "\" cy=\"" + N(s.y) + "\" r=\"" +
            N(static_cast<long long>(unit * 1.6)) + "\" stroke-width=\"" + N(static_cast<long long>(unit / 3 + 1)) +
@@ -172,7 +174,8 @@ std::string SimHtmlRecorder::Page(const std::string& title, const SimEndState& e
   if (!passes_.empty()) span = std::max(span, passes_.back().time);
   if (!steps_.empty()) span = std::max(span, steps_.back().time);
   if (end.standing || passesLeftOut_) span = std::max(span, end.stoppedAtMs);
-  out += "<h2>" + U8(u8"时间线") + "</h2>\n<svg id=\"timeline\" xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"90\">\n";
+  out += "<h2>" + U8(u8"时间线") +
+         "</h2>\n<svg id=\"timeline\" xmlns=\"http://www.w3.org/2000/svg\" width=\"800\" height=\"90\">\n";
   out += "<text x=\"0\" y=\"14\" font-size=\"12\">" + U8(u8"行") + "</text><text x=\"0\" y=\"44\" font-size=\"12\">" +
          U8(u8"等") + "</text><text x=\"0\" y=\"74\" font-size=\"12\">" + U8(u8"键") + "</text>\n";
   auto xOf = [&](uint64_t t) { return 20.0 + 770.0 * static_cast<double>(t) / static_cast<double>(span); };
@@ -180,7 +183,8 @@ std::string SimHtmlRecorder::Page(const std::string& title, const SimEndState& e
   for (size_t i = 0; i < passes_.size(); ++i) {
     const SimPass& p = passes_[i];
     snprintf(number, sizeof number, "%.1f", xOf(p.time));
-    out += "<line class=\"tick\" x1=\"" + std::string(number) + "\" x2=\"" + number + "\" y1=\"4\" y2=\"20\" stroke=\"#456\"><title>" +
+    out += "<line class=\"tick\" x1=\"" + std::string(number) + "\" x2=\"" + number +
+           "\" y1=\"4\" y2=\"20\" stroke=\"#456\"><title>" +
            HtmlEscaped(Seconds(p.time) + " s  " + labels_.Text(p.line)) + "</title></line>\n";
     const bool last = i + 1 == passes_.size();
     const uint64_t next = !last ? passes_[i + 1].time : end.standing ? end.stoppedAtMs : p.time;
@@ -199,12 +203,15 @@ std::string SimHtmlRecorder::Page(const std::string& title, const SimEndState& e
            (s.kind == 'k' ? "#2a7" : "#d22") + "\"><title>" + HtmlEscaped(Seconds(s.time) + " s  " + s.call) +
            "</title></circle>\n";
   }
-  out += "</svg>\n<div id=\"detail\">" + U8(u8"把鼠标放在一个步骤上或点它，这里显示它的行和调用。") + "</div>\n</div>\n";
+  out +=
+      "</svg>\n<div id=\"detail\">" + U8(u8"把鼠标放在一个步骤上或点它，这里显示它的行和调用。") + "</div>\n</div>\n";
 
   out += "<ol class=\"lines\" id=\"line-log\">\n";
-  for (const SimPass& p : passes_) out += "<li>" + HtmlEscaped(Seconds(p.time) + " s  " + labels_.Text(p.line)) + "</li>\n";
+  for (const SimPass& p : passes_)
+    out += "<li>" + HtmlEscaped(Seconds(p.time) + " s  " + labels_.Text(p.line)) + "</li>\n";
   if (passesLeftOut_)
-    out += "<li class=\"note\">" + U8(u8"…还有 ") + N(static_cast<long long>(passesLeftOut_)) + U8(u8" 次没有列出") + "</li>\n";
+    out += "<li class=\"note\">" + U8(u8"…还有 ") + N(static_cast<long long>(passesLeftOut_)) + U8(u8" 次没有列出") +
+           "</li>\n";
   out += "</ol>\n</div>\n";
   out +=
       "<script>\n"
