@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the builds and tests need, when it is missing (Debian 12, as root).
-#   install_deps.sh build   compilers, CMake, GoogleTest, Google Benchmark, dpkg-dev
+#   install_deps.sh build   compilers, CMake, GoogleTest, Google Benchmark, dpkg-dev, toml++,
+#                           Chromium (the test of sim --html's page)
 #   install_deps.sh wine    mingw-w64, Wine (32-bit), Xvfb, xdotool, ImageMagick, Chinese fonts,
 #                           the zh_CN locale's source (the tool's Chinese-path test builds it),
 #                           cmark-gfm and unzip (the Windows archive),
@@ -18,6 +19,9 @@ if [ "$want" = build ] || [ "$want" = all ]; then
   have clang-format || packages+=(clang-format)
   [ -e /usr/include/gtest/gtest.h ] || packages+=(libgtest-dev)
   [ -e /usr/include/benchmark/benchmark.h ] || packages+=(libbenchmark-dev)
+  # tamblo test reads scenario files with toml++ (header-only, both builds).
+  [ -e /usr/include/toml++/toml.h ] || packages+=(libtomlplusplus-dev)
+  have chromium || packages+=(chromium)
   # The Debian package's dependencies are read from the tool by dpkg-shlibdeps.
   have dpkg-shlibdeps || packages+=(dpkg-dev)
 fi

@@ -74,7 +74,12 @@ struct RunContext {
   // The first error of the last failed run, for the tools (the runner itself
   // shows nothing): its message, the list's package origin and the position.
   struct RunErrorReport {
+    // What failed: a text that is no number, a position outside the list,
+    // the package file, a shell object, too many nested runs; Other for
+    // anything else.
+    enum class Kind { Other, Conversion, ListIndex, FileOpen, ShellObject, Nesting };
     bool set = false;
+    Kind kind = Kind::Other;
     std::string message;
     int origin = -1;
     int64_t position = 0;
@@ -88,6 +93,7 @@ struct RunContext {
     explicit operator bool() const { return call != nullptr; }
     void operator()(FormId form) const { call(cookie, form); }
   } formTrace;
+  ExecutingLine executing;
 };
 
 }  // namespace tamblo

@@ -21,6 +21,7 @@
 // nothing of the Win32 build includes it.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -59,6 +60,20 @@ struct SimScenario {
   bool startAsAUserWould = false;
   uint64_t startAtMs = 500;
 
+  // Desktop changes at virtual times (a window appears, a file goes...),
+  // made by the message loop like any event.
+  struct Change {
+    uint64_t at;
+    std::function<void(SimDesktop&)> make;
+  };
+  std::vector<Change> changes;
+
+  // Calls attributed to script lines, and where the run stood when a limit
+  // ended it (SimResult::standing); `onPass`, when set, is told every line
+  // passed.
+  bool traceLines = false;
+  std::function<void(const SimPass&)> onPass;
+
   uint64_t timeLimitMs = 60'000;  // more than 0
   uint64_t stepLimit = 0;         // 0: none
   uint64_t wallLimitMs = 0;       // 0: none; then wallClockMs is required
@@ -66,6 +81,17 @@ struct SimScenario {
 };
 
 enum class SimLimit { None, Steps, Wall, Stopped };
+
+// Where a run stood when time or a limit ended it: the line it was on and
+// the lines it passed last, oldest first, for telling what it was doing.
+struct SimStanding {
+  bool set = false;  // false: no run was in progress
+  uint64_t at = 0;
+  SimLine line;
+  uint64_t lineSince = 0;       // when the line's pass began
+  std::vector<SimPass> recent;  // at most kRecentPasses
+  static constexpr size_t kRecentPasses = 1024;
+};
 
 struct SimResult {
   bool created = false;  // false: the program ended at start-up (the tray icon was refused)
@@ -76,6 +102,7 @@ struct SimResult {
   // text, which may be empty.
   bool startUnregistered = false;
   std::string unregisteredStart;
+  SimStanding standing;  // traceLines only
 };
 
 class SimSession {
@@ -100,8 +127,14 @@ class SimSession {
   void Stop(SimLimit why);
 
  private:
+  void NoteStanding();
+
   SimDesktop& desktop_;
   Host host_;
+  bool tracing_ = false;
+  std::array<SimPass, SimStanding::kRecentPasses> recent_{};
+  uint64_t passesSeen_ = 0;
+  SimStanding standing_;
   bool started_ = false, created_ = false, quitting_ = false;
   SimLimit reached_ = SimLimit::None;
 };

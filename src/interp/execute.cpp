@@ -9,6 +9,7 @@
 #include "interp/triggers.h"
 #include "script/statement_forms.h"
 #include "script/script_errors.h"
+#include "sysops/files.h"
 #include "sysops/working_set.h"
 
 namespace tamblo {
@@ -22,6 +23,20 @@ struct DepthGuard {
   int& depth;
   explicit DepthGuard(int& d) : depth(d) { ++depth; }
   ~DepthGuard() { --depth; }
+};
+
+// The line of the run that a nested run interrupted is the executing one
+// again once the nested run is over, however it ends; the count of passes
+// goes on.
+struct ExecutingLineGuard {
+  ExecutingLine& line;
+  const ExecutingLine saved;
+  explicit ExecutingLineGuard(ExecutingLine& l) : line(l), saved(l) {}
+  ~ExecutingLineGuard() {
+    line.origin = saved.origin;
+    line.position = saved.position;
+    line.depth = saved.depth;
+  }
 };
 
 int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
@@ -38,11 +53,15 @@ void Interpreter::ErrorCleanUp() {
 
 void Interpreter::ExecuteLines(const ScriptSection& list) {
   DepthGuard guard(ctx_.depth);
+  ExecutingLineGuard lineGuard(ctx_.executing);
   RunState state;
   try {
     if (ctx_.depth > kMaxRunDepth) throw NestingError("Too many nested runs");
     ctx_.desktop.tray.TraySetAnimate(true);
     ctx_.desktop.tray.TraySetAnimateInterval(450);
+    ExecutingLine& executing = ctx_.executing;
+    executing.origin = list.Origin();
+    executing.depth = ctx_.depth;
     HostService& host = ctx_.desktop.host;
     const bool& running = ctx_.fields.Running;
     const LineMark* const marks = list.Marks().data();
@@ -56,6 +75,8 @@ void Interpreter::ExecuteLines(const ScriptSection& list) {
       if (static_cast<uint32_t>(position) >= count) list.At(position);  // raises the index error
       const LineMark mark = marks[position];
       if (mark == LineMark::End) return;
+      executing.position = position;
+      ++executing.passes;
       host.ProcessMessages();
       if (!running) return;
       if (mark == LineMark::Candidate) {
@@ -73,6 +94,13 @@ void Interpreter::ExecuteLines(const ScriptSection& list) {
     if (dynamic_cast<const SilentAbort*>(&e) == nullptr) {
       RunContext::RunErrorReport& r = ctx_.lastError;
       r.set = true;
+      using Kind = RunContext::RunErrorReport::Kind;
+      r.kind = dynamic_cast<const ConversionError*>(&e)    ? Kind::Conversion
+               : dynamic_cast<const ListIndexError*>(&e)   ? Kind::ListIndex
+               : dynamic_cast<const FileOpenError*>(&e)    ? Kind::FileOpen
+               : dynamic_cast<const ShellObjectError*>(&e) ? Kind::ShellObject
+               : dynamic_cast<const NestingError*>(&e)     ? Kind::Nesting
+                                                           : Kind::Other;
       r.message = e.what();
       r.origin = list.Origin();
       r.position = state.position;
@@ -86,6 +114,8 @@ void Interpreter::ExecuteLines(const ScriptSection& list) {
 
 Interpreter::Flow Interpreter::Pass(const ScriptSection& list, RunState& state) {
   const std::string& line = list.At(state.position);
+  ctx_.executing.position = state.position;
+  ++ctx_.executing.passes;
   ctx_.desktop.host.ProcessMessages();
   if (!ctx_.fields.Running) return Flow::End;
   if (list.Marks()[static_cast<size_t>(state.position)] != LineMark::Candidate) return Flow::Next;

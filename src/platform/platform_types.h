@@ -159,4 +159,17 @@ inline constexpr int kAutoTimerId = 1;   // T_auto
 inline constexpr int kMenuItemInfo = 1;  // N1 "相关信息"
 inline constexpr int kMenuItemQuit = 2;  // vebv1 "退出Tamblo"
 
+// The line a run is executing, kept up to date by the execution loop (a
+// store per line and nothing more) for a desktop that attributes its calls
+// to script lines; the runner's own desktop never reads it. `depth` 0: no
+// run is in progress, and every call is the program's own (start-up,
+// hotkeys, tray, quitting). `passes` counts the lines passed, nested runs
+// included, so that a line passed twice in a row reads as two passes.
+struct ExecutingLine {
+  int32_t origin = -1;   // the package line number of the list's position 0; -1: a list of no package
+  int32_t position = 0;  // the list position of the line
+  int32_t depth = 0;     // runs in progress, nested ones included
+  uint32_t passes = 0;
+};
+
 }  // namespace tamblo

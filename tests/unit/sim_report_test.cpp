@@ -35,6 +35,15 @@ SimEndState EverythingShown() {
   end.calls = 69;
   end.steps = 14;
   end.stoppedAtMs = 1500;
+  RunStanding standing;
+  standing.line = 6;
+  standing.section = U8(u8"等\t");
+  standing.doing = U8(u8"在延时");
+  standing.loopFirst = 4;
+  standing.loopLast = 7;
+  standing.polled = {U8(u8"“当<符合条件>存在窗口标题(记事本)跳到标签[到了]”")};
+  standing.text = U8(u8"运行停在第 6 行");
+  end.standing = standing;
   return end;
 }
 
@@ -50,7 +59,7 @@ TEST(SimReport, TextShowsEachLineOfTheEndState) {
                u8"程序结束了自己的进程（demo.exe）\n"
                u8"注意：启动热键 CTRL+NOKEY 注册不了（不是键名或修饰键名，或者已被 Alt+P 或别的程序占用），"
                u8"这个热键永远不会生效，运行不会开始\n"
-               u8"运行走了出错的路：第 3 行“延时[1.5]\t秒”：出错\n注意：到了步数上限 9\n"));
+               u8"运行走了出错的路：第 3 行“延时[1.5]\t秒”：出错\n注意：到了步数上限 9\n运行停在第 6 行\n"));
   // A tray icon that was removed is not said to be hidden; only buttons held.
   SimEndState removed;
   removed.trayRemoved = true;
@@ -69,14 +78,17 @@ TEST(SimReport, JsonIsOneLineWithEveryField) {
             "{\"end\":{\"cursor\":[0,0],\"trayHint\":\"\",\"trayVisible\":false,\"clipboard\":\"\",\"windows\":[],"
             "\"processes\":[],\"deleted\":0,\"volume\":0,\"inputBlocked\":false,\"exitRequests\":0,\"error\":null,"
             "\"keysDown\":[],\"buttonsDown\":[],\"programEnded\":false,\"startHotkeyUnregistered\":null,"
-            "\"limit\":null,\"steps\":0,\"calls\":0}}\n");
+            "\"limit\":null,\"standing\":null,\"steps\":0,\"calls\":0}}\n");
   EXPECT_EQ(SimJsonReport(EverythingShown()),
             U8(u8"{\"end\":{\"cursor\":[-1,1023],\"trayHint\":\"提示\\u0009\",\"trayVisible\":true,"
                u8"\"clipboard\":\"a\\u000ab\\\"\\\\\\u0001\",\"windows\":[\"W\",\"记事本（隐藏）\"],"
                u8"\"processes\":[\"p.exe\"],\"deleted\":2,\"volume\":65535,\"inputBlocked\":true,\"exitRequests\":2,"
                u8"\"error\":\"第 3 行“延时[1.5]\\u0009秒”：出错\",\"keysDown\":[\"CONTROL\",\"键码 232\"],"
                u8"\"buttonsDown\":[\"left\",\"right\"],\"programEnded\":true,"
-               u8"\"startHotkeyUnregistered\":\"CTRL+NOKEY\",\"limit\":\"到了步数上限 9\",\"steps\":14,"
+               u8"\"startHotkeyUnregistered\":\"CTRL+NOKEY\",\"limit\":\"到了步数上限 9\","
+               u8"\"standing\":{\"line\":6,\"section\":\"等\\u0009\",\"doing\":\"在延时\",\"loop\":[4,7],"
+               u8"\"polled\":[\"“当<符合条件>存在窗口标题(记事本)跳到标签[到了]”\"],\"text\":\"运行停在第 6 行\"},"
+               u8"\"steps\":14,"
                u8"\"calls\":69}}\n"));
 }
 
@@ -113,7 +125,7 @@ TEST(SimReport, ReadsTheEndStateFromTheDesktop) {
   EXPECT_EQ(end.processes, std::vector<std::string>{"p.exe"});
   EXPECT_EQ(end.ownProcess, U8(u8"演示.exe"));
   EXPECT_EQ(end.keysDown, (std::vector<std::string>{"CONTROL", U8(u8"键码 232")}));
-  EXPECT_EQ(end.error, U8(u8"第 13 行“延时[1.5]秒”：不是整数"));
+  EXPECT_EQ(end.error, U8(u8"第 13 行“延时[1.5]秒”：运行出错（运行程序的原文：不是整数）"));
   EXPECT_TRUE(end.startUnregistered);
   EXPECT_EQ(end.unregisteredStart, U8(u8"CTRL+无"));
   EXPECT_EQ(end.limitNote, U8(u8"到了步数上限 1000（--step-limit），运行在第 1001 步、虚拟时间 1.5 秒时被停下"));
@@ -125,7 +137,7 @@ TEST(SimReport, ReadsTheEndStateFromTheDesktop) {
   result.reached = SimLimit::Wall;
   options.wallLimitMs = 2500;
   end = ReadSimEndState(desktop, error, result, options, 42);
-  EXPECT_EQ(end.error, U8(u8"第 3 行“延时[1.5]秒”：不是整数"));
+  EXPECT_EQ(end.error, U8(u8"第 3 行“延时[1.5]秒”：运行出错（运行程序的原文：不是整数）"));
   EXPECT_EQ(end.limitNote, U8(u8"到了真实时间上限 2.5 秒（--wall-limit），运行在第 1001 步、虚拟时间 1.5 秒时被停下"));
 
   error.set = false;

@@ -5,6 +5,7 @@ namespace tamblo {
 // Each takes the arguments after the subcommand's name and returns the exit
 // code: 0 success, 1 the subject has errors, 2 bad usage.
 int SimCommand(int argc, char** argv);
+int TestCommand(int argc, char** argv);  // tools/cli/test_command.cpp
 int PackCommand(int argc, char** argv);
 int CheckCommand(int argc, char** argv);
 int InfoCommand(int argc, char** argv);

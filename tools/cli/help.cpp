@@ -515,7 +515,7 @@ std::string RenderCommand(std::string_view line, size_t width) {
 
 const ReferenceEntry* FindReferenceEntry(const Reference& reference, std::string_view query) {
   std::string q(TrimBlanks(query));
-  if (q.size() == 4 && q[0] == 't') q[0] = 'T';  // t020 as T020
+  if (q.size() == 4 && q[0] == 't' && q[1] >= '0' && q[1] <= '9') q[0] = 'T';  // t020 as T020, not "test"
   // A finding code finds the entry its row links to.
   if (const FindingRow* row = FindFindingCode(q)) q = std::string(row->reference);
   for (const ReferenceEntry& e : reference.entries) {
@@ -538,7 +538,7 @@ const ReferenceEntry* FindReferenceEntry(const Reference& reference, std::string
 
 std::string RenderReferenceEntry(const ReferenceEntry& entry, size_t width) {
   std::string out;
-  bool inFence = false, script = false;
+  enum class Fence { kNone, kVerbatim, kCommand, kOutput } fence = Fence::kNone;
   std::vector<std::string> table;
   size_t pos = 0;
   const std::string& text = entry.text;
@@ -554,13 +554,28 @@ std::string RenderReferenceEntry(const ReferenceEntry& entry, size_t width) {
     pos = end + 1;
     if (StartsWith(line, "```")) {
       flushTable();
-      inFence = !inFence;
-      // Only a shell command may be continued on the next line.
-      script = inFence && !StartsWith(line, "```sh");
+      // A script or scenario line split in two would be two lines, so they
+      // stand as written; a shell command continues with " \"; what a tool
+      // prints is wrapped like prose, indented.
+      if (fence != Fence::kNone) {
+        fence = Fence::kNone;
+      } else if (StartsWith(line, "```sh")) {
+        fence = Fence::kCommand;
+      } else if (StartsWith(line, "```text")) {
+        fence = Fence::kOutput;
+      } else {
+        fence = Fence::kVerbatim;
+      }
       continue;
     }
-    if (inFence) {
-      out += script || TextColumns(line) + 4 <= width ? "    " + line + "\n" : RenderCommand(line, width);
+    if (fence != Fence::kNone) {
+      if (fence == Fence::kVerbatim || TextColumns(line) + 4 <= width) {
+        out += "    " + line + "\n";
+      } else if (fence == Fence::kCommand) {
+        out += RenderCommand(line, width);
+      } else {
+        out += WrapText(line, width, "    ", "      ");
+      }
       continue;
     }
     if (StartsWith(TrimBlanks(line), "|")) {

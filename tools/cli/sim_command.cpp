@@ -3,7 +3,9 @@
 // runner makes, then the desktop as the run left it.
 #include <cerrno>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands.h"
@@ -11,11 +13,16 @@
 #include "host/sim_session.h"
 #include "platform/sim/sim_desktop.h"
 #include "script/statement_forms.h"
+#include "run_standing.h"
+#include "sim_html.h"
+#include "sim_lines.h"
 #include "sim_options.h"
 #include "sim_report.h"
 #include "sim_scenario.h"
 #include "tools/input/subject.h"
 #include "tools/os/terminal.h"
+#include "tools/os/tool_platform.h"
+#include "tools/os/tool_error.h"
 
 namespace tamblo {
 
@@ -39,25 +46,52 @@ bool ParseStart(const std::string& text, int* start) {
   return start[3] <= 23 && start[4] <= 59 && start[5] <= 59;
 }
 
-// Where the call log goes while the run goes on: a line per call on
-// standard output, written as it is made.
+// Where the call log goes while the run goes on, written as it is made:
+// each call on a line, under a line that names the script line it came
+// from whenever that changes (as text), or with that line's members (as
+// JSON); with `lines`, only the script lines passed, with their times.
 class LogPrinter {
  public:
-  explicit LogPrinter(bool json) : json_(json) {}
+  LogPrinter(const SimOptions& options, SimLineLabels& labels)
+      : json_(options.json), lines_(options.lines), labels_(labels) {}
   // False once standard output has refused a write.
   bool Print(const SimCall& call) {
-    SimCallLine(call, json_, line_);
     ++calls_;
-    if (fwrite(line_.data(), 1, line_.size(), stdout) == line_.size()) return true;
-    if (!error_) error_ = errno ? errno : EIO;
-    return false;
+    if (lines_) return true;
+    if (json_) {
+      SimCallLine(call, true, line_, labels_.Json(call.line));
+      return Write(line_);
+    }
+    if (!printedAny_ || call.line.depth != last_.depth || call.line.packageLine != last_.packageLine ||
+        call.line.pass != last_.pass) {
+      printedAny_ = true;
+      last_ = call.line;
+      static const std::string kMark = U8(u8"── ");
+      if (!Write(kMark) || !Write(labels_.Text(call.line)) || !Write("\n")) return false;
+    }
+    SimCallLine(call, false, line_);
+    return Write(line_);
+  }
+  bool Print(const SimPass& pass) {
+    if (!lines_) return true;
+    SimPassLine(pass, json_, labels_, line_);
+    return Write(line_);
   }
   uint64_t Calls() const { return calls_; }
   int Error() const { return error_; }  // the errno of the first refused write, or 0
 
  private:
-  bool json_;
+  bool Write(std::string_view text) {
+    if (fwrite(text.data(), 1, text.size(), stdout) == text.size()) return true;
+    if (!error_) error_ = errno ? errno : EIO;
+    return false;
+  }
+
+  bool json_, lines_;
+  SimLineLabels& labels_;
   std::string line_;
+  SimLine last_;
+  bool printedAny_ = false;
   uint64_t calls_ = 0;
   int error_ = 0;
 };
@@ -72,37 +106,50 @@ int SimCommand(int argc, char** argv) {
   if (parse.outcome == SimParse::Help) return PrintHelp(SimHelp());
   if (parse.outcome == SimParse::Refused) return UsageError("sim", parse.message, parse.withHelp ? SimHelp() : nullptr);
   SimDesktop desktop;
-  const SimScenario scenario = BuildSimScenario(options, desktop);
+  SimScenario scenario = BuildSimScenario(options, desktop);
 
   std::string packagedFile;
   try {
-    Subject subject = LoadSubject(options.file, options.encoding, true);
-    // A packaged program is served as it is, byte for byte; a script as the
-    // package text alone with its length, which the runner reads the same.
-    if (subject.packaged) {
-      packagedFile = std::move(subject.file);
-    } else {
-      packagedFile = std::move(subject.text);
-      AppendPackageLength(packagedFile);
-    }
+    packagedFile = SimPackagedFile(options.file, options.encoding);
   } catch (const ToolError& e) {
     return Failure("sim", e);
   }
 
   static char outputBuffer[1 << 16];
   setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-  LogPrinter printer(options.json);
+  if (options.html && SameFile(*options.html, options.file))
+    return UsageError("sim", U8(u8"--html 不能写到要运行的文件上：") + *options.html);
   SimSession session(desktop, std::move(packagedFile));
+  SimLineLabels labels(session.GetHost().Package());
+  LogPrinter printer(options, labels);
+  std::optional<SimHtmlRecorder> picture;
+  if (options.html) picture.emplace(desktop, options, labels);
   desktop.SetLogSink([&](const SimCall& call) {
+    if (picture) picture->OnCall(call);
     if (!printer.Print(call)) session.Stop(SimLimit::Stopped);
   });
+  scenario.traceLines = true;
+  scenario.onPass = [&](const SimPass& pass) {
+    if (picture) picture->OnPass(pass);
+    if (!printer.Print(pass)) session.Stop(SimLimit::Stopped);
+  };
   const SimResult result = session.Run(scenario);
   // The end state is read without adding to the log.
   desktop.SetLogSink(nullptr);
   desktop.SetLogging(false);
-  const SimEndState end =
-      ReadSimEndState(desktop, session.GetHost().Context().lastError, result, options, printer.Calls());
+  SimEndState end = ReadSimEndState(desktop, session.GetHost().Context().lastError, result, options, printer.Calls());
+  end.standing = DescribeStanding(result.standing, session.GetHost().Package());
   Say(stdout, options.json ? SimJsonReport(end) : SimTextReport(end));
+  if (picture) {
+    try {
+      OutputFile page(*options.html, false, true);
+      const std::string name = options.file.substr(options.file.find_last_of("/\\") + 1);
+      page.Write(picture->Page(name, end));
+      page.Commit();
+    } catch (const ToolError& e) {
+      return Failure("sim", e);
+    }
+  }
   // Stopped by the session's caller: here, only when the output refused a write.
   if (result.reached == SimLimit::Stopped) {
     ReportStdoutError(printer.Error());

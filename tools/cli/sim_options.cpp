@@ -108,6 +108,14 @@ bool ParseTimedKeys(const std::string& v, double maxSeconds, SimOptions::Key& ke
          ParseKeys(v.substr(colon + 1), key.modifiers, key.vk);
 }
 
+// "T:REST": a virtual time in seconds, and the rest.
+bool SplitTimed(const std::string& v, double maxSeconds, uint64_t& at, std::string& rest) {
+  const size_t colon = v.find(':');
+  if (colon == std::string::npos || !ParseSeconds(std::string_view(v).substr(0, colon), maxSeconds, at)) return false;
+  rest = v.substr(colon + 1);
+  return true;
+}
+
 // ---- the table ----
 
 struct OptionRow;
@@ -148,6 +156,18 @@ const char8_t* ReadPath(const OptionRow& row, const std::string& v, SimOptions& 
   if (drive && (gbk.size() == 2 || gbk[2] != '\\'))
     return u8"{name} {value}：盘符后面没有“\\”；在 shell 里，带反斜杠的路径要放在单引号里，例如 'C:\\临时\\a.txt'";
   o.files.push_back({gbk, attributes, o.cwd});
+  return nullptr;
+}
+
+// A change at a time, its text a name for the desktop.
+const char8_t* ReadTimedName(const OptionRow& row, const std::string& v, SimOptions& o, SimOptions::Change::Kind kind) {
+  SimOptions::Change change{kind, 0, {}, {}, 0, std::nullopt};
+  std::string rest;
+  if (!SplitTimed(v, static_cast<double>(row.range.max), change.at, rest) || rest.empty()) return row.refusal;
+  size_t badOffset;
+  if (!Utf8ToGbk(rest, change.text, badOffset)) return u8"{name}：名字不是 UTF-8，或在代码页 936 里写不出";
+  if (kind == SimOptions::Change::FileAppears || kind == SimOptions::Change::FileGoes) change.cwd = o.cwd;
+  o.changes.push_back(std::move(change));
   return nullptr;
 }
 
@@ -322,6 +342,103 @@ const OptionRow kRows[] = {
        o.trayClicks.push_back(at);
        return nullptr;
      }},
+    {.name = "--window-at",
+     .form = "T:TITLE[@L,T,R,B]",
+     .range = {0, 10'000'000},
+     .help = u8"在 T 秒时出现一个顶层窗口",
+     .refusal = u8"{name} 要 {form}，例如 5:无标题 - 记事本，不是 {value}",
+     .read = [](const OptionRow& row, const std::string& v, SimOptions& o) -> const char8_t* {
+       SimOptions::Change change{SimOptions::Change::WindowAppears, 0, {}, {100, 100, 500, 400}, 0, std::nullopt};
+       std::string rest;
+       if (!SplitTimed(v, static_cast<double>(row.range.max), change.at, rest) || rest.empty()) return row.refusal;
+       const size_t at = rest.rfind('@');
+       if (at != std::string::npos && ParseRect(std::string_view(rest).substr(at + 1), change.rect)) rest.resize(at);
+       size_t badOffset;
+       if (!Utf8ToGbk(rest, change.text, badOffset)) return u8"{name}：标题不是 UTF-8，或在代码页 936 里写不出";
+       o.changes.push_back(std::move(change));
+       return nullptr;
+     }},
+    {.name = "--window-gone",
+     .form = "T:TITLE",
+     .range = {0, 10'000'000},
+     .help = u8"在 T 秒时关掉标题是 TITLE 的窗口",
+     .refusal = u8"{name} 要 {form}，不是 {value}",
+     .read = [](const OptionRow& row, const std::string& v,
+                SimOptions& o) { return ReadTimedName(row, v, o, SimOptions::Change::WindowCloses); }},
+    {.name = "--paint-at",
+     .form = "T:L,T,R,B=BBGGRR",
+     .range = {0, 10'000'000},
+     .help = u8"在 T 秒时把一个矩形涂成这个颜色\n（一个点：L,T,L+1,T+1）",
+     .refusal = u8"{name} 要 {form}，不是 {value}",
+     .read = [](const OptionRow& row, const std::string& v, SimOptions& o) -> const char8_t* {
+       SimOptions::Change change{SimOptions::Change::Paint, 0, {}, {}, 0, std::nullopt};
+       std::string rest;
+       if (!SplitTimed(v, static_cast<double>(row.range.max), change.at, rest)) return row.refusal;
+       const size_t eq = rest.find('=');
+       const std::string hex = eq == std::string::npos ? "" : rest.substr(eq + 1);
+       char* end = nullptr;
+       long long colour = 0;
+       if (!hex.empty() && hex.size() <= 6 && isxdigit(static_cast<unsigned char>(hex[0])))
+         colour = strtoll(hex.c_str(), &end, 16);
+       if (eq == std::string::npos || !ParseRect(std::string_view(rest).substr(0, eq), change.rect) || !end ||
+           *end != '\0')
+         return row.refusal;
+       change.colour = static_cast<uint32_t>(colour);
+       o.changes.push_back(std::move(change));
+       return nullptr;
+     }},
+    {.name = "--process-at",
+     .form = "T:NAME",
+     .range = {0, 10'000'000},
+     .help = u8"在 T 秒时开始一个进程",
+     .refusal = u8"{name} 要 {form}，例如 2:notepad.exe，不是 {value}",
+     .read = [](const OptionRow& row, const std::string& v,
+                SimOptions& o) { return ReadTimedName(row, v, o, SimOptions::Change::ProcessStarts); }},
+    {.name = "--process-gone",
+     .form = "T:NAME",
+     .range = {0, 10'000'000},
+     .help = u8"在 T 秒时结束这个名字的进程",
+     .refusal = u8"{name} 要 {form}，不是 {value}",
+     .read = [](const OptionRow& row, const std::string& v,
+                SimOptions& o) { return ReadTimedName(row, v, o, SimOptions::Change::ProcessEnds); }},
+    {.name = "--file-at",
+     .form = "T:PATH",
+     .range = {0, 10'000'000},
+     .help = u8"在 T 秒时出现一个文件",
+     .refusal = u8"{name} 要 {form}，例如 3:C:\\好了.txt，不是 {value}",
+     .read = [](const OptionRow& row, const std::string& v,
+                SimOptions& o) { return ReadTimedName(row, v, o, SimOptions::Change::FileAppears); }},
+    {.name = "--file-gone",
+     .form = "T:PATH",
+     .range = {0, 10'000'000},
+     .help = u8"在 T 秒时这个文件或目录被删掉",
+     .refusal = u8"{name} 要 {form}，不是 {value}",
+     .read = [](const OptionRow& row, const std::string& v,
+                SimOptions& o) { return ReadTimedName(row, v, o, SimOptions::Change::FileGoes); }},
+    {.name = "--opens",
+     .form = "[D:]FILE=TITLE",
+     .range = {0, 86'400},
+     .help = u8"打开文件 FILE（写法相同或只是文件名相同）时，\nD 秒后（默认 1）出现窗口 TITLE；FILE 是 "
+             u8".exe\n时也有它的进程",
+     .refusal = u8"{name} 要 {form}，例如 notepad.exe=无标题 - 记事本，不是 {value}",
+     .read = [](const OptionRow& row, const std::string& v, SimOptions& o) -> const char8_t* {
+       SimOptions::Open open{{}, {}, 1000};
+       std::string rest = v;
+       uint64_t after;
+       std::string afterRest;
+       if (SplitTimed(v, static_cast<double>(row.range.max), after, afterRest)) {
+         open.afterMs = after;
+         rest = afterRest;
+       }
+       const size_t eq = rest.find('=');
+       if (eq == std::string::npos || eq == 0 || eq + 1 == rest.size()) return row.refusal;
+       size_t badOffset;
+       if (!Utf8ToGbk(rest.substr(0, eq), open.file, badOffset) ||
+           !Utf8ToGbk(rest.substr(eq + 1), open.title, badOffset))
+         return u8"{name}：名字不是 UTF-8，或在代码页 936 里写不出";
+       o.opens.push_back(std::move(open));
+       return nullptr;
+     }},
     {.name = "--box-open",
      .form = "MS",
      .range = {0, 86'400'000},
@@ -372,6 +489,21 @@ const OptionRow kRows[] = {
      .help = u8"也列出 GetTickCount、Sleep 和消息处理",
      .read = [](const OptionRow&, const std::string&, SimOptions& o) -> const char8_t* {
        o.clock = true;
+       return nullptr;
+     }},
+    {.name = "--lines",
+     .help = u8"只列出执行过的行和它们的时间（行的记录），不列调用",
+     .read = [](const OptionRow&, const std::string&, SimOptions& o) -> const char8_t* {
+       o.lines = true;
+       return nullptr;
+     }},
+    {.name = "--html",
+     .form = "OUT",
+     .help = u8"另外把运行画成一个网页 OUT：屏幕、窗口、光标的路径、\n编号的步骤、时间线和行的记录（不联网就能看）",
+     .refusal = u8"{name} 要一个文件名",
+     .read = [](const OptionRow& row, const std::string& v, SimOptions& o) -> const char8_t* {
+       if (v.empty()) return row.refusal;
+       o.html = v;
        return nullptr;
      }},
     {.name = "--json",
@@ -434,7 +566,11 @@ std::string BuildHelp() {
          u8"\n"
          u8"在模拟的桌面上运行 FILE（打包好的程序，或代码页 936、UTF-8 的脚本）的主段，\n"
          u8"边运行边列出它的每一次调用和虚拟时间，最后列出运行留下的桌面。真实的桌面\n"
-         u8"不受影响。运行的开始和打包好的程序一样：头行写着 自启动 就自己开始，否则在\n"
+         u8"不受影响。每次调用列在产生它的脚本行（段、文件里的行号、行的文字）下面，\n"
+         u8"程序自己的调用（启动、热键、托盘、退出）也注明；时间或上限停下运行时，最后\n"
+         u8"说明它停在哪一行、在做什么（延时还剩多少、等哪个键或时间、消息框、在哪几行\n"
+         u8"之间循环检查什么）。\n"
+         u8"运行的开始和打包好的程序一样：头行写着 自启动 就自己开始，否则在\n"
          u8"0.5 秒时按它的启动热键（没有就直接开始；启动热键注册不了时不开始，并且说明）。\n"
          u8"时间到了像停止热键那样停止运行，脚本按着的键和鼠标键仍然按着（用 --press 给的\n"
          u8"Alt+P 会松开它们）。模拟的程序是 C:\\NAME.exe（NAME 取自 FILE）：它的进程在进程\n"
@@ -469,6 +605,11 @@ std::string BuildHelp() {
 }
 
 }  // namespace
+
+SimOptionKind SimOptionKindOf(const std::string& name) {
+  const OptionRow* row = Find(name);
+  return !row ? SimOptionKind::Unknown : row->form ? SimOptionKind::Value : SimOptionKind::Flag;
+}
 
 const char8_t* SimHelp() {
   static const std::string help = BuildHelp();

@@ -28,6 +28,8 @@ struct SimOptions {
   // Output.
   bool clock = false;
   bool json = false;
+  bool lines = false;               // only the lines passed, with their times
+  std::optional<std::string> html;  // a page that draws the run, written there (the path as given)
 
   // The desktop. Absent: as the simulated desktop starts.
   int start[6] = {2026, 1, 1, 0, 0, 0};  // local time: year, month, day, hour, minute, second
@@ -78,6 +80,24 @@ struct SimOptions {
   std::vector<Key> hotkeys;  // --press
   std::vector<Key> keys;     // --key: down at `at`, up 50 ms later
   std::vector<uint64_t> trayClicks;
+  // The desktop changing at a virtual time, as other programs change it.
+  struct Change {
+    enum Kind { WindowAppears, WindowCloses, Paint, ProcessStarts, ProcessEnds, FileAppears, FileGoes } kind;
+    uint64_t at;
+    std::string text;                // the title, process name or path
+    ScreenRect rect = {};            // the window's, or the painted one (right and bottom excluded)
+    uint32_t colour = 0;             // Paint: 0xBBGGRR
+    std::optional<std::string> cwd;  // files: the --cwd before it
+  };
+  std::vector<Change> changes;
+  // What opening a file (ShellExecuteA) brings up: a window `title` after
+  // `afterMs`, with a process of the file's name when that ends in .exe.
+  // The file matches as written or by its name alone.
+  struct Open {
+    std::string file, title;
+    uint64_t afterMs;
+  };
+  std::vector<Open> opens;
 };
 
 // How the command line was read.
@@ -91,6 +111,11 @@ struct SimParse {
 // the help. An option that takes a value takes the next argument, whatever
 // it is.
 SimParse ParseSimOptions(const std::vector<std::string>& args, SimOptions& options);
+
+// Whether an option of the table takes a value ("--time") or none
+// ("--clipboard-held"); Unknown for a name the table has not.
+enum class SimOptionKind { Unknown, Flag, Value };
+SimOptionKind SimOptionKindOf(const std::string& name);
 
 // `tamblo sim --help`, built from the option table.
 const char8_t* SimHelp();

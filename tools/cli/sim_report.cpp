@@ -31,6 +31,22 @@ std::string JsonList(const std::vector<std::string>& items) {
 
 const char* JsonBool(bool b) { return b ? "true" : "false"; }
 
+// Why a run took the error path, in the author's words, with the runner's
+// own text (which it never shows) beside it.
+std::string ErrorReason(const RunContext::RunErrorReport& error) {
+  using Kind = RunContext::RunErrorReport::Kind;
+  const char8_t* reason = u8"运行出错";
+  switch (error.kind) {
+    case Kind::Conversion: reason = u8"一段应当是整数的文字不是整数"; break;
+    case Kind::ListIndex: reason = u8"要执行的行号超出了这一段（跳到或返回到了不存在的行）"; break;
+    case Kind::FileOpen: reason = u8"程序打不开自己的文件，读不到脚本"; break;
+    case Kind::ShellObject: reason = u8"系统建不了解析快捷方式要用的对象"; break;
+    case Kind::Nesting: reason = u8"嵌套的运行太多层（子脚本调用自己，或在运行中一再按启动热键）"; break;
+    case Kind::Other: break;
+  }
+  return U8(reason) + U8(u8"（运行程序的原文：") + GbkToUtf8(error.message) + U8(u8"）");
+}
+
 }  // namespace
 
 SimEndState ReadSimEndState(SimDesktop& desktop, const RunContext::RunErrorReport& error, const SimResult& result,
@@ -52,8 +68,8 @@ SimEndState ReadSimEndState(SimDesktop& desktop, const RunContext::RunErrorRepor
   end.exitRequests = desktop.ExitRequests();
   if (error.set) {
     const long long line = error.origin >= 0 ? error.origin + error.position + 1 : error.position + 1;
-    end.error = U8(u8"第 ") + std::to_string(line) + U8(u8" 行“") + GbkToUtf8(error.line) + U8(u8"”：") +
-                GbkToUtf8(error.message);
+    end.error =
+        U8(u8"第 ") + std::to_string(line) + U8(u8" 行“") + GbkToUtf8(error.line) + U8(u8"”：") + ErrorReason(error);
   }
   for (uint8_t vk : desktop.KeysDown()) {
     const std::string_view name = VkToKeyName(vk);
@@ -107,6 +123,7 @@ std::string SimTextReport(const SimEndState& end) {
            U8(u8" 注册不了（不是键名或修饰键名，或者已被 Alt+P 或别的程序占用），这个热键永远不会生效，运行不会开始\n");
   if (end.error) out += U8(u8"运行走了出错的路：") + *end.error + "\n";
   if (!end.limitNote.empty()) out += U8(u8"注意：") + end.limitNote + "\n";
+  if (end.standing) out += end.standing->text + "\n";
   return out;
 }
 
@@ -140,16 +157,31 @@ std::string SimJsonReport(const SimEndState& end) {
   field("programEnded", JsonBool(end.programEnded));
   field("startHotkeyUnregistered", end.startUnregistered ? Json(end.unregisteredStart) : std::string("null"));
   field("limit", textOrNull(end.limitNote));
+  if (end.standing) {
+    const RunStanding& s = *end.standing;
+    std::string standing =
+        "{\"line\":" + std::to_string(s.line) + ",\"section\":" + Json(s.section) + ",\"doing\":" + Json(s.doing);
+    if (s.loopFirst != 0)
+      standing += ",\"loop\":[" + std::to_string(s.loopFirst) + "," + std::to_string(s.loopLast) +
+                  "],\"polled\":" + JsonList(s.polled);
+    field("standing", standing + ",\"text\":" + Json(s.text) + "}");
+  } else {
+    field("standing", "null");
+  }
   field("steps", std::to_string(end.steps));
   field("calls", std::to_string(end.calls));
   return out + "}}\n";
 }
 
-void SimCallLine(const SimCall& call, bool json, std::string& line) {
+void SimCallLine(const SimCall& call, bool json, std::string& line) { SimCallLine(call, json, line, std::string()); }
+
+void SimCallLine(const SimCall& call, bool json, std::string& line, const std::string& lineJson) {
   line.clear();
   if (json) {
     line += "{\"t\":" + std::to_string(call.time) + ",\"call\":" + Json(call.name) +
-            ",\"args\":" + Json(GbkToUtf8(call.args)) + ",\"result\":" + Json(GbkToUtf8(call.result)) + "}\n";
+            ",\"args\":" + Json(GbkToUtf8(call.args)) + ",\"result\":" + Json(GbkToUtf8(call.result));
+    if (!lineJson.empty()) line += "," + lineJson;
+    line += "}\n";
     return;
   }
   char time[32];
@@ -163,6 +195,23 @@ void SimCallLine(const SimCall& call, bool json, std::string& line) {
     line += " -> ";
     AppendGbkAsUtf8(call.result, line);
   }
+  line += '\n';
+}
+
+}  // namespace tamblo
+
+namespace tamblo {
+
+void SimPassLine(const SimPass& pass, bool json, SimLineLabels& labels, std::string& line) {
+  line.clear();
+  if (json) {
+    line += "{\"t\":" + std::to_string(pass.time) + "," + labels.Json(pass.line) + "}\n";
+    return;
+  }
+  char time[32];
+  snprintf(time, sizeof time, "%10.3f s  ", static_cast<double>(pass.time) / 1000.0);
+  line += time;
+  line += labels.Text(pass.line);
   line += '\n';
 }
 

@@ -10,6 +10,8 @@
 
 #include "host/sim_session.h"
 #include "platform/sim/sim_desktop.h"
+#include "run_standing.h"
+#include "sim_lines.h"
 #include "sim_options.h"
 
 namespace tamblo {
@@ -37,6 +39,7 @@ struct SimEndState {
   bool startUnregistered = false;  // the start hotkey could not be registered: the run never starts
   std::string unregisteredStart;   // its text, which may be empty
   std::string limitNote;           // which limit stopped the run, when and where; or empty
+  std::optional<RunStanding> standing;  // where the run stood when time or a limit ended it
   uint64_t calls = 0, steps = 0;
   uint64_t stoppedAtMs = 0;  // virtual time
 };
@@ -55,5 +58,10 @@ std::string SimJsonReport(const SimEndState& end);
 // One call of the log as a line, to `line` (which it replaces): its virtual
 // time, name, arguments and result; as text or as a JSON line.
 void SimCallLine(const SimCall& call, bool json, std::string& line);
+// The same, with the JSON members of the call's line (SimLineLabels::Json)
+// in the JSON line.
+void SimCallLine(const SimCall& call, bool json, std::string& line, const std::string& lineJson);
+// One line passed, as a line of the line log (--lines), to `line`.
+void SimPassLine(const SimPass& pass, bool json, SimLineLabels& labels, std::string& line);
 
 }  // namespace tamblo

@@ -19,6 +19,11 @@ inline constexpr const char* kSimPackagePath = "\\\\tamblo-sim\\package\\program
 // made .exe ("demo.txt" -> "demo.exe"), in code page 936.
 std::string SimulatedExeName(const std::string& file);
 
+// The file the simulated program runs from, for FILE (a packaged program or
+// a script), read in `encoding`: a packaged program as it is, a script as
+// its package text with its length. Throws ToolError.
+std::string SimPackagedFile(const std::string& file, SourceEncoding encoding);
+
 // Sets up a new `desktop` as `options` describe it, with the simulated
 // program's own file name and path and an empty log, and returns the
 // scenario to run on it: started as a user starts the program.

@@ -21,6 +21,7 @@ const char8_t kHelp[] =
     u8"命令：\n"
     u8"  check FILE                  找出脚本会悄悄出错的地方\n"
     u8"  sim FILE                    在模拟的桌面上运行主段，列出它做的每件事\n"
+    u8"  test SCRIPT|DIR             运行脚本旁边的场景，检查它们说的是否做到\n"
     u8"  info FILE                   信息窗口显示的内容、各段、热键\n"
     u8"  unpack FILE [-o SCRIPT]     取出打包好的程序里的脚本\n"
     u8"  pack SCRIPT -o OUT          把脚本包附到运行程序的副本上\n"
@@ -41,6 +42,7 @@ int Dispatch(int argc, char** argv) {
   }
   if (!strcmp(command, "help")) return tamblo::HelpCommand(argc - 2, argv + 2);
   if (!strcmp(command, "sim")) return tamblo::SimCommand(argc - 2, argv + 2);
+  if (!strcmp(command, "test")) return tamblo::TestCommand(argc - 2, argv + 2);
   if (!strcmp(command, "pack")) return tamblo::PackCommand(argc - 2, argv + 2);
   if (!strcmp(command, "check")) return tamblo::CheckCommand(argc - 2, argv + 2);
   if (!strcmp(command, "info")) return tamblo::InfoCommand(argc - 2, argv + 2);

@@ -18,7 +18,7 @@ void SimCore::Append(const char* name, std::string args) {
   // A call's result is filled in after it is recorded, so the previous call
   // is the one complete enough to hand on.
   if (logSink_) FlushLog();
-  log_.push_back({now_, name, std::move(args), {}});
+  log_.push_back({now_, name, std::move(args), {}, CurrentLine()});
 }
 
 void SimCore::FlushLog() {

@@ -38,11 +38,28 @@ inline bool IsLeadByte(char c) {
 // RunMessageLoop catches it.
 struct SimProgramEnded {};
 
+// The script line a call came from, as the execution loop told it: none
+// (depth 0) for the program's own calls, made at start-up, by hotkeys, the
+// tray, timers and quitting.
+struct SimLine {
+  int32_t depth = 0;         // runs in progress; 0: the program's own
+  int32_t origin = -1;       // the package line of its list's position 0, as ExecutingLine
+  int32_t packageLine = -1;  // 0-based package line; -1: none or a list of no package
+  uint32_t pass = 0;         // the count of lines passed when the line began
+};
+
+// One line passed by a run, at the virtual time its pass began.
+struct SimPass {
+  uint64_t time;
+  SimLine line;
+};
+
 struct SimCall {
   uint64_t time;       // virtual milliseconds since the simulation began
   std::string name;    // the service, e.g. "RegisterHotKey"
   std::string args;    // its arguments, comma separated; texts in quotes, as bytes
   std::string result;  // what it returned, where that matters to the caller
+  SimLine line = {};
   std::string Text() const { return name + "(" + args + ")" + (result.empty() ? "" : " -> " + result); }
 };
 
@@ -116,6 +133,39 @@ class SimCore {
   // memory for its log; Log() then holds at most the call in progress.
   void SetLogSink(std::function<void(const SimCall&)> sink) { logSink_ = std::move(sink); }
   void FlushLog();
+  // Attributes each call to the line `executing` names (the run context's,
+  // which must outlive the desktop's use of it); nullptr: no attribution.
+  void SetExecutingLine(const ExecutingLine* executing) { executing_ = executing; }
+  // The line a call made now comes from.
+  SimLine CurrentLine() const {
+    if (!executing_ || executing_->depth <= eventDepth_) return {};
+    return CurrentLineOfRun();
+  }
+  // The line the innermost run is on, event handlers or not.
+  SimLine CurrentLineOfRun() const {
+    if (!executing_) return {};
+    return {executing_->depth, executing_->origin,
+            executing_->origin < 0 ? -1 : executing_->origin + executing_->position, executing_->passes};
+  }
+  // An event handler of the program runs: its calls are the program's,
+  // but those of a run it starts. Returns what LeaveEvent restores.
+  int32_t EnterEvent() {
+    const int32_t outer = eventDepth_;
+    if (executing_) eventDepth_ = executing_->depth;
+    return outer;
+  }
+  void LeaveEvent(int32_t outer) { eventDepth_ = outer; }
+  // Told each line a run passes, when set: the pump of the line's pass
+  // looks, after it has delivered its events (so a desktop that watches
+  // passes pumps at every line).
+  void SetPassWatch(std::function<void(const SimPass&)> watch) { passWatch_ = std::move(watch); }
+  bool WatchesPasses() const { return passWatch_ != nullptr && executing_ != nullptr; }
+  void LookForPass() {
+    if (executing_->passes == lastPass_ || executing_->depth == 0) return;
+    lastPass_ = executing_->passes;
+    passWatch_(SimPass{now_, CurrentLineOfRun()});
+  }
+
   // The log entries of one service, as "name(args)" texts.
   std::vector<std::string> CallsTo(const std::string& name) const;
 
@@ -153,6 +203,10 @@ class SimCore {
 
   uint64_t now_ = 0;
   std::vector<SimCall> log_;
+  const ExecutingLine* executing_ = nullptr;
+  int32_t eventDepth_ = 0;
+  uint32_t lastPass_ = 0;
+  std::function<void(const SimPass&)> passWatch_;
   bool logClockAndPump_ = true;
   bool logging_ = true;
   std::function<void(const SimCall&)> logSink_;

@@ -61,13 +61,21 @@ class SimDesktop final : private SimCore,
   // ---- the clock and the log ----
   using SimCore::CallsTo;
   using SimCore::ClearLog;
+  using SimCore::CurrentLineOfRun;
   using SimCore::FlushLog;
   using SimCore::kHostWindow;
   using SimCore::Log;
   using SimCore::Now;
   using SimCore::OpenHandles;
+  using SimCore::SetExecutingLine;
   using SimCore::SetLogging;
   using SimCore::SetLogSink;
+  // Told each line a run passes (SimCore::SetPassWatch); pumps that would
+  // otherwise be skipped as idle then look at every line.
+  void SetPassWatch(std::function<void(const SimPass&)> watch) {
+    SimCore::SetPassWatch(std::move(watch));
+    SetLogClockAndPump(SimCore::LogClockAndPump());
+  }
 
  private:
   // The program's own process has ended: the system frees what every

@@ -236,6 +236,7 @@ uint32_t SimFiles::GetLogicalDrives() {
 intptr_t SimFiles::ShellExecuteA(WindowHandle window, ByteText operation, ByteText file, uint32_t showCommand) {
   core_.Record("ShellExecuteA", window, operation, file, showCommand);
   shellOpens_.push_back({window, std::string(operation), std::string(file), showCommand});
+  if (openHandler_ && openHandler_(std::string(file))) return 42;
   return files_.count(FullPath(file)) ? 42 : 2;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -48,6 +49,12 @@ class SimFiles : public FileService {
   void FailShellOperations(int code) { shellFailure_ = code; }
   const std::vector<std::string>& Trash() const { return trash_; }
   bool FileExistsInModel(const std::string& path) const { return files_.count(FullPath(path)) != 0; }
+  // A file or directory goes, as another program deletes it.
+  void RemoveFile(const std::string& path) { files_.erase(FullPath(path)); }
+  // Asked what ShellExecuteA's file brings up: true when something opens it
+  // (a program the system finds, a document with its program), which the
+  // handler sets up itself; false leaves the answer to the files.
+  void SetOpenHandler(std::function<bool(const std::string& file)> handler) { openHandler_ = std::move(handler); }
   struct ShellOpen {
     WindowHandle window;
     std::string operation, file;
@@ -91,7 +98,8 @@ class SimFiles : public FileService {
 
  private:
   SimCore& core_;
-  std::map<std::string, uint32_t, FoldedLess> files_;         // by absolute path
+  std::map<std::string, uint32_t, FoldedLess> files_;  // by absolute path
+  std::function<bool(const std::string&)> openHandler_;
   std::map<std::string, std::string, FoldedLess> fileBytes_;  // of the files that are not empty
   std::set<std::string, FoldedLess> lockedFiles_;
   struct OpenFile {

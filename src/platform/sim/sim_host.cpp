@@ -6,6 +6,19 @@ namespace tamblo {
 
 // ---- schedule and pump ----
 
+namespace {
+
+// The calls of a delivered event are the program's, as long as it lasts,
+// even when the delivery ends in an exception.
+struct EventScope {
+  SimCore& core;
+  const int32_t outer;
+  explicit EventScope(SimCore& c) : core(c), outer(c.EnterEvent()) {}
+  ~EventScope() { core.LeaveEvent(outer); }
+};
+
+}  // namespace
+
 void SimHost::Schedule(uint64_t at, std::function<void()> deliver) {
   TakeIdlePumps();
   Event e{at, seq_++, std::move(deliver)};
@@ -80,12 +93,14 @@ bool SimHost::DeliverOne() {
     // Taken off the schedule first, so a handler that pumps sees later events.
     std::function<void()> deliver = std::move(schedule_.front().deliver);
     schedule_.erase(schedule_.begin());
+    EventScope scope(core_);
     deliver();
     return true;
   }
   if (timerDue <= now) {
     Timer& timer = timers_[timerId];
     timer.due = now + timer.interval;
+    EventScope scope(core_);
     if (Events()) Events()->OnTimer(timerId);
     return true;
   }
@@ -102,11 +117,15 @@ void SimHost::PumpMessages() {
   }
   while (DeliverOne()) {
   }
+  // After the events, so that a line whose pass a stop cut short before it
+  // ran is told with the run stopped.
+  if (core_.WatchesPasses()) core_.LookForPass();
   ArmIdlePumps();
 }
 
 void SimHost::ArmIdlePumps() {
-  if (idleArmed_ != 0 || core_.LogClockAndPump() || !schedule_.empty() || !timers_.empty() || pumpsUntilBudget_ <= 1)
+  if (idleArmed_ != 0 || core_.LogClockAndPump() || core_.WatchesPasses() || !schedule_.empty() || !timers_.empty() ||
+      pumpsUntilBudget_ <= 1)
     return;
   idleArmed_ = idlePumps_ = pumpsUntilBudget_ - 1;
 }

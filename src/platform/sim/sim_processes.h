@@ -30,6 +30,10 @@ class SimProcesses : public ProcessService {
   uint32_t AddProcess(const std::string& exeFile, bool canOpen = true, bool canTerminate = true);
   // The processes of other programs.
   const std::vector<SimProcess>& Processes() const { return processes_; }
+  // Every process of another program with this file name ends by itself.
+  void EndProcessesNamed(const std::string& exeFile) {
+    std::erase_if(processes_, [&](const SimProcess& p) { return FoldCase(p.exeFile) == FoldCase(exeFile); });
+  }
   // The program's own process, the first entry of every snapshot (default
   // "tamblo.exe"). Terminating it ends the program: see SimProgramEnded.
   void SetOwnExeFile(std::string exeFile) { own_.exeFile = std::move(exeFile); }
