@@ -67,6 +67,12 @@ class HostService {
   virtual void CloseMainForm() = 0;  // terminates the message loop
   virtual bool Terminated() = 0;
 
+  // Waits until a message arrives for this thread (one already waiting
+  // counts) or `milliseconds` pass, without using the processor: 0 when a
+  // message is there, win::kWaitTimeout when the time passed first. It
+  // dispatches nothing; ProcessMessages does that afterwards.
+  virtual uint32_t MsgWaitForMultipleObjects(uint32_t milliseconds) = 0;
+
   // Timers of the host window.
   virtual void SetTimer(int id, uint32_t intervalMs) = 0;
   virtual void KillTimer(int id) = 0;

@@ -76,6 +76,7 @@ inline constexpr uint32_t kErrorAccessDenied = 5;
 inline constexpr uint32_t kErrorInvalidHandle = 6;
 inline constexpr uint32_t kErrorSharingViolation = 32;
 inline constexpr uint32_t kErrorNegativeSeek = 131;
+inline constexpr uint32_t kWaitTimeout = 258;
 }  // namespace win
 
 // A process entry of a Toolhelp snapshot: the two fields the runner reads.

@@ -233,7 +233,7 @@ TEST_F(FormRunTest, LintVerdictAgreesWithWhatTheRunnerDoes) {
       {"键盘[A]点击", true, ""},
       {"键盘[ESC]单击", true, ""},
       {"键盘[A] 单击", true, ""},
-      {"延时[5]毫秒", false, "Sleep"},
+      {"延时[5]毫秒", false, "MsgWaitForMultipleObjects"},
       {"延时[5] 秒", true, ""},
       {"延时[5]秒 ", true, ""},
       {"标题窗口[无标题 - 记事本]最小化", false, "PostMessageA"},

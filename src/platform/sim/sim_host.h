@@ -85,6 +85,7 @@ class SimHost : public HostService {
   void ShowHostWindow() override;
   void CloseMainForm() override;
   bool Terminated() override { return terminated_; }
+  uint32_t MsgWaitForMultipleObjects(uint32_t milliseconds) override;
   void SetTimer(int id, uint32_t intervalMs) override;
   void KillTimer(int id) override;
   bool RegisterHotKey(WindowHandle window, int32_t id, uint32_t modifiers, uint32_t vk) override;

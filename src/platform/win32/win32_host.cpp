@@ -136,6 +136,13 @@ void Win32Host::CloseMainForm() {
   PostQuitMessage(0);
 }
 
+// MWMO_INPUTAVAILABLE: a message that arrived between the last pump and
+// this call ends the wait too, so a hotkey pressed then is not held back
+// until the time has passed.
+uint32_t Win32Host::MsgWaitForMultipleObjects(uint32_t milliseconds) {
+  return ::MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
 void Win32Host::SetTimer(int id, uint32_t intervalMs) {
   if (window_) ::SetTimer(Hwnd(window_), static_cast<UINT_PTR>(id), intervalMs, nullptr);
 }
