@@ -40,7 +40,7 @@ bool Host::Create() {
 }
 
 void Host::FormCreate() {
-  LoadScriptPackage(desktop_, desktop_.host.ExecutablePath(), package_);  // result ignored
+  LoadScriptPackage(desktop_, desktop_.host.GetModuleFileNameW(), package_);  // result ignored
   ResetKeyWatch();
   fields_.StartHotkeyId = 0;
   fields_.StopHotkeyId = 0;

@@ -58,8 +58,12 @@ class HostService {
     PumpMessages();
   }
 
-  // Application object and host window.
+  // Application object and host window. ExecutablePath is the program's
+  // path in the code page (what names it in titles and messages);
+  // GetModuleFileNameW is the whole path in UTF-16, any characters and any
+  // length, by which the program opens its own file.
   virtual std::string ExecutablePath() = 0;
+  virtual std::u16string GetModuleFileNameW() = 0;
   virtual WindowHandle HostWindow() = 0;
   virtual void RestoreApplication() = 0;        // restore when minimized
   virtual void SetShowMainForm(bool show) = 0;  // false: no window, no taskbar button
@@ -243,6 +247,10 @@ class FileService {
   // position; `read` says how many arrived (0 at the end of the file).
   virtual HandleValue CreateFileA(ByteText path, uint32_t access, uint32_t shareMode, uint32_t creation,
                                   uint32_t flags) = 0;
+  // The same by a UTF-16 path, which may hold what the code page cannot and
+  // be longer than 260 characters.
+  virtual HandleValue CreateFileW(const std::u16string& path, uint32_t access, uint32_t shareMode, uint32_t creation,
+                                  uint32_t flags) = 0;
   virtual bool GetFileSizeEx(HandleValue file, int64_t& size) = 0;
   virtual bool SetFilePointerEx(HandleValue file, int64_t distance, uint32_t moveMethod) = 0;
   virtual bool ReadFile(HandleValue file, char* buffer, uint32_t count, uint32_t& read) = 0;
@@ -264,6 +272,8 @@ class FileService {
   virtual int32_t ShellLinkGetPath(HandleValue shellLink, std::string& path, int bufferSize, uint32_t flags) = 0;
   virtual uint32_t Release(HandleValue object) = 0;
   virtual std::u16string AnsiToUtf16(ByteText text) = 0;  // MultiByteToWideChar(CP_ACP)
+  // WideCharToMultiByte(CP_ACP): "?" for a character the code page lacks.
+  virtual std::string Utf16ToAnsi(const std::u16string& text) = 0;
   virtual std::string SystemErrorText(int32_t code) = 0;  // empty when the system has none
 
  protected:

@@ -65,6 +65,7 @@ inline constexpr uint32_t kFileAttributeDirectory = 0x10;
 inline constexpr uint32_t kGenericRead = 0x80000000;
 inline constexpr uint32_t kFileShareRead = 1;
 inline constexpr uint32_t kFileShareWrite = 2;
+inline constexpr uint32_t kFileShareDelete = 4;
 inline constexpr uint32_t kOpenExisting = 3;
 inline constexpr uint32_t kFileAttributeNormal = 0x80;
 inline constexpr uint32_t kFileBegin = 0;

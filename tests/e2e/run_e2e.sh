@@ -1133,6 +1133,7 @@ scenarios=(auto_start_once ctrl_f5_starts_ctrl_f6_stops alt_p_stops nested_run c
 [ -n "$SPY" ] && scenarios+=(spy_shows_and_copies)
 [ -n "$CLI" ] && scenarios+=(record_and_play_back)
 [ -n "$CLI" ] && scenarios+=(windows_cli_chinese_paths)
+source "$HERE/runner_today_scenarios.sh"
 for s in "${scenarios[@]}"; do
   run_scenario "$s"
 done

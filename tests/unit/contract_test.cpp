@@ -29,8 +29,9 @@ class SimDesk : public Desk {
   }
   // A handle that shares reading takes nothing from a reader that shares
   // reading and writing; only an exclusive one is modelled.
-  bool HoldFile(const std::string& path, bool shareRead) override {
-    if (!shareRead) sim.LockFileElsewhere(path);
+  bool HoldFile(const std::string& path, Hold hold) override {
+    if (hold == Hold::Exclusively) sim.LockFileElsewhere(path);
+    if (hold == Hold::WithDeleteAccess) sim.HoldFileWithDeleteAccess(path);
     return true;
   }
   void ReleaseFiles() override { sim.UnlockFiles(); }

@@ -79,6 +79,12 @@ class SimHost : public HostService {
 
   // ---- the calls ----
   std::string ExecutablePath() override { return executablePath_; }
+  // The model's path bytes as code units, as the simulated files convert.
+  std::u16string GetModuleFileNameW() override {
+    std::u16string path;
+    for (char c : executablePath_) path.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    return path;
+  }
   WindowHandle HostWindow() override { return SimCore::kHostWindow; }
   void RestoreApplication() override;
   void SetShowMainForm(bool show) override;

@@ -34,6 +34,7 @@ class Win32Host final : public HostService {
   void* Instance() const { return instance_; }
 
   std::string ExecutablePath() override;
+  std::u16string GetModuleFileNameW() override;
   WindowHandle HostWindow() override { return reinterpret_cast<WindowHandle>(window_); }
   void RestoreApplication() override;
   void SetShowMainForm(bool show) override;

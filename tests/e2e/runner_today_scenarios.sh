@@ -1,0 +1,84 @@
+# The runner among the programs of a user's desktop of today: a window that
+# stopped responding, a folder name outside the code page, a file another
+# program holds with delete access, a shell that restarts, a script that
+# blocks while a key trigger waits, and an interrupted pack. Sourced by
+# run_e2e.sh, which defines the helpers used here; the other programs are
+# played by today_helper.exe, built beside the probe.
+
+TODAY_HELPER="$(dirname "$PROBE")/today_helper.exe"
+HELPER_PID=""
+
+# Starts the helper in the background; waits until it prints `ready`.
+start_helper() {  # ready-word args...
+  local ready=$1
+  shift
+  : >"$WORK/helper.out"
+  timeout -s TERM 90 wine "$TODAY_HELPER" "$@" >"$WORK/helper.out" 2>/dev/null &
+  HELPER_PID=$!
+  for _ in $(seq 1 100); do
+    grep -q "$ready" "$WORK/helper.out" && return 0
+    sleep 0.1
+  done
+  fail "the helper did not get ready ($*): $(tr -d '\r' <"$WORK/helper.out")"
+  return 1
+}
+
+stop_helper() {
+  [ -n "$HELPER_PID" ] && kill "$HELPER_PID" 2>/dev/null && wait "$HELPER_PID" 2>/dev/null
+  HELPER_PID=""
+}
+
+# An error box of the runner's (the file-open error names the file).
+runner_error_box() { W "$PROBE" visible | tr -d '\r' | utf8 | grep -i '^#32770' | head -1; }
+
+# A folder whose name the code page 936 cannot hold (Korean), and one whose
+# path passes 260 characters. Wine decodes the Unix path of the program in
+# the locale's character set: it runs with a zh_CN.UTF-8 locale built for it
+# (LOCPATH), as the tool's Chinese paths do.
+scenario_runner_in_folder_outside_code_page() {
+  local exe long loc="$WORK/locale"
+  mkdir -p "$loc"
+  if ! localedef -i zh_CN -f UTF-8 "$loc/zh_CN.UTF-8" >/dev/null 2>&1 && [ ! -e "$loc/zh_CN.UTF-8/LC_CTYPE" ]; then
+    fail "cannot build the zh_CN.UTF-8 locale (the locales package is missing?)"
+    return
+  fi
+  exe=$(pack anypath "[自启动]<无>
+演示
+x
+鼠标偏移[X11Y7]
+结束
+") || { fail "cannot pack the script"; return; }
+  long="$WORK/long/$(printf 'a%.0s' $(seq 1 100))/$(printf 'b%.0s' $(seq 1 100))/$(printf 'c%.0s' $(seq 1 100))"
+  local dir n=0
+  for dir in "$WORK/목록" "$long"; do
+    n=$((n + 1))
+    mkdir -p "$dir" && cp "$exe" "$dir/run$n.exe"
+    home_cursor 500 500
+    LOCPATH="$loc" timeout -s TERM 60 wine "$dir/run$n.exe" >/dev/null 2>&1 &
+    RUNNER_PID=$!
+    W "$PROBE" wait TF_ex 10000 || fail "runner did not start"
+    sleep 1.5
+    check_eq "the script ran from a folder of ${#dir} characters ($(basename "$dir" | cut -c1-12))" "511,507" "$(cursor)"
+    check_eq "no error box" "" "$(runner_error_box)"
+    stop_runner
+  done
+}
+
+scenario_package_held_with_delete_access() {
+  local exe
+  exe=$(pack heldpkg "[自启动]<无>
+演示
+x
+鼠标移至[X321Y123]
+结束
+") || { fail "cannot pack the script"; return; }
+  home_cursor 600 600
+  start_helper held hold "$(winpath "$exe")" 30000 || return
+  start_runner "$exe"
+  sleep 1.5
+  check_eq "the script ran while another program holds the file with delete access" "321,123" "$(cursor)"
+  check_eq "no error box" "" "$(runner_error_box)"
+  stop_helper
+}
+
+scenarios+=(runner_in_folder_outside_code_page package_held_with_delete_access)
