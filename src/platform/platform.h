@@ -172,11 +172,19 @@ class WindowService {
  public:
   virtual WindowHandle FindWindowA(ByteText title) = 0;  // class name always NULL
   virtual bool GetWindowRect(WindowHandle window, ScreenRect& rect) = 0;
-  virtual bool ShowWindow(WindowHandle window, int command) = 0;
+  // ShowWindowAsync and SetWindowPos with SWP_ASYNCWINDOWPOS leave the
+  // change in the window's own queue and return at once: a window whose
+  // program stopped responding cannot make the caller wait.
+  virtual bool ShowWindowAsync(WindowHandle window, int command) = 0;
   virtual bool PostMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
   virtual WindowHandle GetWindow(WindowHandle window, uint32_t command) = 0;
   virtual WindowHandle FindWindowExA(ByteText title) = 0;  // parent, child after and class all NULL
   virtual intptr_t SendMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+  // Sends without waiting: `callback` gets the answer while this thread
+  // processes its messages (at once for a window of this thread). False
+  // when the message could not be sent (no such window).
+  virtual bool SendMessageCallbackA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                                    SendAsyncProc callback, uintptr_t data) = 0;
   virtual bool SetWindowPos(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy,
                             uint32_t flags) = 0;
   // GetWindowTextA into a buffer of maxCount bytes: at most maxCount - 1

@@ -51,6 +51,7 @@ inline constexpr uint32_t kWmClose = 0x0010;
 inline constexpr intptr_t kHwndTopmost = -1;
 inline constexpr intptr_t kHwndNoTopmost = -2;
 inline constexpr uint32_t kSwpNoSizeNoMove = 3;
+inline constexpr uint32_t kSwpAsyncWindowPos = 0x4000;
 inline constexpr uintptr_t kScMaximize = 0xF030;
 inline constexpr uintptr_t kScMinimize = 0xF020;
 inline constexpr uint32_t kGwHwndFirst = 0;
@@ -155,6 +156,11 @@ struct MixerControlDetailsRecord {
 // `context` is what SetWindowsHookExA was given with it, so that a hook's
 // owner needs no global to find its own state.
 using LowLevelHookProc = intptr_t (*)(void* context, int code, uintptr_t wParam, intptr_t lParam);
+
+// The answer to a message sent with SendMessageCallbackA: the `data` it was
+// sent with and the window procedure's result. Called from inside the
+// sender's message processing, never from another thread.
+using SendAsyncProc = void (*)(uintptr_t data, intptr_t result);
 
 // Timers and menu items of the host window.
 inline constexpr int kAutoTimerId = 1;   // T_auto

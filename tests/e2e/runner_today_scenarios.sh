@@ -81,4 +81,43 @@ x
   stop_helper
 }
 
-scenarios+=(runner_in_folder_outside_code_page package_held_with_delete_access)
+# Hiding, showing, pinning and closing a window whose program stopped
+# responding: the run goes on, Alt+P stops it while it waits for the close,
+# and an unanswered close ends after its bound.
+scenario_hung_window_keeps_the_runner_alive() {
+  local exe
+  exe=$(pack hung "[CTRL+F5]<CTRL+F6>
+演示
+x
+鼠标移至[X100Y100]
+标题窗口[Tamblo Hung]隐藏
+标题窗口[Tamblo Hung]显示
+标题窗口[Tamblo Hung]置顶
+标题窗口[Tamblo Hung]正常
+鼠标移至[X200Y200]
+标题窗口[Tamblo Hung]关闭
+鼠标移至[X300Y300]
+延时[20]秒
+结束
+") || { fail "cannot pack the script"; return; }
+  start_helper hung hung "Tamblo Hung" 60000 || return
+  home_cursor 600 600
+  start_runner "$exe"
+  xdotool key ctrl+F5
+  sleep 1.5
+  check_eq "hide, show and pinning did not wait for the window" "200,200" "$(cursor)"
+  xdotool key alt+p
+  sleep 0.5
+  runner_alive || fail "runner ended"
+  sleep 5
+  check_eq "Alt+P ended the run while the close waited" "200,200" "$(cursor)"
+  xdotool key ctrl+F5
+  sleep 2
+  check_eq "the second run waits for the close" "200,200" "$(cursor)"
+  sleep 5
+  check_eq "the close that got no answer ended after its bound" "300,300" "$(cursor)"
+  xdotool key ctrl+F6
+  stop_helper
+}
+
+scenarios+=(runner_in_folder_outside_code_page package_held_with_delete_access hung_window_keeps_the_runner_alive)

@@ -238,7 +238,7 @@ TEST_F(FormRunTest, LintVerdictAgreesWithWhatTheRunnerDoes) {
       {"延时[5]秒 ", true, ""},
       {"标题窗口[无标题 - 记事本]最小化", false, "PostMessageA"},
       {"标题窗口[无标题 - 记事本]最小化 ", true, ""},
-      {"标题窗口[无标题 - 记事本]关闭^x■", false, "SendMessageA"},
+      {"标题窗口[无标题 - 记事本]关闭^x■", false, "SendMessageCallbackA"},
       {"增大音量[中]", false, "mixerGetNumDevs"},
       {"增大音量[很快]", true, ""},
       {"减小音量[ 快]", true, ""},
