@@ -120,4 +120,39 @@ x
   stop_helper
 }
 
-scenarios+=(runner_in_folder_outside_code_page package_held_with_delete_access hung_window_keeps_the_runner_alive)
+# While 当单击 waits, a nested run blocks (each 输入文字 pauses 200 ms
+# without processing messages): keys on the desktop do not wait for it.
+scenario_key_trigger_does_not_delay_keys() {
+  local exe
+  exe=$(pack keyhook "[CTRL+F5]<无>
+演示
+x
+输入文字[t]
+返回脚本第(2)[25]
+当单击(K)跳到语句[6]
+鼠标移至[X1Y1]
+结束
+") || { fail "cannot pack the script"; return; }
+  start_runner "$exe"
+  start_helper hooked keys 30 7000 || return
+  xdotool key ctrl+F5  # types for about 5 s, then waits for K
+  sleep 5.8
+  xdotool key ctrl+F5  # the nested run types while the first one's hook is in place
+  local t
+  for _ in $(seq 1 150); do
+    t=$(tr -d '\r' <"$WORK/helper.out" | sed -n 's/^slowest \([0-9]*\) ms$/\1/p')
+    [ -n "$t" ] && break
+    sleep 0.1
+  done
+  [ -n "$t" ] || { fail "the helper measured nothing"; return; }
+  if [ "$t" -lt 50 ]; then
+    echo "    ok: the slowest of 30 keys reached a hook $t ms after it was pressed"
+  else
+    fail "a key waited $t ms for the runner's hook"
+  fi
+  xdotool key alt+p
+  stop_helper
+}
+
+scenarios+=(runner_in_folder_outside_code_page package_held_with_delete_access hung_window_keeps_the_runner_alive
+  key_trigger_does_not_delay_keys)
