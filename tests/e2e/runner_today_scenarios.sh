@@ -154,5 +154,32 @@ x
   stop_helper
 }
 
+# Ctrl+C during tamblo-cli.exe pack: the half-written temporary file goes.
+scenario_cli_pack_interrupted_leaves_no_temporary() {
+  local dir="$WORK/ctrlc"
+  rm -rf "$dir" && mkdir -p "$dir"
+  {
+    echo "[F5]<F6>"
+    echo "主"
+    echo "x"
+    yes '鼠标移至[X1Y1]' | head -n 4000000
+    echo "结束"
+  } >"$dir/big.txt"
+  (cd "$dir" && timeout 120 wine "$CLI" pack "$(winpath "$RUNNER")" big.txt -o out.exe >/dev/null 2>&1) &
+  local job=$! pid="" _
+  for _ in $(seq 1 300); do
+    ls "$dir" | grep -q '^out\.exe\.tamblo-' && break
+    sleep 0.05
+  done
+  ls "$dir" | grep -q '^out\.exe\.tamblo-' || { fail "no temporary file appeared"; wait $job; return; }
+  for pid in $(pgrep -f 'tamblo-cli.exe'); do
+    tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && kill -INT "$pid"
+  done
+  wait $job
+  sleep 0.5
+  check_eq "files left after Ctrl+C" "big.txt" "$(ls -A "$dir" | tr '\n' ' ' | sed 's/ $//')"
+}
+
 scenarios+=(runner_in_folder_outside_code_page package_held_with_delete_access hung_window_keeps_the_runner_alive
   key_trigger_does_not_delay_keys)
+[ -n "$CLI" ] && scenarios+=(cli_pack_interrupted_leaves_no_temporary)
