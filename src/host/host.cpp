@@ -22,7 +22,7 @@ Host::~Host() {
 
 bool Host::Create() {
   desktop_.tray.TraySetHint(kDesignHint);
-  if (!desktop_.tray.TrayCreate()) {
+  if (!CreateTrayIcon()) {
     desktop_.dialogs.ShowErrorMessage(kTrayRefusedMessage);
     return false;
   }
@@ -36,6 +36,19 @@ bool Host::Create() {
   }
   // Start-up stopped before the main form was hidden: the window shows.
   if (!hidden) desktop_.host.ShowHostWindow();
+  return true;
+}
+
+// At logon the runner can start before the notification area is ready: a
+// refused icon is asked for again about every second, with messages
+// processed meanwhile, for a minute before start-up gives up.
+bool Host::CreateTrayIcon() {
+  const uint32_t start = desktop_.system.GetTickCount();
+  while (!desktop_.tray.TrayCreate()) {
+    if (desktop_.system.GetTickCount() - start >= kTrayRetryForMs || desktop_.host.Terminated()) return false;
+    desktop_.host.MsgWaitForMultipleObjects(kTrayRetryMs);
+    desktop_.host.ProcessMessages();
+  }
   return true;
 }
 

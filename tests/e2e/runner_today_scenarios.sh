@@ -120,6 +120,32 @@ x
   stop_helper
 }
 
+# The shell restarts: the icons it showed are gone, and it broadcasts
+# TaskbarCreated; the runner puts its icon back.
+scenario_tray_icon_back_after_shell_restart() {
+  cp "$RUNNER" "$WORK/trayback.exe"
+  start_runner "$WORK/trayback.exe"
+  local icon=""
+  for _ in $(seq 1 20); do
+    icon=$(tray_icon_at)
+    [ -n "$icon" ] && break
+    sleep 0.2
+  done
+  [ -n "$icon" ] || { fail "no tray icon at start"; return; }
+  W "$TODAY_HELPER" trayremove TF_ex || { fail "the helper found no host window"; return; }
+  sleep 0.5
+  [ -z "$(tray_icon_at)" ] || { fail "the icon did not go with the shell"; return; }
+  echo "    ok: the icon went with the shell"
+  W "$TODAY_HELPER" taskbarcreated || { fail "TaskbarCreated could not be broadcast"; return; }
+  local back=""
+  for _ in $(seq 1 20); do
+    sleep 0.2
+    back=$(tray_icon_at)
+    [ -n "$back" ] && break
+  done
+  if [ -n "$back" ]; then echo "    ok: tray icon back at $back"; else fail "no tray icon after the shell restart"; fi
+}
+
 # While 当单击 waits, a nested run blocks (each 输入文字 pauses 200 ms
 # without processing messages): keys on the desktop do not wait for it.
 scenario_key_trigger_does_not_delay_keys() {
@@ -181,5 +207,5 @@ scenario_cli_pack_interrupted_leaves_no_temporary() {
 }
 
 scenarios+=(runner_in_folder_outside_code_page package_held_with_delete_access hung_window_keeps_the_runner_alive
-  key_trigger_does_not_delay_keys)
+  tray_icon_back_after_shell_restart key_trigger_does_not_delay_keys)
 [ -n "$CLI" ] && scenarios+=(cli_pack_interrupted_leaves_no_temporary)

@@ -7,17 +7,14 @@
 //   today_helper hung TITLE MS     a visible window titled TITLE whose thread stops
 //                                  pumping after 300 ms, for MS ms (a program that
 //                                  stopped responding); prints "hung" then
-//   today_helper visible TITLE     0 when a top-level window titled TITLE is visible,
-//                                  1 when it is hidden, 2 when there is none
-//   today_helper shellrestart CLASS  removes the tray icons of the first window of
-//                                  CLASS, as a shell that ended loses them, and
-//                                  broadcasts TaskbarCreated, as the new shell does
+//   today_helper trayremove CLASS  removes the tray icons of the first window of
+//                                  CLASS, as a shell that ended loses them
+//   today_helper taskbarcreated    broadcasts TaskbarCreated, as a new shell does
 //   today_helper keys N WAIT       after WAIT ms, presses and releases F24 N times,
 //                                  100 ms apart, and prints the slowest delay of one to reach a
 //                                  low-level keyboard hook of this program's
 //                                  ("slowest N ms"); the hook is installed first, so
 //                                  hooks installed later see every key before it
-//   today_helper ctrlc PID         sends Ctrl+C to the console group of process PID
 #include <windows.h>
 #include <shellapi.h>
 
@@ -65,13 +62,7 @@ int Hung(const char* title, int ms) {
   return 0;
 }
 
-int Visible(const char* title) {
-  HWND w = FindWindowA(nullptr, title);
-  if (!w) return 2;
-  return IsWindowVisible(w) ? 0 : 1;
-}
-
-int ShellRestart(const char* cls) {
+int TrayRemove(const char* cls) {
   HWND w = FindWindowA(cls, nullptr);
   if (!w) return 1;
   // The icons an application adds have small ids; remove any it has.
@@ -82,10 +73,12 @@ int ShellRestart(const char* cls) {
     data.uID = id;
     Shell_NotifyIconA(NIM_DELETE, &data);
   }
-  Sleep(300);
-  const UINT created = RegisterWindowMessageA("TaskbarCreated");
-  PostMessageA(HWND_BROADCAST, created, 0, 0);
   return 0;
+}
+
+int TaskbarCreated() {
+  const UINT created = RegisterWindowMessageA("TaskbarCreated");
+  return PostMessageA(HWND_BROADCAST, created, 0, 0) ? 0 : 1;
 }
 
 // The delay of each F24 from keybd_event to this program's own hook, which
@@ -143,22 +136,14 @@ int Keys(int n, int wait) {
   return 0;
 }
 
-int CtrlC(DWORD pid) {
-  FreeConsole();
-  if (!AttachConsole(pid)) return 1;
-  SetConsoleCtrlHandler(nullptr, TRUE);  // this helper ignores the event itself
-  return GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) ? 0 : 1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 4 && !strcmp(argv[1], "hold")) return Hold(argv[2], atoi(argv[3]));
   if (argc >= 4 && !strcmp(argv[1], "hung")) return Hung(argv[2], atoi(argv[3]));
-  if (argc >= 3 && !strcmp(argv[1], "visible")) return Visible(argv[2]);
-  if (argc >= 3 && !strcmp(argv[1], "shellrestart")) return ShellRestart(argv[2]);
+  if (argc >= 3 && !strcmp(argv[1], "trayremove")) return TrayRemove(argv[2]);
+  if (argc >= 2 && !strcmp(argv[1], "taskbarcreated")) return TaskbarCreated();
   if (argc >= 4 && !strcmp(argv[1], "keys")) return Keys(atoi(argv[2]), atoi(argv[3]));
-  if (argc >= 3 && !strcmp(argv[1], "ctrlc")) return CtrlC(static_cast<DWORD>(strtoul(argv[2], nullptr, 10)));
-  fprintf(stderr, "usage: today_helper hold|hung|visible|shellrestart|keys|ctrlc ...\n");
+  fprintf(stderr, "usage: today_helper hold|hung|trayremove|taskbarcreated|keys ...\n");
   return 2;
 }
