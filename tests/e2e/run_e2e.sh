@@ -1192,6 +1192,8 @@ if [ -n "$BENCH" ]; then
   W "$BENCH" | sed 's/^/  /'
   echo "e2e: runner latency and memory under Wine"
   latency_and_memory
+  echo "e2e: what a waiting run costs under Wine"
+  waiting_benchmark
 fi
 
 echo "e2e: $PASSED passed, $FAILED failed in $(elapsed "$START") s"

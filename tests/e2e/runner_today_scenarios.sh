@@ -209,3 +209,81 @@ scenario_cli_pack_interrupted_leaves_no_temporary() {
 scenarios+=(runner_in_folder_outside_code_page package_held_with_delete_access hung_window_keeps_the_runner_alive
   tray_icon_back_after_shell_restart key_trigger_does_not_delay_keys)
 [ -n "$CLI" ] && scenarios+=(cli_pack_interrupted_leaves_no_temporary)
+
+# ---- benchmark: what a waiting run costs ----
+
+# CPU time of the runner process (and of the Wine server, which every
+# message check of the runner's costs too) over `seconds` while the packaged
+# script waits; printed as a share of one core.
+waiting_cpu_of() {  # name script seconds
+  local exe pid="" p t0 t1 s0 s1 server
+  exe=$(pack "$1" "$2") || return
+  start_runner "$exe"
+  xdotool key ctrl+F5
+  sleep 1
+  # Wine names the process after its program.
+  for p in $(pgrep -x "$1.exe"); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" &&
+      [ "$(awk '{print $3}' "/proc/$p/stat")" != Z ] && pid=$p
+  done
+  server=$(pgrep wineserver | while read -r p; do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$WINEPREFIX" && echo "$p"
+  done | head -1)
+  if [ -z "$pid" ]; then echo "  $1: runner process not found"; stop_runner; return; fi
+  ticks() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+  t0=$(ticks "$pid") s0=$(ticks "${server:-$pid}")
+  sleep "$3"
+  t1=$(ticks "$pid") s1=$(ticks "${server:-$pid}")
+  awk -v n="$1" -v t=$((t1 - t0)) -v s=$((s1 - s0)) -v d="$3" -v hz="$(getconf CLK_TCK)" \
+    'BEGIN { printf "  waiting CPU, %s for %d s: runner %.2f %% of a core, wine server %.2f %% (goal: runner at most 0.5)\n", n, d, 100 * t / hz / d, 100 * s / hz / d }'
+  stop_runner
+}
+
+# A start hotkey pressed while the run waits in a delay: the time to the
+# nested run's first action is the time a waiting run takes to see a
+# message, which is also what a stop hotkey waits for.
+hotkey_while_waiting() {
+  local exe samples=() t0 t1
+  exe=$(pack wakeup "[CTRL+F5]<无>
+演示
+x
+鼠标移至[X500Y500]
+延时[60]秒
+结束
+") || return
+  start_runner "$exe"
+  xdotool key ctrl+F5
+  sleep 0.5
+  for _ in $(seq 1 10); do
+    xdotool mousemove 10 10
+    sleep 0.3
+    t0=$(date +%s%N)
+    xdotool key --delay 0 ctrl+F5
+    while :; do
+      eval "$(xdotool getmouselocation --shell)"
+      t1=$(date +%s%N)
+      [ "$X" == 500 ] && break
+      [ $((t1 - t0)) -gt 2000000000 ] && break
+    done
+    samples+=($(((t1 - t0) / 1000000)))
+  done
+  echo "  hotkey during a waiting run to its action, median of 10: $(printf '%s\n' "${samples[@]}" | sort -n |
+    awk '{a[NR]=$1} END {print (a[int((NR+1)/2)] + a[int(NR/2)+1]) / 2}') ms; samples: ${samples[*]}"
+  stop_runner
+}
+
+waiting_benchmark() {
+  waiting_cpu_of cpudelay "[CTRL+F5]<无>
+演示
+x
+延时[60]秒
+结束
+" 10
+  waiting_cpu_of cpukey "[CTRL+F5]<无>
+演示
+x
+当单击(K)跳到语句[1]
+结束
+" 10
+  hotkey_while_waiting
+}
