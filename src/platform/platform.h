@@ -318,7 +318,7 @@ class SystemService {
   ~SystemService() = default;
 };
 
-// The audio mixer (MMRESULT: 0 is success).
+// The audio mixer (MMRESULT: 0 is success), and the endpoint volume.
 class MixerService {
  public:
   virtual uint32_t mixerGetNumDevs() = 0;
@@ -329,6 +329,17 @@ class MixerService {
   virtual uint32_t mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) = 0;
   virtual uint32_t mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) = 0;
   virtual uint32_t mixerClose(HandleValue mixer) = 0;
+
+  // The default output device's endpoint volume, the master volume of the
+  // systems since Vista (HRESULTs: 0 is S_OK). ActivateEndpointVolume is
+  // the device enumerator's GetDefaultAudioEndpoint(eRender, eConsole) and
+  // the device's Activate of IAudioEndpointVolume; it fails where there is
+  // no such device or no such interface (the system has only the mixer).
+  // The level is the scalar 0.0 to 1.0. ReleaseEndpointVolume releases it.
+  virtual int32_t ActivateEndpointVolume(HandleValue& volume) = 0;
+  virtual int32_t GetMasterVolumeLevelScalar(HandleValue volume, float& level) = 0;
+  virtual int32_t SetMasterVolumeLevelScalar(HandleValue volume, float level) = 0;
+  virtual uint32_t ReleaseEndpointVolume(HandleValue volume) = 0;
 
  protected:
   ~MixerService() = default;

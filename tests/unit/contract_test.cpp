@@ -83,8 +83,10 @@ class SimDesk : public Desk {
     return sim.TrayShownHint();
   }
 
+  // An audio device has an endpoint volume too.
   bool SetMixerDevices(uint32_t count) override {
     sim.MixerState().devices = count;
+    sim.MixerState().endpoint = count > 0;
     return true;
   }
 
