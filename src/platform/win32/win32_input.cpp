@@ -80,12 +80,14 @@ LRESULT CALLBACK RelayWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
 struct HookThreadStart {
   HINSTANCE module;
   HANDLE ready;
+  bool hooked;  // set before `ready`
 };
 
 DWORD WINAPI HookThread(LPVOID parameter) {
   auto* start = static_cast<HookThreadStart*>(parameter);
   g_systemHook = ::SetWindowsHookExA(WH_KEYBOARD_LL, SystemKeyboardHook, start->module, 0);
   const bool hooked = g_systemHook != nullptr;
+  start->hooked = hooked;
   SetEvent(start->ready);  // `start` is gone after this
   if (!hooked) return 1;
   MSG msg;
@@ -121,14 +123,15 @@ bool Win32Input::StartHookThread(HandleValue module) {
     if (!g_relayWindow) return false;
   }
   g_hookInput = this;
-  HookThreadStart start{instance, CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+  HookThreadStart start{instance, CreateEventA(nullptr, TRUE, FALSE, nullptr), false};
   if (!start.ready) return false;
   DWORD threadId = 0;
   HANDLE thread = CreateThread(nullptr, 0, HookThread, &start, 0, &threadId);
   if (thread) WaitForSingleObject(start.ready, INFINITE);
   CloseHandle(start.ready);
   if (!thread) return false;
-  if (WaitForSingleObject(thread, 0) == WAIT_OBJECT_0) {  // the hook was refused
+  if (!start.hooked) {  // the system refused the hook; the thread ends at once
+    WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     return false;
   }
