@@ -3,7 +3,8 @@
 # figure beside its goal: the execution loop, the package load, section
 # lookup and stop latency (native, simulated desktop), the tamblo command on
 # a 200 MB script and an endless loop, the runner's size, and
-# the colour search, hotkey latency and memory under Wine.
+# the colour search, hotkey latency, memory and the CPU of a waiting run
+# under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh all
@@ -37,6 +38,11 @@ row "runner size, stripped i686 (bytes)" "$(stat -c %s build/win/tamblo.exe)" "<
 row "colour search: per-point GetPixel / search (x)" "$(pick 's/.*per-point \/ search *\([0-9.]*\) x.*/\1/p')" ">= 1000"
 row "colour search: search / bare BitBlt + scan (x)" "$(pick 's/.*search \/ bare capture *\([0-9.]*\) x.*/\1/p')" "<= 1.1"
 row "hotkey to first action under Wine, median (ms)" "$(pick 's/.*median of 20: \([0-9.]*\) ms.*/\1/p')" "<= 50"
+row "CPU of a runner waiting 10 s in 延时 (% of a core)" "$(pick 's/.*waiting CPU, cpudelay for 10 s: runner \([0-9.]*\) %.*/\1/p')" "<= 0.5"
+row "  the Wine server meanwhile (% of a core)" "$(pick 's/.*waiting CPU, cpudelay for 10 s: .*wine server \([0-9.]*\) %.*/\1/p')" "(shown)"
+row "CPU of a runner waiting 10 s in 当单击 (% of a core)" "$(pick 's/.*waiting CPU, cpukey for 10 s: runner \([0-9.]*\) %.*/\1/p')" "<= 0.5"
+row "  the Wine server meanwhile (% of a core)" "$(pick 's/.*waiting CPU, cpukey for 10 s: .*wine server \([0-9.]*\) %.*/\1/p')" "(shown)"
+row "hotkey during a waiting run to its action, median (ms)" "$(pick 's/.*during a waiting run to its action, median of 10: \([0-9.]*\) ms.*/\1/p')" "<= 50"
 row "private bytes after start-up" "$(pick 's/.*after start-up.*private \([0-9]*\),.*/\1/p')" "(shown)"
 row "commit (pagefile) bytes after start-up" "$(pick 's/.*after start-up.*pagefile \([0-9]*\),.*/\1/p')" "(shown)"
 row "commit (pagefile) bytes after 20 runs and trims" "$(pick 's/.*after 20 runs.*pagefile \([0-9]*\),.*/\1/p')" "(shown)"

@@ -21,6 +21,15 @@ for exe in "${@:2}"; do
     status=1
   fi
 done
+# Every coordinate is a physical pixel on every monitor: per-monitor aware
+# (version 2 where the system has it), and true/pm for systems that read
+# only dpiAware. Without it a scaled display scales the coordinates but not
+# the screen's pixels.
 dpi=$(echo "$runner" | grep -i -E 'dpiAware|dpiAwareness' | sed 's/^ *//')
-echo "DPI awareness of all: ${dpi:-none declared (the system scales their coordinates alike)}"
+echo "DPI awareness of all: ${dpi:-none declared}"
+if ! echo "$runner" | grep -q '<dpiAwareness[^>]*>PerMonitorV2, PerMonitor</dpiAwareness>' ||
+  ! echo "$runner" | grep -q '<dpiAware[^>]*>true/pm</dpiAware>'; then
+  echo "FAIL: $(basename "$1") does not declare per-monitor DPI awareness (PerMonitorV2, PerMonitor and true/pm)"
+  status=1
+fi
 exit $status

@@ -22,7 +22,7 @@ Host::~Host() {
 
 bool Host::Create() {
   desktop_.tray.TraySetHint(kDesignHint);
-  if (!desktop_.tray.TrayCreate()) {
+  if (!CreateTrayIcon()) {
     desktop_.dialogs.ShowErrorMessage(kTrayRefusedMessage);
     return false;
   }
@@ -39,8 +39,21 @@ bool Host::Create() {
   return true;
 }
 
+// At logon the runner can start before the notification area is ready: a
+// refused icon is asked for again about every second, with messages
+// processed meanwhile, for a minute before start-up gives up.
+bool Host::CreateTrayIcon() {
+  const uint32_t start = desktop_.system.GetTickCount();
+  while (!desktop_.tray.TrayCreate()) {
+    if (desktop_.system.GetTickCount() - start >= kTrayRetryForMs || desktop_.host.Terminated()) return false;
+    desktop_.host.MsgWaitForMultipleObjects(kTrayRetryMs);
+    desktop_.host.ProcessMessages();
+  }
+  return true;
+}
+
 void Host::FormCreate() {
-  LoadScriptPackage(desktop_, desktop_.host.ExecutablePath(), package_);  // result ignored
+  LoadScriptPackage(desktop_, desktop_.host.GetModuleFileNameW(), package_);  // result ignored
   ResetKeyWatch();
   fields_.StartHotkeyId = 0;
   fields_.StopHotkeyId = 0;

@@ -13,6 +13,9 @@ namespace tamblo {
 inline constexpr int32_t kEmergencyHotkeyId = 35928;  // Alt+P
 inline constexpr std::string_view kDesignHint = "欢迎使用ZirbTamblo";
 inline constexpr std::string_view kTrayRefusedMessage = "Cannot create shell notification icon";
+// A refused tray icon is asked for again every kTrayRetryMs for kTrayRetryForMs.
+inline constexpr uint32_t kTrayRetryMs = 1000;
+inline constexpr uint32_t kTrayRetryForMs = 60000;
 
 // The host window F_ex (class TF_ex, still the window class name other
 // programs find it by). Handlers keep their inherited event names where the
@@ -26,8 +29,8 @@ class Host : public DesktopEvents {
 
   // Creation of the window: the tray icon with its design hint, T_auto
   // (100 ms), then FormCreate. An error of FormCreate is shown in a message
-  // box and the window is then shown. False when the tray icon is refused:
-  // the program then ends.
+  // box and the window is then shown. False when the tray icon is refused
+  // for a minute: the program then ends.
   bool Create();
   void FormCreate();
   void RegisterRunHotkeys();
@@ -53,6 +56,7 @@ class Host : public DesktopEvents {
   bool InformationDialogOpen() const { return informationDialogOpen_; }
 
  private:
+  bool CreateTrayIcon();
   Desktop desktop_;
   ScriptPackage package_;
   HostFields fields_;

@@ -48,13 +48,18 @@ class OpenFileBytes final : public FileBytes {
 }  // namespace
 
 bool LoadScriptPackage(const Desktop& desktop, const std::string& path, ScriptPackage& package) {
+  return LoadScriptPackage(desktop, desktop.files.AnsiToUtf16(path), package);
+}
+
+bool LoadScriptPackage(const Desktop& desktop, const std::u16string& path, ScriptPackage& package) {
   package.Clear();
   FileService& files = desktop.files;
-  const HandleValue file = files.CreateFileA(path, win::kGenericRead, win::kFileShareRead | win::kFileShareWrite,
-                                             win::kOpenExisting, win::kFileAttributeNormal);
+  const HandleValue file =
+      files.CreateFileW(path, win::kGenericRead, kPackageShareMode, win::kOpenExisting, win::kFileAttributeNormal);
   if (file == win::kInvalidHandleValue) {
     const uint32_t error = files.GetLastError();
-    throw FileOpenError("Cannot open file \"" + files.GetFullPathNameA(path) + "\". " +
+    // The message is text of the code page, as every message of the runner's.
+    throw FileOpenError("Cannot open file \"" + files.GetFullPathNameA(files.Utf16ToAnsi(path)) + "\". " +
                         files.SystemErrorText(static_cast<int32_t>(error)));
   }
   FileCloser closer{files, file};

@@ -26,6 +26,15 @@ namespace tamblo {
 // shorter than 4 bytes, a failed read) or the text cannot be held; the
 // package is then empty. True otherwise, the package empty when N names no
 // text (0, negative, or more than lies before the end).
+// The program's own file is open already (it runs), and an indexer, a virus
+// scan or an installer may hold it with delete access: the loader shares
+// reading, writing and deleting, or those make it fail with a sharing
+// violation.
+inline constexpr uint32_t kPackageShareMode = win::kFileShareRead | win::kFileShareWrite | win::kFileShareDelete;
+
+// The path in UTF-16 (the program's own, GetModuleFileNameW) is opened
+// with CreateFileW; one in the code page is converted first.
+bool LoadScriptPackage(const Desktop& desktop, const std::u16string& path, ScriptPackage& package);
 bool LoadScriptPackage(const Desktop& desktop, const std::string& path, ScriptPackage& package);
 
 }  // namespace tamblo

@@ -1,5 +1,6 @@
 #include "interp/execute.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "actions/display_statements.h"
@@ -282,16 +283,37 @@ Interpreter::Flow Interpreter::ApplyTrigger(const TriggerOutcome& outcome, RunSt
   return Flow::Jump;
 }
 
+// The run sleeps until a message, its due time or the stop: a message
+// (a hotkey, a key event, a timer) ends the wait early and is processed,
+// then the wait goes on for what is left. The first step is always taken,
+// so even a delay of 0 or less waits a millisecond. The tick count is read
+// as before: the wait ends once the difference reaches `ms`, or once the
+// count, read as a signed value, falls below the start (a step never goes
+// past that point, so the wait ends there as a step of 1 ms would). The
+// time is read again after each pump too: a modal window opened by a
+// message may have used up the rest of the delay.
 void Interpreter::PumpingDelay(int32_t ms) {
   const Desktop& desktop = ctx_.desktop;
   const uint32_t start = desktop.system.GetTickCount();
-  for (;;) {
+  uint32_t now = start;
+  // What is left to wait from `now`; 0 once the wait is over.
+  auto left = [&]() -> uint32_t {
+    const auto elapsed = static_cast<int32_t>(now - start);
+    if (!(elapsed < ms && static_cast<int32_t>(start) <= static_cast<int32_t>(now))) return 0;
+    return static_cast<uint32_t>(ms - elapsed);
+  };
+  uint32_t step = ms > 1 ? static_cast<uint32_t>(ms) : 1u;
+  for (bool first = true;; first = false) {
     desktop.host.ProcessMessages();
     if (!ctx_.fields.Running) return;
-    desktop.system.Sleep(1);
-    const uint32_t now = desktop.system.GetTickCount();
-    const auto elapsed = static_cast<int32_t>(now - start);
-    if (!(elapsed < ms && static_cast<int32_t>(start) <= static_cast<int32_t>(now))) return;
+    if (!first) {
+      now = desktop.system.GetTickCount();
+      if ((step = left()) == 0) return;
+    }
+    if (static_cast<int32_t>(now) >= 0) step = std::min(step, 0x80000000u - now);
+    desktop.host.MsgWaitForMultipleObjects(step);
+    now = desktop.system.GetTickCount();
+    if ((step = left()) == 0) return;
   }
 }
 

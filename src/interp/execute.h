@@ -35,8 +35,9 @@ class Interpreter {
   // end; after an error it resets the tray icon and throws SilentAbort.
   void ExecuteLines(const ScriptSection& list);
 
-  // Waits `ms` milliseconds, processing messages about every millisecond;
-  // returns early when Running is cleared.
+  // Waits `ms` milliseconds, asleep until a message arrives or the time
+  // passes, and processes each message as it comes; returns early when
+  // Running is cleared.
   void PumpingDelay(int32_t ms);
 
   // Runs the section named by the line's SquareText as a nested run. A name

@@ -58,14 +58,24 @@ class HostService {
     PumpMessages();
   }
 
-  // Application object and host window.
+  // Application object and host window. ExecutablePath is the program's
+  // path in the code page (what names it in titles and messages);
+  // GetModuleFileNameW is the whole path in UTF-16, any characters and any
+  // length, by which the program opens its own file.
   virtual std::string ExecutablePath() = 0;
+  virtual std::u16string GetModuleFileNameW() = 0;
   virtual WindowHandle HostWindow() = 0;
   virtual void RestoreApplication() = 0;        // restore when minimized
   virtual void SetShowMainForm(bool show) = 0;  // false: no window, no taskbar button
   virtual void ShowHostWindow() = 0;
   virtual void CloseMainForm() = 0;  // terminates the message loop
   virtual bool Terminated() = 0;
+
+  // Waits until a message arrives for this thread (one already waiting
+  // counts) or `milliseconds` pass, without using the processor: 0 when a
+  // message is there, win::kWaitTimeout when the time passed first. It
+  // dispatches nothing; ProcessMessages does that afterwards.
+  virtual uint32_t MsgWaitForMultipleObjects(uint32_t milliseconds) = 0;
 
   // Timers of the host window.
   virtual void SetTimer(int id, uint32_t intervalMs) = 0;
@@ -162,11 +172,19 @@ class WindowService {
  public:
   virtual WindowHandle FindWindowA(ByteText title) = 0;  // class name always NULL
   virtual bool GetWindowRect(WindowHandle window, ScreenRect& rect) = 0;
-  virtual bool ShowWindow(WindowHandle window, int command) = 0;
+  // ShowWindowAsync and SetWindowPos with SWP_ASYNCWINDOWPOS leave the
+  // change in the window's own queue and return at once: a window whose
+  // program stopped responding cannot make the caller wait.
+  virtual bool ShowWindowAsync(WindowHandle window, int command) = 0;
   virtual bool PostMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
   virtual WindowHandle GetWindow(WindowHandle window, uint32_t command) = 0;
   virtual WindowHandle FindWindowExA(ByteText title) = 0;  // parent, child after and class all NULL
   virtual intptr_t SendMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) = 0;
+  // Sends without waiting: `callback` gets the answer while this thread
+  // processes its messages (at once for a window of this thread). False
+  // when the message could not be sent (no such window).
+  virtual bool SendMessageCallbackA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                                    SendAsyncProc callback, uintptr_t data) = 0;
   virtual bool SetWindowPos(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy,
                             uint32_t flags) = 0;
   // GetWindowTextA into a buffer of maxCount bytes: at most maxCount - 1
@@ -237,6 +255,10 @@ class FileService {
   // position; `read` says how many arrived (0 at the end of the file).
   virtual HandleValue CreateFileA(ByteText path, uint32_t access, uint32_t shareMode, uint32_t creation,
                                   uint32_t flags) = 0;
+  // The same by a UTF-16 path, which may hold what the code page cannot and
+  // be longer than 260 characters.
+  virtual HandleValue CreateFileW(const std::u16string& path, uint32_t access, uint32_t shareMode, uint32_t creation,
+                                  uint32_t flags) = 0;
   virtual bool GetFileSizeEx(HandleValue file, int64_t& size) = 0;
   virtual bool SetFilePointerEx(HandleValue file, int64_t distance, uint32_t moveMethod) = 0;
   virtual bool ReadFile(HandleValue file, char* buffer, uint32_t count, uint32_t& read) = 0;
@@ -258,6 +280,8 @@ class FileService {
   virtual int32_t ShellLinkGetPath(HandleValue shellLink, std::string& path, int bufferSize, uint32_t flags) = 0;
   virtual uint32_t Release(HandleValue object) = 0;
   virtual std::u16string AnsiToUtf16(ByteText text) = 0;  // MultiByteToWideChar(CP_ACP)
+  // WideCharToMultiByte(CP_ACP): "?" for a character the code page lacks.
+  virtual std::string Utf16ToAnsi(const std::u16string& text) = 0;
   virtual std::string SystemErrorText(int32_t code) = 0;  // empty when the system has none
 
  protected:
@@ -294,7 +318,7 @@ class SystemService {
   ~SystemService() = default;
 };
 
-// The audio mixer (MMRESULT: 0 is success).
+// The audio mixer (MMRESULT: 0 is success), and the endpoint volume.
 class MixerService {
  public:
   virtual uint32_t mixerGetNumDevs() = 0;
@@ -305,6 +329,17 @@ class MixerService {
   virtual uint32_t mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) = 0;
   virtual uint32_t mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) = 0;
   virtual uint32_t mixerClose(HandleValue mixer) = 0;
+
+  // The default output device's endpoint volume, the master volume of the
+  // systems since Vista (HRESULTs: 0 is S_OK). ActivateEndpointVolume is
+  // the device enumerator's GetDefaultAudioEndpoint(eRender, eConsole) and
+  // the device's Activate of IAudioEndpointVolume; it fails where there is
+  // no such device or no such interface (the system has only the mixer).
+  // The level is the scalar 0.0 to 1.0. ReleaseEndpointVolume releases it.
+  virtual int32_t ActivateEndpointVolume(HandleValue& volume) = 0;
+  virtual int32_t GetMasterVolumeLevelScalar(HandleValue volume, float& level) = 0;
+  virtual int32_t SetMasterVolumeLevelScalar(HandleValue volume, float level) = 0;
+  virtual uint32_t ReleaseEndpointVolume(HandleValue volume) = 0;
 
  protected:
   ~MixerService() = default;

@@ -51,6 +51,7 @@ inline constexpr uint32_t kWmClose = 0x0010;
 inline constexpr intptr_t kHwndTopmost = -1;
 inline constexpr intptr_t kHwndNoTopmost = -2;
 inline constexpr uint32_t kSwpNoSizeNoMove = 3;
+inline constexpr uint32_t kSwpAsyncWindowPos = 0x4000;
 inline constexpr uintptr_t kScMaximize = 0xF030;
 inline constexpr uintptr_t kScMinimize = 0xF020;
 inline constexpr uint32_t kGwHwndFirst = 0;
@@ -65,6 +66,7 @@ inline constexpr uint32_t kFileAttributeDirectory = 0x10;
 inline constexpr uint32_t kGenericRead = 0x80000000;
 inline constexpr uint32_t kFileShareRead = 1;
 inline constexpr uint32_t kFileShareWrite = 2;
+inline constexpr uint32_t kFileShareDelete = 4;
 inline constexpr uint32_t kOpenExisting = 3;
 inline constexpr uint32_t kFileAttributeNormal = 0x80;
 inline constexpr uint32_t kFileBegin = 0;
@@ -76,6 +78,7 @@ inline constexpr uint32_t kErrorAccessDenied = 5;
 inline constexpr uint32_t kErrorInvalidHandle = 6;
 inline constexpr uint32_t kErrorSharingViolation = 32;
 inline constexpr uint32_t kErrorNegativeSeek = 131;
+inline constexpr uint32_t kWaitTimeout = 258;
 }  // namespace win
 
 // A process entry of a Toolhelp snapshot: the two fields the runner reads.
@@ -153,6 +156,11 @@ struct MixerControlDetailsRecord {
 // `context` is what SetWindowsHookExA was given with it, so that a hook's
 // owner needs no global to find its own state.
 using LowLevelHookProc = intptr_t (*)(void* context, int code, uintptr_t wParam, intptr_t lParam);
+
+// The answer to a message sent with SendMessageCallbackA: the `data` it was
+// sent with and the window procedure's result. Called from inside the
+// sender's message processing, never from another thread.
+using SendAsyncProc = void (*)(uintptr_t data, intptr_t result);
 
 // Timers and menu items of the host window.
 inline constexpr int kAutoTimerId = 1;   // T_auto

@@ -1,5 +1,7 @@
 #include "sysops/volume.h"
 
+#include <algorithm>
+
 namespace tamblo {
 
 namespace {
@@ -40,7 +42,27 @@ bool WithVolumeControl(const Desktop& desktop, int32_t line, Work work) {
   return ok;
 }
 
+// The step on the default output device's endpoint volume, the master
+// volume that a user hears on the systems since Vista (the mixer's volume
+// there is the runner's own session only): the scalar read, moved by the
+// step on the mixer's scale 0..65535 and clamped, and written. False when
+// the system has no endpoint volume: the mixer is the master volume then.
+// A failed read writes nothing, as on the mixer.
+bool StepEndpoint(const Desktop& desktop, int32_t step) {
+  HandleValue volume = 0;
+  if (desktop.mixer.ActivateEndpointVolume(volume) != 0) return false;
+  float scalar = 0.0f;
+  if (desktop.mixer.GetMasterVolumeLevelScalar(volume, scalar) == 0) {
+    const auto level = static_cast<int32_t>(scalar * 65535.0f + 0.5f);
+    const int32_t next = std::clamp(level + step, 0, 65535);
+    desktop.mixer.SetMasterVolumeLevelScalar(volume, static_cast<float>(next) / 65535.0f);
+  }
+  desktop.mixer.ReleaseEndpointVolume(volume);
+  return true;
+}
+
 void StepDown(const Desktop& desktop, uint16_t n) {
+  if (StepEndpoint(desktop, -int32_t{n})) return;
   const std::optional<uint16_t> level = GetMasterVolume(desktop, 0);
   if (!level) return;
   if (*level < n) {
@@ -52,6 +74,7 @@ void StepDown(const Desktop& desktop, uint16_t n) {
 }
 
 void StepUp(const Desktop& desktop, uint16_t n) {
+  if (StepEndpoint(desktop, n)) return;
   const std::optional<uint16_t> level = GetMasterVolume(desktop, 0);
   if (!level) return;
   if (uint32_t{*level} + n > 65535) {

@@ -56,11 +56,11 @@ std::string AsciiUpper(std::string_view text) {
 }
 
 void HideWindowByTitle(const Desktop& desktop, std::string_view title) {
-  if (WindowHandle w = desktop.windows.FindWindowA(title)) desktop.windows.ShowWindow(w, win::kSwHide);
+  if (WindowHandle w = desktop.windows.FindWindowA(title)) desktop.windows.ShowWindowAsync(w, win::kSwHide);
 }
 
 void ShowWindowByTitle(const Desktop& desktop, std::string_view title) {
-  if (WindowHandle w = desktop.windows.FindWindowA(title)) desktop.windows.ShowWindow(w, win::kSwShow);
+  if (WindowHandle w = desktop.windows.FindWindowA(title)) desktop.windows.ShowWindowAsync(w, win::kSwShow);
 }
 
 void MaximizeWindowByTitle(const Desktop& desktop, std::string_view title) {

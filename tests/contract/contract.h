@@ -25,10 +25,13 @@ class Desk {
   virtual std::string FreshFolder() = 0;
   virtual void MakeFile(const std::string& path) = 0;
   virtual void MakeFileWithBytes(const std::string& path, const std::string& bytes) = 0;
-  // Another program's handle on the file: read access, sharing only read
-  // (as a running program's own file is held), or no sharing at all. False
-  // when it cannot be had. ReleaseFiles closes them.
-  virtual bool HoldFile(const std::string& path, bool shareRead) = 0;
+  // Another program's handle on the file: read access sharing only read (as
+  // a running program's own file is held), read access with no sharing at
+  // all, or read and delete access sharing everything (as an indexer or a
+  // virus scan holds it). False when it cannot be had. ReleaseFiles closes
+  // them.
+  enum class Hold { SharingRead, Exclusively, WithDeleteAccess };
+  virtual bool HoldFile(const std::string& path, Hold hold) = 0;
   virtual void ReleaseFiles() = 0;
   virtual void MakeDirectory(const std::string& path) = 0;
   virtual bool PathExists(const std::string& path) = 0;

@@ -123,6 +123,19 @@ const MixerCase kCases[] = {
      [](const Desktop& desktop) {
        return CallsOnNoMixerFail(desktop.mixer, [](MixerService& m, HandleValue h) { return m.mixerClose(h); });
      }},
+    {"no device: no endpoint volume is activated, and none is given", Devices::None, nullptr,
+     [](const Desktop& desktop) -> Seen {
+       HandleValue volume = kNeverOpened;
+       const int32_t hr = desktop.mixer.ActivateEndpointVolume(volume);
+       if (hr == 0) desktop.mixer.ReleaseEndpointVolume(volume);
+       return {hr < 0 && volume == 0, "returned " + std::to_string(hr) + (volume == 0 ? ", no object" : ", an object")};
+     }},
+    {"no device: a volume step changes nothing and asks nothing", Devices::None, nullptr,
+     [](const Desktop& desktop) -> Seen {
+       VolumeUpFast(desktop);
+       const std::optional<uint16_t> level = GetMasterVolume(desktop, 0);
+       return {!level, level ? "level " + std::to_string(*level) : "no level"};
+     }},
     {"no device: the runner's volume read gives no level", Devices::None, nullptr,
      [](const Desktop& desktop) -> Seen {
        const std::optional<uint16_t> level = GetMasterVolume(desktop, 0);
@@ -179,6 +192,31 @@ const MixerCase kCases[] = {
        const uint32_t info = LineInfo(desktop.mixer, h, line), again = desktop.mixer.mixerClose(h);
        return {closed == kNoError && info == kInvalidHandle && again == kInvalidHandle,
                "close, line, close returned " + Codes({closed, info, again})};
+     }},
+    {"one device: the endpoint volume, set and read back as a scalar, released", Devices::One, kNoDeviceMade,
+     [](const Desktop& desktop) -> Seen {
+       HandleValue volume = 0;
+       const int32_t hr = desktop.mixer.ActivateEndpointVolume(volume);
+       if (hr != 0) return {false, "ActivateEndpointVolume returned " + std::to_string(hr)};
+       float level = -1.0f;
+       const int32_t set = desktop.mixer.SetMasterVolumeLevelScalar(volume, 0.25f);
+       const int32_t get = desktop.mixer.GetMasterVolumeLevelScalar(volume, level);
+       desktop.mixer.ReleaseEndpointVolume(volume);
+       return {set == 0 && get == 0 && level > 0.249f && level < 0.251f, "set, get returned " + std::to_string(set) +
+                                                                             ", " + std::to_string(get) +
+                                                                             "; level read " + std::to_string(level)};
+     }},
+    {"one device: a volume step moves the endpoint volume by its step", Devices::One, kNoDeviceMade,
+     [](const Desktop& desktop) -> Seen {
+       HandleValue volume = 0;
+       if (desktop.mixer.ActivateEndpointVolume(volume) != 0) return {false, "no endpoint volume"};
+       desktop.mixer.SetMasterVolumeLevelScalar(volume, 0.5f);
+       VolumeDownFast(desktop);  // 2000 of 65535
+       float level = -1.0f;
+       desktop.mixer.GetMasterVolumeLevelScalar(volume, level);
+       desktop.mixer.ReleaseEndpointVolume(volume);
+       const auto at = static_cast<int32_t>(level * 65535.0f + 0.5f);
+       return {at == 32768 - 2000, "level " + std::to_string(at) + " of 65535"};
      }},
     {"one device: the runner's volume, set and read back", Devices::One, kNoDeviceMade,
      [](const Desktop& desktop) -> Seen {

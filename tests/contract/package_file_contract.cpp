@@ -23,7 +23,7 @@ struct PackageCase {
   // What the folder holds: nothing, a file with these bytes, or a directory.
   enum Made { Nothing, File, Directory } made;
   std::string bytes;
-  enum Held { Free, HeldSharingRead, HeldExclusively } held;
+  enum Held { Free, HeldSharingRead, HeldExclusively, HeldWithDeleteAccess } held;
   const char* path;  // in the folder ({F}), or relative to it as the working directory
   // An opening that fails: the error CreateFileA reports; 0 when it opens.
   uint32_t openError;
@@ -55,6 +55,8 @@ const PackageCase kCases[] = {
     {"a directory", PackageCase::Directory, "", PackageCase::Free, "{F}r.exe", win::kErrorAccessDenied, false, 0},
     {"a file another program holds without sharing", PackageCase::File, std::string(64, 'M') + Trailer(kText),
      PackageCase::HeldExclusively, "{F}r.exe", win::kErrorSharingViolation, false, 0},
+    {"the file held elsewhere with delete access, as an indexer holds it", PackageCase::File,
+     std::string(64, 'M') + Trailer(kText), PackageCase::HeldWithDeleteAccess, "{F}r.exe", 0, true, 4},
 };
 
 }  // namespace
@@ -66,7 +68,10 @@ void RunPackageFileContract(Desk& desk, Report& report) {
     const std::string folder = desk.FreshFolder();
     if (c.made == PackageCase::File) desk.MakeFileWithBytes(folder + "r.exe", c.bytes);
     if (c.made == PackageCase::Directory) desk.MakeDirectory(folder + "r.exe");
-    if (c.held != PackageCase::Free && !desk.HoldFile(folder + "r.exe", c.held == PackageCase::HeldSharingRead)) {
+    const Desk::Hold hold = c.held == PackageCase::HeldSharingRead   ? Desk::Hold::SharingRead
+                            : c.held == PackageCase::HeldExclusively ? Desk::Hold::Exclusively
+                                                                     : Desk::Hold::WithDeleteAccess;
+    if (c.held != PackageCase::Free && !desk.HoldFile(folder + "r.exe", hold)) {
       report.Check(false, what + ": the file could not be held open");
       continue;
     }
@@ -78,8 +83,8 @@ void RunPackageFileContract(Desk& desk, Report& report) {
       continue;
     }
     // The opening as the loader makes it, and the error it reports.
-    const HandleValue file = p.files.CreateFileA(path, win::kGenericRead, win::kFileShareRead | win::kFileShareWrite,
-                                                 win::kOpenExisting, win::kFileAttributeNormal);
+    const HandleValue file =
+        p.files.CreateFileA(path, win::kGenericRead, kPackageShareMode, win::kOpenExisting, win::kFileAttributeNormal);
     const uint32_t error = file == win::kInvalidHandleValue ? p.files.GetLastError() : 0;
     if (file != win::kInvalidHandleValue) p.files.CloseHandle(file);
     report.Check(error == c.openError, what + ": CreateFileA gave error " + std::to_string(error) + " (expected " +

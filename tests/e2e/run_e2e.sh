@@ -1157,6 +1157,7 @@ scenarios=(auto_start_once ctrl_f5_starts_ctrl_f6_stops alt_p_stops nested_run c
 [ -n "$CLI" ] && scenarios+=(record_and_play_back)
 [ -n "$CLI" ] && scenarios+=(windows_cli_chinese_paths)
 source "$HERE/authoring_scenarios.sh"
+source "$HERE/runner_today_scenarios.sh"
 for s in "${scenarios[@]}"; do
   run_scenario "$s"
 done
@@ -1215,6 +1216,8 @@ if [ -n "$BENCH" ]; then
   W "$BENCH" | sed 's/^/  /'
   echo "e2e: runner latency and memory under Wine"
   latency_and_memory
+  echo "e2e: what a waiting run costs under Wine"
+  waiting_benchmark
 fi
 
 echo "e2e: $PASSED passed, $FAILED failed in $(elapsed "$START") s"

@@ -29,8 +29,9 @@ class SimDesk : public Desk {
   }
   // A handle that shares reading takes nothing from a reader that shares
   // reading and writing; only an exclusive one is modelled.
-  bool HoldFile(const std::string& path, bool shareRead) override {
-    if (!shareRead) sim.LockFileElsewhere(path);
+  bool HoldFile(const std::string& path, Hold hold) override {
+    if (hold == Hold::Exclusively) sim.LockFileElsewhere(path);
+    if (hold == Hold::WithDeleteAccess) sim.HoldFileWithDeleteAccess(path);
     return true;
   }
   void ReleaseFiles() override { sim.UnlockFiles(); }
@@ -82,8 +83,10 @@ class SimDesk : public Desk {
     return sim.TrayShownHint();
   }
 
+  // An audio device has an endpoint volume too.
   bool SetMixerDevices(uint32_t count) override {
     sim.MixerState().devices = count;
+    sim.MixerState().endpoint = count > 0;
     return true;
   }
 

@@ -115,10 +115,34 @@ TEST_F(ExecuteTest, DelaysInVirtualTime) {
   }
 }
 
-TEST_F(ExecuteTest, ZeroDelayStillPumpsAndSleepsOnce) {
+TEST_F(ExecuteTest, ZeroDelayStillPumpsAndWaitsOnce) {
   Run({"x", "延时[0]毫秒", "结束"});
-  EXPECT_EQ(desk.CallsTo("Sleep"), std::vector<std::string>({"Sleep(1)"}));
+  EXPECT_EQ(desk.CallsTo("MsgWaitForMultipleObjects"), std::vector<std::string>({"MsgWaitForMultipleObjects(1)"}));
+  EXPECT_TRUE(desk.CallsTo("Sleep").empty());
   EXPECT_EQ(Count("ProcessMessages"), 2);  // the pass and the delay's one step
+}
+
+// A waiting run sleeps until something arrives: one wait for the whole
+// delay when nothing comes, and a message (here a timer, then an event)
+// wakes it, is processed, and the wait goes on for what is left.
+TEST_F(ExecuteTest, DelayWaitsForMessagesInsteadOfStepping) {
+  Run({"x", "延时[30]秒", "结束"});
+  EXPECT_EQ(desk.CallsTo("MsgWaitForMultipleObjects"), std::vector<std::string>({"MsgWaitForMultipleObjects(30000)"}));
+  EXPECT_EQ(Count("ProcessMessages"), 2);
+
+  desk.ClearLog();
+  const uint64_t start = desk.Now();
+  int delivered = 0;
+  desk.ScheduleAction(start + 1000, [&] { ++delivered; });
+  desk.ScheduleAction(start + 1000, [&] { ++delivered; });
+  desk.ScheduleAction(start + 2500, [&] { ++delivered; });
+  EXPECT_TRUE(Run({"x", "延时[3]秒", Mark(3), "结束"}));
+  EXPECT_EQ(delivered, 3);
+  EXPECT_EQ(desk.Now() - start, 3000u);
+  EXPECT_EQ(desk.CallsTo("MsgWaitForMultipleObjects"),
+            std::vector<std::string>({"MsgWaitForMultipleObjects(3000)", "MsgWaitForMultipleObjects(2000)",
+                                      "MsgWaitForMultipleObjects(500)"}));
+  EXPECT_EQ(RunMarks(), Marks({3}));
 }
 
 TEST_F(ExecuteTest, DelayAcrossTheTickWraps) {

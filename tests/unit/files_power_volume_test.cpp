@@ -252,6 +252,49 @@ TEST(Volume, MixerFailures) {
   EXPECT_EQ(unwritable.OpenMixers(), 0u);
 }
 
+// Where the system has an endpoint volume, the steps act on it (one
+// activation, one read, one write, one release) and the mixer is not
+// touched; the same speeds, steps and clamps.
+TEST(Volume, EndpointVolumeIsTheMasterVolumeWhereItExists) {
+  struct Case {
+    void (*step)(const Desktop&);
+    uint16_t from, to;
+  } cases[] = {
+      {VolumeDownSlow, 50, 0},      {VolumeDownSlow, 100, 0},     {VolumeDownMedium, 30000, 29500},
+      {VolumeDownFast, 2001, 1},    {VolumeUpSlow, 65500, 65535}, {VolumeUpMedium, 1000, 1500},
+      {VolumeUpFast, 63535, 65535}, {VolumeUpFast, 0, 2000},      {VolumeDownMedium, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+    SimDesktop desk;
+    desk.MixerState().endpoint = true;
+    desk.MixerState().level = c.from;
+    c.step(desk);
+    EXPECT_EQ(desk.MixerState().level, c.to);
+    EXPECT_EQ(desk.CallsTo("ActivateEndpointVolume").size(), 1u);
+    EXPECT_EQ(desk.CallsTo("SetMasterVolumeLevelScalar").size(), 1u);
+    EXPECT_TRUE(desk.CallsTo("mixerGetNumDevs").empty());
+    EXPECT_EQ(desk.OpenMixers(), 0u);
+  }
+  // A failed read writes nothing, and the mixer is not asked instead.
+  SimDesktop unreadable;
+  unreadable.MixerState().endpoint = true;
+  unreadable.MixerState().endpointReadFails = true;
+  unreadable.MixerState().level = 30000;
+  VolumeUpFast(unreadable);
+  EXPECT_EQ(unreadable.MixerState().level, 30000);
+  EXPECT_TRUE(unreadable.CallsTo("SetMasterVolumeLevelScalar").empty());
+  EXPECT_TRUE(unreadable.CallsTo("mixerOpen").empty());
+  EXPECT_EQ(unreadable.OpenMixers(), 0u);
+  // Without one, the step falls back to the mixer.
+  SimDesktop mixerOnly;
+  mixerOnly.MixerState().level = 30000;
+  VolumeUpFast(mixerOnly);
+  EXPECT_EQ(mixerOnly.MixerState().level, 32000);
+  EXPECT_EQ(mixerOnly.CallsTo("ActivateEndpointVolume").size(), 1u);
+  EXPECT_FALSE(mixerOnly.CallsTo("mixerSetControlDetails").empty());
+}
+
 TEST(Volume, StatementsTakeExactSpeedWords) {
   SimDesktop desk;
   desk.MixerState().level = 10000;

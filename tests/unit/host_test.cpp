@@ -374,11 +374,28 @@ TEST_F(HostTest, ExecutableThatCannotBeOpened) {
   EXPECT_TRUE(desk.MainFormShown());
 }
 
-TEST_F(HostTest, RefusedTrayIconEndsTheProgram) {
+TEST_F(HostTest, RefusedTrayIconEndsTheProgramAfterAMinute) {
   desk.RefuseTrayIcon(true);
   EXPECT_FALSE(Start({"[F5]<F6>", "demo", "a", "结束"}));
   EXPECT_EQ(desk.ErrorMessages(), std::vector<std::string>({"Cannot create shell notification icon"}));
   EXPECT_TRUE(desk.HotKeys().empty());
+  EXPECT_EQ(desk.Now(), 60000u);
+  EXPECT_EQ(desk.CallsTo("TrayCreate").size(), 61u);  // at 0 s, then each second
+}
+
+// At logon the notification area may come up after the runner: the icon is
+// asked for again until it is there, and start-up goes on as usual.
+TEST_F(HostTest, TrayIconRefusedAtFirstIsAskedForAgain) {
+  desk.RefuseTrayIcon(true);
+  desk.ScheduleAction(4500, [this] { desk.RefuseTrayIcon(false); });
+  ASSERT_TRUE(Start({"[F5]<F6>", "demo", "skip", Mark(1), "结束"}));
+  EXPECT_TRUE(desk.ErrorMessages().empty());
+  EXPECT_EQ(desk.CallsTo("TrayCreate").size(), 6u);
+  EXPECT_TRUE(desk.TrayState().created);
+  EXPECT_EQ(desk.HotKeys().size(), 3u);
+  desk.ScheduleKeys(desk.Now() + 100, 0, 116);
+  desk.RunMessageLoop(desk.Now() + 1000);
+  EXPECT_EQ(RunMarks(), Marks({1}));
 }
 
 TEST_F(HostTest, StartWithoutModifierAndNoStopPassesTwoTests) {

@@ -15,7 +15,8 @@ namespace {
 const std::string kRunner = std::string(40, 'M') + BuildPackageTrailer("[F5]<F6>\r\ndemo\r\n");
 
 // The calls the runner makes, at the grain of the Windows calls: one open
-// that shares reading and writing (its own executable is open already), the
+// that shares reading, writing and deleting (its own executable is open
+// already, and an indexer may hold it with delete access), the
 // DOS header, the PE headers up to the security entry and the certificate
 // header, the length 4 bytes before the table, the text from N before it,
 // one close: never the whole file.
@@ -31,7 +32,7 @@ TEST(PackageFile, ReadsTheHeadersAndTheTrailerWithOneOpenAndClosesIt) {
   const size_t table = program.size() - pe_fixture::Table().size();
   const size_t n = BuildPackageTrailer(pe_fixture::kText).size();
   EXPECT_EQ(calls, std::vector<std::string>({
-                       "CreateFileA(\"C:\\Run\\demo.exe\", 2147483648, 3, 3, 128) -> 32768",
+                       "CreateFileW(\"C:\\Run\\demo.exe\", 2147483648, 7, 3, 128) -> 32768",
                        "GetFileSizeEx(32768)",
                        "SetFilePointerEx(32768, 0, 0)",
                        "ReadFile(32768, 64) -> 64",

@@ -114,8 +114,8 @@ TEST_F(Reliability, WindowGoneBetweenLookupAndAction) {
   // The second lookup of LocateWindow finds nothing: 10000, no cursor move.
   EXPECT_EQ(host->Fields().LocatedLeft, 10000);
   EXPECT_TRUE(D().CallsTo("SetCursorPos").empty());
-  EXPECT_TRUE(D().CallsTo("ShowWindow").empty());
-  EXPECT_TRUE(D().CallsTo("SendMessageA").empty());
+  EXPECT_TRUE(D().CallsTo("ShowWindowAsync").empty());
+  EXPECT_TRUE(D().CallsTo("SendMessageCallbackA").empty());
   EXPECT_FALSE(host->Fields().Running);
   ExpectBalanced();
 }

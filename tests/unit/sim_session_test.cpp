@@ -142,7 +142,7 @@ TEST(SimSession, RefusedTrayIconEndsAtStartUp) {
   SimSession session(desk, PackagedRunner({"[自启动]<无>", "demo", Mark(1), "结束"}));
   const SimResult result = session.Run(SimScenario{});
   EXPECT_FALSE(result.created);
-  EXPECT_EQ(result.stoppedAt, 0u);
+  EXPECT_EQ(result.stoppedAt, 60000u);  // after a minute of asking again
   EXPECT_TRUE(MarkTimes(desk).empty());
 }
 

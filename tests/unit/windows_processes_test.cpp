@@ -82,7 +82,48 @@ TEST_F(WindowStatementTest, TitleWindowVerbs) {
   EXPECT_FALSE(desk.Window(empty)->visible);
   Run({"x", "标题窗口[记事本]关闭", "结束"});
   EXPECT_EQ(desk.Window(w), nullptr);
-  EXPECT_EQ(desk.CallsTo("SendMessageA").size(), 1u);
+  EXPECT_EQ(desk.CallsTo("SendMessageCallbackA").size(), 1u);
+  EXPECT_TRUE(desk.CallsTo("SendMessageA").empty());
+}
+
+// A window whose program stopped responding: hiding, showing and pinning
+// are asked for without waiting, and a close waits for the answer at most
+// 5 s, less when the run is stopped meanwhile.
+TEST_F(WindowStatementTest, HungWindowNeverHoldsTheRun) {
+  const WindowHandle w = desk.AddWindow("挂起", {0, 0, 10, 10});
+  desk.Window(w)->hung = true;
+  struct Case {
+    const char* verb;
+    std::string call;  // the call that asks for it, and its arguments
+    uint64_t waited;   // virtual ms before the next line ran
+  } cases[] = {
+      {"隐藏", "ShowWindowAsync(" + std::to_string(w) + ", 0)", 0},
+      {"显示", "ShowWindowAsync(" + std::to_string(w) + ", 5)", 0},
+      {"置顶", "SetWindowPos(" + std::to_string(w) + ", -1, 0, 0, 0, 0, 16387)", 0},
+      {"正常", "SetWindowPos(" + std::to_string(w) + ", -2, 0, 0, 0, 0, 16387)", 0},
+      {"关闭", "SendMessageCallbackA(" + std::to_string(w) + ", 16, 0, 0)", 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.verb);
+    desk.ClearLog();
+    const uint64_t start = desk.Now();
+    Run({"x", std::string("标题窗口[挂起]") + c.verb, Mark(3), "结束"});
+    EXPECT_EQ(RunMarks(), std::vector<int>({3}));
+    EXPECT_EQ(desk.Now() - start, c.waited);
+    bool asked = false;
+    for (const SimCall& call : desk.Log()) asked = asked || call.Text() == c.call;
+    EXPECT_TRUE(asked) << c.call;
+    ASSERT_NE(desk.Window(w), nullptr);
+    EXPECT_TRUE(desk.Window(w)->visible);
+  }
+  // A stop while the close waits ends the run at once.
+  desk.ClearLog();
+  const uint64_t start = desk.Now();
+  desk.ScheduleAction(start + 1200, [this] { fields.Running = false; });
+  Run({"x", "标题窗口[挂起]关闭", Mark(3), "结束"});
+  EXPECT_TRUE(RunMarks().empty());
+  EXPECT_LE(desk.Now() - start, 1250u);
+  EXPECT_GE(desk.Now() - start, 1200u);
 }
 
 TEST_F(WindowStatementTest, KillProcessStatement) {

@@ -293,9 +293,12 @@ class Win32Desk : public tamblo::contract::Desk {
     WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(h);
   }
-  bool HoldFile(const std::string& path, bool shareRead) override {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, shareRead ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  bool HoldFile(const std::string& path, Hold hold) override {
+    const DWORD access = hold == Hold::WithDeleteAccess ? GENERIC_READ | DELETE : GENERIC_READ;
+    const DWORD share = hold == Hold::SharingRead        ? FILE_SHARE_READ
+                        : hold == Hold::WithDeleteAccess ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+                                                         : 0;
+    HANDLE h = CreateFileA(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     held_.push_back(h);
     return true;

@@ -36,9 +36,9 @@ struct SimEndState {
   bool rightButtonDown = false;
   bool programEnded = false;  // the program ended its own process, `ownProcess`
   std::string ownProcess;
-  bool startUnregistered = false;  // the start hotkey could not be registered: the run never starts
-  std::string unregisteredStart;   // its text, which may be empty
-  std::string limitNote;           // which limit stopped the run, when and where; or empty
+  bool startUnregistered = false;       // the start hotkey could not be registered: the run never starts
+  std::string unregisteredStart;        // its text, which may be empty
+  std::string limitNote;                // which limit stopped the run, when and where; or empty
   std::optional<RunStanding> standing;  // where the run stood when time or a limit ended it
   uint64_t calls = 0, steps = 0;
   uint64_t stoppedAtMs = 0;  // virtual time

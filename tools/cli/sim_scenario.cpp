@@ -89,6 +89,8 @@ SimScenario BuildSimScenario(const SimOptions& options, SimDesktop& desktop) {
   if (options.drives) desktop.SetLogicalDrives(*options.drives);
   if (options.clipboardHeld) desktop.HoldClipboardElsewhere(true);
   if (options.mixerLevel) desktop.MixerState().level = *options.mixerLevel;
+  // A desktop of today: the master volume is the audio device's endpoint volume.
+  desktop.MixerState().endpoint = !options.noMixer;
   if (options.noMixer) desktop.MixerState().devices = 0;
   if (options.boxOpenMs) {
     desktop.SetMessageBoxOpenMs(*options.boxOpenMs);

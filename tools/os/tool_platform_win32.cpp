@@ -23,13 +23,12 @@ namespace {
 
 constexpr UINT kGbk = 936;
 
-// The temporary file being written, for the console control handler.
-wchar_t gTempPath[MAX_PATH + 64];
-volatile LONG gTempSet = 0;
-
-BOOL WINAPI RemoveTempOnBreak(DWORD) {
-  if (gTempSet) DeleteFileW(gTempPath);
-  return FALSE;  // the default handler ends the process
+// Marks the open file for deletion when its last handle closes, or takes
+// the mark back.
+bool SetDisposition(HANDLE file, bool remove) {
+  FILE_DISPOSITION_INFO disposition;
+  disposition.DeleteFile = remove ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) != 0;
 }
 
 std::string Utf8Of(const wchar_t* wide, int n) {
@@ -222,11 +221,6 @@ OutputFile::OutputFile(const std::string& path, bool executable, bool replace)
       throw ToolError(path + U8(u8"：已存在，但不是普通文件（目录、设备和链接都不会被替换）"));
     if (!replace) throw ToolError(path + U8(u8"：已存在；要替换它，请加 --force"));
   }
-  static bool installed = false;
-  if (!installed) {
-    installed = true;
-    SetConsoleCtrlHandler(RemoveTempOnBreak, TRUE);
-  }
   const size_t slash = path.find_last_of("\\/");
   const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -236,19 +230,27 @@ OutputFile::OutputFile(const std::string& path, bool executable, bool replace)
              static_cast<unsigned>(GetTickCount() + attempt * 7919u));
     const std::string temp = dir + base + suffix;
     const std::wstring wideTemp = Wide(temp);
-    if (wideTemp.size() >= sizeof gTempPath / sizeof gTempPath[0]) throw ToolError(path + U8(u8"：文件名太长"));
     // CREATE_NEW fails on any existing name, a link included.
     // Read access too: InsertZeros moves what was written.
-    HANDLE h = CreateFileW(wideTemp.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    HANDLE h = CreateFileW(wideTemp.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
                            FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) continue;
       throw ToolError(path + U8(u8"：无法在它的目录里建临时文件：") + LastErrorText(GetLastError()));
     }
+    // Marked for deletion from the start: however the tool ends (Ctrl+C,
+    // the console window closed, logoff, a crash, a kill), the system
+    // removes the file as it closes the handle. A console handler could
+    // not: it runs while the main thread holds the file open. Commit takes
+    // the mark back.
+    if (!SetDisposition(h, true)) {
+      const DWORD e = GetLastError();
+      CloseHandle(h);
+      DeleteFileW(wideTemp.c_str());
+      throw ToolError(path + U8(u8"：无法在它的目录里建临时文件：") + LastErrorText(e));
+    }
     temp_ = temp;
     handle_ = reinterpret_cast<intptr_t>(h);
-    memcpy(gTempPath, wideTemp.c_str(), (wideTemp.size() + 1) * sizeof(wchar_t));
-    gTempSet = 1;
     return;
   }
   throw ToolError(path + U8(u8"：无法在它的目录里建临时文件"));
@@ -257,7 +259,6 @@ OutputFile::OutputFile(const std::string& path, bool executable, bool replace)
 OutputFile::~OutputFile() {
   if (handle_ != -1) CloseHandle(reinterpret_cast<HANDLE>(handle_));
   if (!temp_.empty()) DeleteFileW(Wide(temp_).c_str());
-  gTempSet = 0;
 }
 
 void OutputFile::Write(std::string_view bytes) {
@@ -311,6 +312,7 @@ void OutputFile::InsertZeros(uint64_t at, uint32_t count) {
 void OutputFile::Commit() {
   (void)executable_;  // Windows marks no file executable
   HANDLE h = reinterpret_cast<HANDLE>(handle_);
+  if (!SetDisposition(h, false)) throw ToolError(path_ + U8(u8"：写入出错：") + LastErrorText(GetLastError()));
   handle_ = -1;
   if (!CloseHandle(h)) throw ToolError(path_ + U8(u8"：写入出错：") + LastErrorText(GetLastError()));
   const std::wstring wideTemp = Wide(temp_);
@@ -323,7 +325,6 @@ void OutputFile::Commit() {
     throw ToolError(path_ + U8(u8"：无法放到位：") + LastErrorText(e));
   }
   temp_.clear();
-  gTempSet = 0;
 }
 
 std::string ToolExecutablePath() {

@@ -90,9 +90,9 @@ int64_t SimFiles::FileSize(const std::string& fullPath) const {
   return it == fileBytes_.end() ? 0 : static_cast<int64_t>(it->second.size());
 }
 
-HandleValue SimFiles::CreateFileA(ByteText path, uint32_t access, uint32_t shareMode, uint32_t creation,
-                                  uint32_t flags) {
-  if (logFileReads_) core_.Record("CreateFileA", path, access, shareMode, creation, flags);
+HandleValue SimFiles::OpenModelFile(const char* call, ByteText path, uint32_t access, uint32_t shareMode,
+                                    uint32_t creation, uint32_t flags) {
+  if (logFileReads_) core_.Record(call, path, access, shareMode, creation, flags);
   const std::string full = FullPath(path);
   auto it = files_.find(full);
   if (it == files_.end()) {
@@ -102,7 +102,8 @@ HandleValue SimFiles::CreateFileA(ByteText path, uint32_t access, uint32_t share
     lastError_ = folderThere ? win::kErrorFileNotFound : win::kErrorPathNotFound;
   } else if ((it->second & win::kFileAttributeDirectory) != 0) {
     lastError_ = win::kErrorAccessDenied;  // a directory opens only with backup semantics
-  } else if (lockedFiles_.count(full) != 0) {
+  } else if (lockedFiles_.count(full) != 0 ||
+             (deleteHeldFiles_.count(full) != 0 && (shareMode & win::kFileShareDelete) == 0)) {
     lastError_ = win::kErrorSharingViolation;
   } else {
     const HandleValue handle = core_.NewHandleApart();
@@ -112,6 +113,19 @@ HandleValue SimFiles::CreateFileA(ByteText path, uint32_t access, uint32_t share
   }
   if (logFileReads_) core_.Result("INVALID_HANDLE_VALUE");
   return win::kInvalidHandleValue;
+}
+
+HandleValue SimFiles::CreateFileA(ByteText path, uint32_t access, uint32_t shareMode, uint32_t creation,
+                                  uint32_t flags) {
+  return OpenModelFile("CreateFileA", path, access, shareMode, creation, flags);
+}
+
+// The model's paths are bytes: the code units narrow back to them (see
+// AnsiToUtf16), and one beyond a byte is a character no path of the model
+// holds.
+HandleValue SimFiles::CreateFileW(const std::u16string& path, uint32_t access, uint32_t shareMode, uint32_t creation,
+                                  uint32_t flags) {
+  return OpenModelFile("CreateFileW", Utf16ToAnsi(path), access, shareMode, creation, flags);
 }
 
 bool SimFiles::GetFileSizeEx(HandleValue file, int64_t& size) {
@@ -301,6 +315,12 @@ std::u16string SimFiles::AnsiToUtf16(ByteText text) {
   // The model keeps the bytes as code units; Load narrows them back.
   std::u16string out;
   for (char c : text) out.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string SimFiles::Utf16ToAnsi(const std::u16string& text) {
+  std::string out;
+  for (char16_t c : text) out.push_back(c <= 0xFF ? static_cast<char>(c) : '?');
   return out;
 }
 

@@ -30,7 +30,14 @@ class SimFiles : public FileService {
   // Another program holds the file open without sharing it: opening it
   // fails with a sharing violation (32).
   void LockFileElsewhere(const std::string& path) { lockedFiles_.insert(FullPath(path)); }
-  void UnlockFiles() { lockedFiles_.clear(); }
+  // Another program (an indexer, a virus scan) holds the file with delete
+  // access and shares everything: an opening that does not share deleting
+  // fails with a sharing violation.
+  void HoldFileWithDeleteAccess(const std::string& path) { deleteHeldFiles_.insert(FullPath(path)); }
+  void UnlockFiles() {
+    lockedFiles_.clear();
+    deleteHeldFiles_.clear();
+  }
   size_t OpenFiles() const { return openFiles_.size(); }
   // Leaves the reading of files (CreateFileA, GetFileSizeEx,
   // SetFilePointerEx, ReadFile, GetLastError, GetFullPathNameA and the
@@ -76,6 +83,8 @@ class SimFiles : public FileService {
   uint32_t GetFileAttributesA(ByteText path) override;
   HandleValue CreateFileA(ByteText path, uint32_t access, uint32_t shareMode, uint32_t creation,
                           uint32_t flags) override;
+  HandleValue CreateFileW(const std::u16string& path, uint32_t access, uint32_t shareMode, uint32_t creation,
+                          uint32_t flags) override;
   bool GetFileSizeEx(HandleValue file, int64_t& size) override;
   bool SetFilePointerEx(HandleValue file, int64_t distance, uint32_t moveMethod) override;
   bool ReadFile(HandleValue file, char* buffer, uint32_t count, uint32_t& read) override;
@@ -94,14 +103,18 @@ class SimFiles : public FileService {
   int32_t ShellLinkGetPath(HandleValue shellLink, std::string& path, int bufferSize, uint32_t flags) override;
   uint32_t Release(HandleValue object) override;
   std::u16string AnsiToUtf16(ByteText text) override;
+  std::string Utf16ToAnsi(const std::u16string& text) override;
   std::string SystemErrorText(int32_t code) override;
 
  private:
+  HandleValue OpenModelFile(const char* call, ByteText path, uint32_t access, uint32_t shareMode, uint32_t creation,
+                            uint32_t flags);
   SimCore& core_;
   std::map<std::string, uint32_t, FoldedLess> files_;  // by absolute path
   std::function<bool(const std::string&)> openHandler_;
   std::map<std::string, std::string, FoldedLess> fileBytes_;  // of the files that are not empty
   std::set<std::string, FoldedLess> lockedFiles_;
+  std::set<std::string, FoldedLess> deleteHeldFiles_;
   struct OpenFile {
     std::string path;
     int64_t position = 0;

@@ -130,6 +130,21 @@ void SimHost::ArmIdlePumps() {
   idleArmed_ = idlePumps_ = pumpsUntilBudget_ - 1;
 }
 
+// Virtual time runs to the next event or timer, or by the whole wait when
+// none is due before it.
+uint32_t SimHost::MsgWaitForMultipleObjects(uint32_t milliseconds) {
+  TakeIdlePumps();
+  core_.RecordClock("MsgWaitForMultipleObjects", milliseconds);
+  const uint64_t now = core_.Now();
+  const uint64_t due = NextDue();
+  if (due <= now + milliseconds) {
+    core_.AdvanceTo(std::max(now, due));
+    return 0;
+  }
+  core_.AdvanceTo(now + milliseconds);
+  return win::kWaitTimeout;
+}
+
 void SimHost::PumpUntil(uint64_t until) {
   for (;;) {
     while (DeliverOne()) {

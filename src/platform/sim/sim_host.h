@@ -79,12 +79,19 @@ class SimHost : public HostService {
 
   // ---- the calls ----
   std::string ExecutablePath() override { return executablePath_; }
+  // The model's path bytes as code units, as the simulated files convert.
+  std::u16string GetModuleFileNameW() override {
+    std::u16string path;
+    for (char c : executablePath_) path.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    return path;
+  }
   WindowHandle HostWindow() override { return SimCore::kHostWindow; }
   void RestoreApplication() override;
   void SetShowMainForm(bool show) override;
   void ShowHostWindow() override;
   void CloseMainForm() override;
   bool Terminated() override { return terminated_; }
+  uint32_t MsgWaitForMultipleObjects(uint32_t milliseconds) override;
   void SetTimer(int id, uint32_t intervalMs) override;
   void KillTimer(int id) override;
   bool RegisterHotKey(WindowHandle window, int32_t id, uint32_t modifiers, uint32_t vk) override;

@@ -1,5 +1,8 @@
 #include "platform/sim/sim_mixer.h"
 
+#include <cstdio>
+#include <string>
+
 namespace tamblo {
 
 namespace {
@@ -64,6 +67,55 @@ uint32_t SimMixer::mixerSetControlDetails(HandleValue mixer, MixerControlDetails
 uint32_t SimMixer::mixerClose(HandleValue mixer) {
   core_.Record("mixerClose", mixer);
   return openMixers_.erase(mixer) ? 0 : kInvalidHandle;
+}
+
+namespace {
+
+constexpr int32_t kNotFound = static_cast<int32_t>(0x80070490);  // E_NOTFOUND: no such device
+constexpr int32_t kFail = static_cast<int32_t>(0x80004005);      // E_FAIL
+constexpr int32_t kPointer = static_cast<int32_t>(0x80004003);   // E_POINTER: no such object
+
+std::string Scalar(float level) {
+  char text[16];
+  snprintf(text, sizeof text, "%.4f", static_cast<double>(level));
+  return text;
+}
+
+}  // namespace
+
+int32_t SimMixer::ActivateEndpointVolume(HandleValue& volume) {
+  core_.Record("ActivateEndpointVolume");
+  volume = 0;
+  if (!mixer_.endpoint) {
+    core_.Result("E_NOTFOUND");
+    return kNotFound;
+  }
+  volume = core_.NewHandleValue();
+  openEndpoints_.insert(volume);
+  core_.Result(volume);
+  return 0;
+}
+
+int32_t SimMixer::GetMasterVolumeLevelScalar(HandleValue volume, float& level) {
+  core_.Record("GetMasterVolumeLevelScalar", volume);
+  if (openEndpoints_.count(volume) == 0) return kPointer;
+  if (mixer_.endpointReadFails) return kFail;
+  level = static_cast<float>(mixer_.level) / 65535.0f;
+  core_.Result(Scalar(level));
+  return 0;
+}
+
+int32_t SimMixer::SetMasterVolumeLevelScalar(HandleValue volume, float level) {
+  core_.Record("SetMasterVolumeLevelScalar", volume, Scalar(level));
+  if (openEndpoints_.count(volume) == 0) return kPointer;
+  if (mixer_.endpointWriteFails || level < 0.0f || level > 1.0f) return kFail;
+  mixer_.level = static_cast<uint16_t>(level * 65535.0f + 0.5f);
+  return 0;
+}
+
+uint32_t SimMixer::ReleaseEndpointVolume(HandleValue volume) {
+  core_.Record("ReleaseEndpointVolume", volume);
+  return openEndpoints_.erase(volume) ? 0 : 1;
 }
 
 }  // namespace tamblo

@@ -18,11 +18,17 @@ class SimMixer : public MixerService {
     uint32_t devices = 1;
     bool openFails = false, lineMissing = false, controlMissing = false, readFails = false, writeFails = false;
     uint16_t level = 32768;
+    // The endpoint volume of the default output device, which sets the
+    // same master level: absent unless a test or scenario gives one.
+    bool endpoint = false, endpointReadFails = false, endpointWriteFails = false;
   };
   Mixer& MixerState() { return mixer_; }
-  size_t OpenMixers() const { return openMixers_.size(); }
+  size_t OpenMixers() const { return openMixers_.size() + openEndpoints_.size(); }
   // The process has ended: the system closes its mixer handles.
-  void CloseMixersAtExit() { openMixers_.clear(); }
+  void CloseMixersAtExit() {
+    openMixers_.clear();
+    openEndpoints_.clear();
+  }
 
   // ---- the calls (MMRESULT: 0 is success) ----
   uint32_t mixerGetNumDevs() override;
@@ -33,11 +39,16 @@ class SimMixer : public MixerService {
   uint32_t mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) override;
   uint32_t mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) override;
   uint32_t mixerClose(HandleValue mixer) override;
+  int32_t ActivateEndpointVolume(HandleValue& volume) override;
+  int32_t GetMasterVolumeLevelScalar(HandleValue volume, float& level) override;
+  int32_t SetMasterVolumeLevelScalar(HandleValue volume, float level) override;
+  uint32_t ReleaseEndpointVolume(HandleValue volume) override;
 
  private:
   SimCore& core_;
   Mixer mixer_;
   std::set<HandleValue> openMixers_;
+  std::set<HandleValue> openEndpoints_;
 };
 
 }  // namespace tamblo

@@ -66,14 +66,14 @@ bool SimWindows::GetWindowRect(WindowHandle window, ScreenRect& rect) {
   return true;
 }
 
-bool SimWindows::ShowWindow(WindowHandle window, int command) {
-  core_.Record("ShowWindow", window, command);
+bool SimWindows::ShowWindowAsync(WindowHandle window, int command) {
+  core_.Record("ShowWindowAsync", window, command);
   SimWindow* w = Window(window);
   if (!w) return false;
-  bool wasVisible = w->visible;
+  if (w->hung) return true;
   if (command == win::kSwHide) w->visible = false;
   if (command == win::kSwShow) w->visible = true;
-  return wasVisible;
+  return true;
 }
 
 bool SimWindows::PostMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
@@ -113,11 +113,24 @@ intptr_t SimWindows::SendMessageA(WindowHandle window, uint32_t message, uintptr
   return 0;
 }
 
+// A window that answers does so at once: the model has no queue of answers.
+bool SimWindows::SendMessageCallbackA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                                      SendAsyncProc callback, uintptr_t data) {
+  core_.Record("SendMessageCallbackA", window, message, wParam, lParam);
+  SimWindow* w = Window(window);
+  if (!w) return false;
+  if (w->hung) return true;
+  if (message == win::kWmClose && !w->refusesClose) RemoveWindow(window);
+  callback(data, 0);
+  return true;
+}
+
 bool SimWindows::SetWindowPos(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy,
                               uint32_t flags) {
   core_.Record("SetWindowPos", window, insertAfter, x, y, cx, cy, flags);
   SimWindow* w = Window(window);
   if (!w) return false;
+  if (w->hung && (flags & win::kSwpAsyncWindowPos) != 0) return true;
   if (insertAfter == win::kHwndTopmost) w->topmost = true;
   if (insertAfter == win::kHwndNoTopmost) w->topmost = false;
   return true;

@@ -21,8 +21,11 @@ struct SimWindow {
   Show show = Show::Normal;
   bool topmost = false;
   bool refusesClose = false;  // its WM_CLOSE handler keeps it open
-  bool acceptsText = false;   // an edit control: typed keys and pastes arrive here
-  std::string text;           // what has arrived
+  // Its program stopped responding: what is left in its queue (asynchronous
+  // showing and placing) does not happen, a sent message gets no answer.
+  bool hung = false;
+  bool acceptsText = false;  // an edit control: typed keys and pastes arrive here
+  std::string text;          // what has arrived
 };
 
 class SimWindows : public WindowService {
@@ -43,11 +46,13 @@ class SimWindows : public WindowService {
   // ---- the calls ----
   WindowHandle FindWindowA(ByteText title) override;
   bool GetWindowRect(WindowHandle window, ScreenRect& rect) override;
-  bool ShowWindow(WindowHandle window, int command) override;
+  bool ShowWindowAsync(WindowHandle window, int command) override;
   bool PostMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
   WindowHandle GetWindow(WindowHandle window, uint32_t command) override;
   WindowHandle FindWindowExA(ByteText title) override;
   intptr_t SendMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) override;
+  bool SendMessageCallbackA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                            SendAsyncProc callback, uintptr_t data) override;
   bool SetWindowPos(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy,
                     uint32_t flags) override;
   int GetWindowTextA(WindowHandle window, std::string& text, int maxCount) override;

@@ -25,6 +25,21 @@ HandleValue Win32Files::CreateFileA(ByteText path, uint32_t access, uint32_t sha
   return reinterpret_cast<HandleValue>(::CreateFileA(p.c_str(), access, shareMode, nullptr, creation, flags, nullptr));
 }
 
+// A path of MAX_PATH characters or more opens only in its "\\?\" form
+// (drive paths and UNC paths; one in that form already is left alone).
+HandleValue Win32Files::CreateFileW(const std::u16string& path, uint32_t access, uint32_t shareMode, uint32_t creation,
+                                    uint32_t flags) {
+  std::u16string p = path;
+  if (p.size() >= MAX_PATH && p.rfind(u"\\\\?\\", 0) != 0) {
+    if (p.size() > 2 && p[1] == u':' && p[2] == u'\\')
+      p.insert(0, u"\\\\?\\");
+    else if (p.rfind(u"\\\\", 0) == 0)
+      p.replace(0, 2, u"\\\\?\\UNC\\");
+  }
+  return reinterpret_cast<HandleValue>(
+      ::CreateFileW(reinterpret_cast<const wchar_t*>(p.c_str()), access, shareMode, nullptr, creation, flags, nullptr));
+}
+
 bool Win32Files::GetFileSizeEx(HandleValue file, int64_t& size) {
   LARGE_INTEGER n;
   if (!::GetFileSizeEx(reinterpret_cast<HANDLE>(file), &n)) return false;
@@ -130,6 +145,16 @@ std::u16string Win32Files::AnsiToUtf16(ByteText text) {
   std::wstring wide(static_cast<size_t>(n), L'\0');
   MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], n);
   return std::u16string(wide.begin(), wide.end());
+}
+
+std::string Win32Files::Utf16ToAnsi(const std::u16string& text) {
+  if (text.empty()) return {};
+  const auto* wide = reinterpret_cast<const wchar_t*>(text.data());
+  const int length = static_cast<int>(text.size());
+  const int n = WideCharToMultiByte(CP_ACP, 0, wide, length, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0) WideCharToMultiByte(CP_ACP, 0, wide, length, out.data(), n, nullptr, nullptr);
+  return out;
 }
 
 std::string Win32Files::SystemErrorText(int32_t code) {

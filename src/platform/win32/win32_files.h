@@ -16,6 +16,8 @@ class Win32Files final : public FileService {
   uint32_t GetFileAttributesA(ByteText path) override;
   HandleValue CreateFileA(ByteText path, uint32_t access, uint32_t shareMode, uint32_t creation,
                           uint32_t flags) override;
+  HandleValue CreateFileW(const std::u16string& path, uint32_t access, uint32_t shareMode, uint32_t creation,
+                          uint32_t flags) override;
   bool GetFileSizeEx(HandleValue file, int64_t& size) override;
   bool SetFilePointerEx(HandleValue file, int64_t distance, uint32_t moveMethod) override;
   bool ReadFile(HandleValue file, char* buffer, uint32_t count, uint32_t& read) override;
@@ -32,6 +34,7 @@ class Win32Files final : public FileService {
   int32_t ShellLinkGetPath(HandleValue shellLink, std::string& path, int bufferSize, uint32_t flags) override;
   uint32_t Release(HandleValue object) override;
   std::u16string AnsiToUtf16(ByteText text) override;
+  std::string Utf16ToAnsi(const std::u16string& text) override;
   std::string SystemErrorText(int32_t code) override;
 };
 

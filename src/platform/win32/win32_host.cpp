@@ -117,6 +117,23 @@ std::string Win32Host::ExecutablePath() {
   return std::string(path, n);
 }
 
+// The buffer grows until the whole path fits (a long path can reach 32767
+// characters); a path that is cut would name another file.
+std::u16string Win32Host::GetModuleFileNameW() {
+  std::u16string path(MAX_PATH, u'\0');
+  for (;;) {
+    const DWORD size = static_cast<DWORD>(path.size());
+    const DWORD n = ::GetModuleFileNameW(nullptr, reinterpret_cast<wchar_t*>(path.data()), size);
+    if (n == 0) return std::u16string();
+    if (n < size) {
+      path.resize(n);
+      return path;
+    }
+    if (size >= 32768) return std::u16string();
+    path.resize(size * 2);
+  }
+}
+
 void Win32Host::RestoreApplication() {
   if (window_ && IsIconic(Hwnd(window_))) ::ShowWindow(Hwnd(window_), SW_RESTORE);
 }
@@ -134,6 +151,13 @@ void Win32Host::ShowHostWindow() {
 void Win32Host::CloseMainForm() {
   terminated_ = true;
   PostQuitMessage(0);
+}
+
+// MWMO_INPUTAVAILABLE: a message that arrived between the last pump and
+// this call ends the wait too, so a hotkey pressed then is not held back
+// until the time has passed.
+uint32_t Win32Host::MsgWaitForMultipleObjects(uint32_t milliseconds) {
+  return ::MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
 void Win32Host::SetTimer(int id, uint32_t intervalMs) {

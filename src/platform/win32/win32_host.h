@@ -34,12 +34,14 @@ class Win32Host final : public HostService {
   void* Instance() const { return instance_; }
 
   std::string ExecutablePath() override;
+  std::u16string GetModuleFileNameW() override;
   WindowHandle HostWindow() override { return reinterpret_cast<WindowHandle>(window_); }
   void RestoreApplication() override;
   void SetShowMainForm(bool show) override;
   void ShowHostWindow() override;
   void CloseMainForm() override;
   bool Terminated() override { return terminated_; }
+  uint32_t MsgWaitForMultipleObjects(uint32_t milliseconds) override;
   void SetTimer(int id, uint32_t intervalMs) override;
   void KillTimer(int id) override;
   bool RegisterHotKey(WindowHandle window, int32_t id, uint32_t modifiers, uint32_t vk) override;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <new>
 
 #include "platform/win32/win32_internal.h"
 
@@ -37,38 +38,106 @@ bool Win32Input::GetCursorPos(ScreenPoint& point) {
 
 namespace {
 
-// The input service whose hooks the system hook procedure runs, while its
-// system hook is installed. The system gives a low-level hook procedure no
-// user data, so this is the one place it can find them: set when the first
-// hook is installed and cleared with the last.
+// The system hook runs on a thread of its own, which does nothing but
+// answer it: the system waits for a low-level hook before any key reaches
+// any program, and removes, without a word, a hook that keeps it waiting.
+// Statements block the runner's own thread (a sound, a file opened, a
+// paste's pauses); the hook thread copies each key event, posts it to a
+// message-only window of the runner's thread and passes the event on at
+// once. The runner's hooks then run from that thread's message processing,
+// in the order the keys came. They see every key but can swallow none.
+constexpr UINT kRelayedKey = WM_APP + 0x21;
+constexpr char kRelayClass[] = "TF_exKeys";
+
+// The input service whose hooks the relayed events go to, while its system
+// hook is installed, and the window they are posted to. The system gives a
+// low-level hook procedure no user data, so these are the one place it can
+// find them: set before the hook thread starts and cleared after it ended.
 Win32Input* g_hookInput = nullptr;
+HWND g_relayWindow = nullptr;
+HHOOK g_systemHook = nullptr;
 
 LRESULT CALLBACK SystemKeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
-  // No exception may cross the hook.
+  if (code == HC_ACTION && g_relayWindow) {
+    auto* record = new (std::nothrow) KBDLLHOOKSTRUCT(*reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam));
+    if (record && !::PostMessageA(g_relayWindow, kRelayedKey, wParam, reinterpret_cast<LPARAM>(record))) delete record;
+  }
+  return ::CallNextHookEx(g_systemHook, code, wParam, lParam);
+}
+
+LRESULT CALLBACK RelayWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != kRelayedKey) return DefWindowProcA(hwnd, message, wParam, lParam);
+  auto* record = reinterpret_cast<KBDLLHOOKSTRUCT*>(lParam);
+  // No exception may cross the window procedure.
   try {
-    if (g_hookInput) return g_hookInput->RunHooks(code, wParam, lParam);
+    if (g_hookInput) g_hookInput->RunHooks(HC_ACTION, wParam, lParam);
   } catch (...) {
   }
-  return ::CallNextHookEx(nullptr, code, wParam, lParam);
+  delete record;
+  return 0;
+}
+
+struct HookThreadStart {
+  HINSTANCE module;
+  HANDLE ready;
+  bool hooked;  // set before `ready`
+};
+
+DWORD WINAPI HookThread(LPVOID parameter) {
+  auto* start = static_cast<HookThreadStart*>(parameter);
+  g_systemHook = ::SetWindowsHookExA(WH_KEYBOARD_LL, SystemKeyboardHook, start->module, 0);
+  const bool hooked = g_systemHook != nullptr;
+  start->hooked = hooked;
+  SetEvent(start->ready);  // `start` is gone after this
+  if (!hooked) return 1;
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
+  ::UnhookWindowsHookEx(g_systemHook);
+  g_systemHook = nullptr;
+  return 0;
 }
 
 }  // namespace
 
 // The layer installs one system hook and keeps the hooks installed through
 // it in its own chain, newest first as the system orders them: each hook's
-// CallNextHookEx calls the next older one, and the oldest passes the event
-// on to the system's next hook.
+// CallNextHookEx calls the next older one, and the oldest ends the chain
+// (the system hook has passed the event on already).
 HandleValue Win32Input::SetWindowsHookExA(int idHook, LowLevelHookProc proc, void* context, HandleValue module,
-                                          uint32_t threadId) {
+                                          uint32_t) {
   if (idHook != WH_KEYBOARD_LL || !proc) return 0;
-  if (hooks_.empty()) {
-    systemHook_ = reinterpret_cast<HandleValue>(
-        ::SetWindowsHookExA(WH_KEYBOARD_LL, SystemKeyboardHook, reinterpret_cast<HINSTANCE>(module), threadId));
-    if (systemHook_ == 0) return 0;
-    g_hookInput = this;
-  }
+  if (hooks_.empty() && !StartHookThread(module)) return 0;
   hooks_.push_back({++lastHookId_, proc, context});
   return hooks_.back().id;
+}
+
+bool Win32Input::StartHookThread(HandleValue module) {
+  const HINSTANCE instance = reinterpret_cast<HINSTANCE>(module);
+  if (!g_relayWindow) {
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = RelayWindowProc;
+    wc.hInstance = instance;
+    wc.lpszClassName = kRelayClass;
+    RegisterClassA(&wc);  // fails harmlessly when registered already
+    g_relayWindow = CreateWindowExA(0, kRelayClass, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+    if (!g_relayWindow) return false;
+  }
+  g_hookInput = this;
+  HookThreadStart start{instance, CreateEventA(nullptr, TRUE, FALSE, nullptr), false};
+  if (!start.ready) return false;
+  DWORD threadId = 0;
+  HANDLE thread = CreateThread(nullptr, 0, HookThread, &start, 0, &threadId);
+  if (thread) WaitForSingleObject(start.ready, INFINITE);
+  CloseHandle(start.ready);
+  if (!thread) return false;
+  if (!start.hooked) {  // the system refused the hook; the thread ends at once
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    return false;
+  }
+  hookThread_ = reinterpret_cast<HandleValue>(thread);
+  hookThreadId_ = threadId;
+  return true;
 }
 
 intptr_t Win32Input::RunHooks(int code, uintptr_t wParam, intptr_t lParam) {
@@ -94,7 +163,7 @@ intptr_t Win32Input::CallHookBefore(HandleValue id, int code, uintptr_t wParam, 
     runningHook_ = caller;
     return result;
   }
-  return ::CallNextHookEx(reinterpret_cast<HHOOK>(systemHook_), code, wParam, lParam);
+  return 0;
 }
 
 // As on Windows, the next hook is the one after the hook now running, even
@@ -113,9 +182,16 @@ bool Win32Input::UnhookWindowsHookEx(HandleValue hook) {
   return false;
 }
 
+// Events relayed but not yet processed find no hook and are dropped.
 void Win32Input::RemoveSystemHook() {
-  if (systemHook_ != 0) ::UnhookWindowsHookEx(reinterpret_cast<HHOOK>(systemHook_));
-  systemHook_ = 0;
+  if (hookThread_ != 0) {
+    const HANDLE thread = reinterpret_cast<HANDLE>(hookThread_);
+    PostThreadMessageA(hookThreadId_, WM_QUIT, 0, 0);
+    WaitForSingleObject(thread, 2000);
+    CloseHandle(thread);
+  }
+  hookThread_ = 0;
+  hookThreadId_ = 0;
   if (g_hookInput == this) g_hookInput = nullptr;
 }
 

@@ -16,8 +16,8 @@ class Win32Input final : public InputService {
   Win32Input(const Win32Input&) = delete;
   Win32Input& operator=(const Win32Input&) = delete;
 
-  // The system hook procedure's work: runs the installed keyboard hooks,
-  // newest first, each passing the event on by CallNextHookEx.
+  // A relayed key event's work: runs the installed keyboard hooks, newest
+  // first, each passing the event on by CallNextHookEx.
   intptr_t RunHooks(int code, uintptr_t wParam, intptr_t lParam);
 
   void keybd_event(uint8_t vk, uint8_t scan, uint32_t flags, uintptr_t extraInfo) override;
@@ -45,9 +45,13 @@ class Win32Input final : public InputService {
   // Calls the newest hook installed before the hook `id` (or the system's
   // next hook when there is none).
   intptr_t CallHookBefore(HandleValue id, int code, uintptr_t wParam, intptr_t lParam);
+  // The thread that installs the system hook and answers it; false when it
+  // could not start or the system refused the hook.
+  bool StartHookThread(HandleValue module);
   void RemoveSystemHook();
   std::vector<Hook> hooks_;
-  HandleValue systemHook_ = 0;
+  HandleValue hookThread_ = 0;
+  uint32_t hookThreadId_ = 0;
   HandleValue lastHookId_ = 0;
   HandleValue runningHook_ = 0;  // the hook whose procedure is running; 0 when none
 };

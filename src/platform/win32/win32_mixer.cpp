@@ -2,6 +2,8 @@
 
 #include <windows.h>
 #include <mmsystem.h>
+#include <mmdeviceapi.h>
+#include <endpointvolume.h>
 
 #include <cstring>
 
@@ -80,5 +82,38 @@ uint32_t Win32Mixer::mixerSetControlDetails(HandleValue mixer, MixerControlDetai
 }
 
 uint32_t Win32Mixer::mixerClose(HandleValue mixer) { return ::mixerClose(reinterpret_cast<HMIXER>(mixer)); }
+
+// ---- endpoint volume ----
+
+int32_t Win32Mixer::ActivateEndpointVolume(HandleValue& volume) {
+  volume = 0;
+  IMMDeviceEnumerator* enumerator = nullptr;
+  HRESULT hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_INPROC_SERVER,
+                                __uuidof(IMMDeviceEnumerator), reinterpret_cast<void**>(&enumerator));
+  if (FAILED(hr)) return hr;
+  IMMDevice* device = nullptr;
+  hr = enumerator->GetDefaultAudioEndpoint(eRender, eConsole, &device);
+  enumerator->Release();
+  if (FAILED(hr)) return hr;
+  IAudioEndpointVolume* endpoint = nullptr;
+  hr = device->Activate(__uuidof(IAudioEndpointVolume), CLSCTX_INPROC_SERVER, nullptr,
+                        reinterpret_cast<void**>(&endpoint));
+  device->Release();
+  if (FAILED(hr)) return hr;
+  volume = reinterpret_cast<HandleValue>(endpoint);
+  return S_OK;
+}
+
+int32_t Win32Mixer::GetMasterVolumeLevelScalar(HandleValue volume, float& level) {
+  return reinterpret_cast<IAudioEndpointVolume*>(volume)->GetMasterVolumeLevelScalar(&level);
+}
+
+int32_t Win32Mixer::SetMasterVolumeLevelScalar(HandleValue volume, float level) {
+  return reinterpret_cast<IAudioEndpointVolume*>(volume)->SetMasterVolumeLevelScalar(level, nullptr);
+}
+
+uint32_t Win32Mixer::ReleaseEndpointVolume(HandleValue volume) {
+  return reinterpret_cast<IAudioEndpointVolume*>(volume)->Release();
+}
 
 }  // namespace tamblo

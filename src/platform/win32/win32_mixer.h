@@ -18,6 +18,10 @@ class Win32Mixer final : public MixerService {
   uint32_t mixerGetControlDetailsA(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) override;
   uint32_t mixerSetControlDetails(HandleValue mixer, MixerControlDetailsRecord& details, uint32_t flags) override;
   uint32_t mixerClose(HandleValue mixer) override;
+  int32_t ActivateEndpointVolume(HandleValue& volume) override;
+  int32_t GetMasterVolumeLevelScalar(HandleValue volume, float& level) override;
+  int32_t SetMasterVolumeLevelScalar(HandleValue volume, float level) override;
+  uint32_t ReleaseEndpointVolume(HandleValue volume) override;
 };
 
 }  // namespace tamblo

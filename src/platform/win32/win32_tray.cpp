@@ -98,8 +98,22 @@ bool Win32Tray::TrayNotify(unsigned long message) {
   return true;
 }
 
+// A runner started as administrator runs above the shell's integrity
+// level, and Windows drops the shell's TaskbarCreated on its way to it: the
+// host window lets that one message through (user32 has no such call
+// before Windows 7; there the message always arrives).
+void Win32Tray::AllowTaskbarCreated() {
+  if (taskbarCreatedAllowed_ || taskbarCreatedMessage_ == 0) return;
+  taskbarCreatedAllowed_ = true;
+  using AllowFn = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+  const auto allow = reinterpret_cast<AllowFn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "ChangeWindowMessageFilterEx")));
+  if (allow) allow(Hwnd(host_.HostWindow()), taskbarCreatedMessage_, 1 /* MSGFLT_ALLOW */, nullptr);
+}
+
 bool Win32Tray::TrayCreate() {
   if (!host_.HostWindow()) return false;
+  AllowTaskbarCreated();
   trayAdded_ = TrayNotify(NIM_ADD);
   trayVisible_ = trayAdded_;
   return trayAdded_;

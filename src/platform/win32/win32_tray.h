@@ -39,6 +39,7 @@ class Win32Tray final : public TrayService {
   bool TrayShowBalloon(ByteText title, ByteText text, uint32_t timeoutMs, uint32_t infoFlags) override;
 
  private:
+  void AllowTaskbarCreated();
   enum class Icon { Application, Frame1, Frame2 };
   bool TrayNotify(unsigned long message);
   void ShowPopupMenu();
@@ -47,6 +48,7 @@ class Win32Tray final : public TrayService {
   Win32Host& host_;
   void* icons_[3] = {nullptr, nullptr, nullptr};
   unsigned taskbarCreatedMessage_ = 0;
+  bool taskbarCreatedAllowed_ = false;
   std::string hint_;
   std::string shownHint_;
   Icon icon_ = Icon::Application;

@@ -18,7 +18,9 @@ bool Win32Windows::GetWindowRect(WindowHandle window, ScreenRect& rect) {
   return true;
 }
 
-bool Win32Windows::ShowWindow(WindowHandle window, int command) { return ::ShowWindow(Hwnd(window), command) != 0; }
+bool Win32Windows::ShowWindowAsync(WindowHandle window, int command) {
+  return ::ShowWindowAsync(Hwnd(window), command) != 0;
+}
 
 bool Win32Windows::PostMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   return ::PostMessageA(Hwnd(window), message, wParam, lParam) != 0;
@@ -35,6 +37,34 @@ WindowHandle Win32Windows::FindWindowExA(ByteText title) {
 
 intptr_t Win32Windows::SendMessageA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam) {
   return ::SendMessageA(Hwnd(window), message, wParam, lParam);
+}
+
+namespace {
+
+// The callback and its data travel with the message; the system's callback
+// hands them on and frees them. An answer that never comes keeps these few
+// bytes until the program ends.
+struct PendingAnswer {
+  SendAsyncProc callback;
+  uintptr_t data;
+};
+
+VOID CALLBACK AnswerArrived(HWND, UINT, ULONG_PTR pending, LRESULT result) {
+  auto* p = reinterpret_cast<PendingAnswer*>(pending);
+  p->callback(p->data, result);
+  delete p;
+}
+
+}  // namespace
+
+bool Win32Windows::SendMessageCallbackA(WindowHandle window, uint32_t message, uintptr_t wParam, intptr_t lParam,
+                                        SendAsyncProc callback, uintptr_t data) {
+  auto* pending = new PendingAnswer{callback, data};
+  if (::SendMessageCallbackA(Hwnd(window), message, wParam, lParam, AnswerArrived,
+                             reinterpret_cast<ULONG_PTR>(pending)))
+    return true;
+  delete pending;
+  return false;
 }
 
 bool Win32Windows::SetWindowPos(WindowHandle window, intptr_t insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy,
