@@ -8,6 +8,7 @@
 
 #include <ctime>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -518,7 +519,14 @@ class LspProcess {
       dup2(out[1], 1);
       close(in[1]);
       close(out[0]);
-      execl(TAMBLO_TOOL_PATH, TAMBLO_TOOL_PATH, "lsp", static_cast<char*>(nullptr));
+      // TAMBLO_LSP_TOOL names another build of the tool (tamblo-cli.exe),
+      // TAMBLO_LSP_WRAPPER the program that runs it (wine).
+      const char* tool = std::getenv("TAMBLO_LSP_TOOL") ? std::getenv("TAMBLO_LSP_TOOL") : TAMBLO_TOOL_PATH;
+      if (const char* wrapper = std::getenv("TAMBLO_LSP_WRAPPER")) {
+        execlp(wrapper, wrapper, tool, "lsp", static_cast<char*>(nullptr));
+      } else {
+        execl(tool, tool, "lsp", static_cast<char*>(nullptr));
+      }
       _exit(127);
     }
     close(in[0]);
