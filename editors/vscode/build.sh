@@ -14,13 +14,15 @@ if [[ ! -e node_modules/.package-lock.json || package-lock.json -nt node_modules
   npm ci --no-audit --no-fund --loglevel=error
 fi
 npm test
+# The reference, which the findings' links open, as the tool embeds it.
+cp "$here/../../docs/reference.md" "$here/reference.md"
 mkdir -p "$out"
 version=$(node -p "require('./package.json').version")
 npx vsce package --skip-license --allow-missing-repository --out "$out/tamblo-$version.vsix"
 # The package holds what the editor needs: the client, the grammar, the
-# language configuration and the language client library.
+# language configuration, the reference and the language client library.
 listing=$(npx vsce ls --tree 2>/dev/null || true)
-for part in extension.js syntaxes language-configuration.json vscode-languageclient; do
+for part in extension.js syntaxes language-configuration.json reference.md vscode-languageclient; do
   [[ $listing == *"$part"* ]] || { echo "the package lacks $part" >&2; exit 1; }
 done
 echo "built $(cd "$out" && pwd)/tamblo-$version.vsix"

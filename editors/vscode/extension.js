@@ -2,6 +2,7 @@
 // `tamblo lsp`, and the commands that run check, sim and pack on the
 // open script in a terminal.
 'use strict';
+const path = require('path');
 const vscode = require('vscode');
 const { LanguageClient } = require('vscode-languageclient/node');
 
@@ -32,7 +33,12 @@ async function runOnScript(command, extra) {
 
 function activate(context) {
   const serverOptions = { command: toolPath(), args: ['lsp'] };
-  const clientOptions = { documentSelector: [{ language: 'tamblo' }] };
+  // A finding's link opens its entry in the reference the package carries.
+  const reference = vscode.Uri.file(path.join(context.extensionPath, 'reference.md')).toString();
+  const clientOptions = {
+    documentSelector: [{ language: 'tamblo' }],
+    initializationOptions: { referenceUrl: `${reference}#` },
+  };
   client = new LanguageClient('tamblo', 'Tamblo', serverOptions, clientOptions);
   client.start();
   context.subscriptions.push(
