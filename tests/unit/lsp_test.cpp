@@ -180,6 +180,19 @@ TEST(LspTest, DiagnosticsAreTheFindingsOfCheckForBothEncodings) {
   rmdir(dir);
 }
 
+// A code page 936 file that the editor read as UTF-8 (its Chinese turned
+// into U+FFFD) is named as such, at the first line that lost characters.
+TEST(LspTest, AFileReadInTheWrongEncodingIsSaidToBeSo) {
+  Session s;
+  const json clean = s.Open(Script({u8"[F5]<F6>", u8"主", u8"x", u8"结束"}));
+  for (const json& d : clean) EXPECT_TRUE(d.contains("code")) << d.dump();
+  const json lost = s.Open("[F5]<F6>\r\n" + U8(u8"\uFFFD\uFFFD\r\nx\r\n\uFFFD\uFFFD\r\n"));
+  ASSERT_FALSE(lost.empty());
+  EXPECT_FALSE(lost[0].contains("code"));
+  EXPECT_EQ(lost[0]["range"]["start"]["line"], 1);
+  EXPECT_NE(lost[0]["message"].get<std::string>().find("GBK"), std::string::npos);
+}
+
 // A character outside the BMP (two UTF-16 units, four UTF-8 bytes, no code
 // page 936 form) in the bytes a finding quotes.
 TEST(LspTest, PositionsCountTheClientsUnits) {

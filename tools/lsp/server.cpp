@@ -236,6 +236,19 @@ struct Server::State {
     json list = json::array();
     for (size_t i = 0; i < open.findings.size() && i < kMaxDiagnostics; ++i)
       list.push_back(Diagnostic(open.doc, open.findings[i]));
+    // A code page 936 file that the editor read as UTF-8 arrives with U+FFFD
+    // for its Chinese: the findings would be about characters no one wrote.
+    const size_t lost = open.doc.Text().find("\xEF\xBF\xBD");
+    if (lost != std::string::npos) {
+      const int line = static_cast<int>(
+          std::count(open.doc.Text().begin(), open.doc.Text().begin() + static_cast<long>(lost), '\n'));
+      list.insert(list.begin(),
+                  json{{"range", LineRange(open.doc, line)},
+                       {"severity", 2},
+                       {"source", "tamblo"},
+                       {"message", U8(u8"这一行有编辑器没能读出的字节（显示为 U+FFFD）：文件可能是代码页 936，"
+                                      u8"请让编辑器按 GBK（cp936）重新打开它")}});
+    }
     if (open.findings.size() > kMaxDiagnostics) {
       const int last = std::max(0, open.doc.LineCount() - 1);
       list.push_back({{"range", LineRange(open.doc, last)},
