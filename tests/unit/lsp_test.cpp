@@ -270,8 +270,8 @@ TEST(LspTest, HoverShowsTheEntryOrWhatTheArgumentMeans) {
       {6, 6, u8"段“子”在第 13 行"}, {7, 20, u8"红色，RGB(255, 0, 0)"},
       {7, 15, u8"x = 10，y = 20"},  {8, 6, u8"左 100，上 100，右 300，下 200"},
       {9, 8, u8"x = 100，y = 200"}, {10, 6, u8"标签“开始”在第 5 行"},
-      {2, 8, u8"### T020"},         {4, 1, u8"### 标签"},
-      {0, 3, u8"### 文件头"},
+      {7, 27, u8"### 动作词"},      {2, 8, u8"### T020"},
+      {4, 1, u8"### 标签"},         {0, 3, u8"### 文件头"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.line) + ":" + std::to_string(c.character));

@@ -389,6 +389,15 @@ struct Server::State {
       }
       return WithRange(EntryHover(keyword, where), d, at.line, name.part);
     }
+    // A trigger's action words, wherever they stand in the line.
+    if (IsTrigger(form)) {
+      for (const FormWord& w : kTriggerActions) {
+        for (size_t pos = line.find(w.text); pos != Text::npos; pos = line.find(w.text, pos + 1)) {
+          if (column >= pos && column < pos + w.text.size())
+            return WithRange(EntryHover(U8(u8"动作词")), d, at.line, {pos, pos + w.text.size(), true});
+        }
+      }
+    }
     const Text square = SquareText(line), paren = ParenText(line);
     if (form->id == FormId::Keyboard && PartOf(line, square).Holds(column))
       return WithRange(EntryHover(U8(u8"键名"), KeyNote(square)), d, at.line, PartOf(line, square));
