@@ -2,9 +2,9 @@
 # Builds the benchmarks and prints their figures, then one table of every
 # figure beside its goal: the execution loop, the package load, section
 # lookup and stop latency (native, simulated desktop), the tamblo command on
-# a 200 MB script and an endless loop, the runner's size, and
-# the colour search, hotkey latency, memory and the CPU of a waiting run
-# under Wine.
+# a 200 MB script and an endless loop, the language server on a script of
+# 10,000 lines, the runner's size, and the colour search, hotkey latency,
+# memory and the CPU of a waiting run under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh all
@@ -22,6 +22,9 @@ build/native/bench_dispatch --benchmark_min_time=0.5 --benchmark_repetitions=3 -
 echo "== the tamblo command: check and pack of a 200 MB script, sim of an endless loop"
 tool=build/bench/tool.txt
 build/native/tool_bench build/native/tamblo build/bench | tee "$tool" | sed '/^figure/,$d'
+echo "== the language server: change to diagnostics and memory for a script of 10,000 lines"
+lsp=build/bench/lsp.txt
+build/native/lsp_bench build/native/tamblo | tee "$lsp" | sed '/^figure/,$d'
 echo "== colour search, hotkey latency and memory under Wine"
 bash tests/e2e/run_e2e.sh --runner build/win/tamblo.exe --probe build/win/probe.exe --tool build/native/tamblo \
   --out build/bench --bench build/win/colour_bench.exe none |
@@ -34,6 +37,7 @@ echo
 echo "== all figures"
 sed -n '/^figure/,$p' "$native"
 sed -n '/^figure/,$p' "$tool" | tail -n +2
+sed -n '/^figure/,$p' "$lsp" | tail -n +2
 row "runner size, stripped i686 (bytes)" "$(stat -c %s build/win/tamblo.exe)" "<= 196608"
 row "colour search: per-point GetPixel / search (x)" "$(pick 's/.*per-point \/ search *\([0-9.]*\) x.*/\1/p')" ">= 1000"
 row "colour search: search / bare BitBlt + scan (x)" "$(pick 's/.*search \/ bare capture *\([0-9.]*\) x.*/\1/p')" "<= 1.1"

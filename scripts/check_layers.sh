@@ -2,7 +2,7 @@
 # Fails when an include runs upward in the folder stack. Lowest first:
 #   script  platform (platform.h and friends; sim/ and win32/ beside each other)
 #   sysops  ui  actions  interp  host  runner  then tools/, itself a stack:
-#   tools/os  tools/input  tools/lint  tools/cli  tools/authoring
+#   tools/os  tools/input  tools/lint  tools/cli  tools/authoring  tools/lsp
 # A folder includes only itself and the folders below it; sim/ and win32/
 # never include each other; nothing under src/ includes a tools/ header;
 # every tool file lies in one of the tools/ folders, and names a tool header
@@ -13,7 +13,7 @@ root=${1:-"$(dirname "$0")/.."}
 cd "$root" || exit 2
 
 declare -A rank=([script]=0 [platform]=1 [sysops]=2 [ui]=3 [actions]=4 [interp]=5 [host]=6 [runner]=7 [tools]=8)
-declare -A toolRank=([os]=0 [input]=1 [lint]=2 [cli]=3 [authoring]=4)
+declare -A toolRank=([os]=0 [input]=1 [lint]=2 [cli]=3 [authoring]=4 [lsp]=5)
 
 # The layer of a path below src/, or of a tools/ path: its first folder,
 # except that platform/sim and platform/win32 are told apart for the sibling
@@ -96,7 +96,7 @@ if ((files == 0)); then
   exit 2
 fi
 if ((bad)); then
-  echo "includes must run downward: script, platform, sysops, ui, actions, interp, host, runner, tools (os, input, lint, cli, authoring)"
+  echo "includes must run downward: script, platform, sysops, ui, actions, interp, host, runner, tools (os, input, lint, cli, authoring, lsp)"
   exit 1
 fi
 echo "includes run downward in $files files"

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # A fuzzing campaign with AFL++ and AddressSanitizer plus
 # UndefinedBehaviorSanitizer (the fuzz preset: g++'s coverage hook, AFL++'s
-# runtime), over four targets:
+# runtime), over five targets:
 #   fuzz_package  arbitrary bytes as a packaged file
 #   fuzz_run      arbitrary packages run on the simulated desktop, with events
 #   fuzz_check    arbitrary bytes through the tamblo check lint
 #   fuzz_source   arbitrary bytes as a script file, read in each encoding
+#   fuzz_lsp      arbitrary bytes as a message and a script for the language server
 #
 #   bash scripts/fuzz.sh SECONDS [OUTDIR [TARGET...]]
 #
-# TARGET is package, check, run or source (default: all four). The campaigns
+# TARGET is package, check, run, source or lsp (default: all five). The campaigns
 # run at once, or FUZZ_JOBS at a time (FUZZ_JOBS=1: one after the other, each
 # with the processor to itself). Prints, per target, the executions, the
 # executions per second over its run time, paths, crashes and hangs. Findings
@@ -21,11 +22,11 @@ seconds=${1:-60}
 out=${2:-build/fuzz-out}
 shift $(($# < 2 ? $# : 2))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(package check run source)
+[ ${#targets[@]} -gt 0 ] || targets=(package check run source lsp)
 for target in "${targets[@]}"; do
   case $target in
-    package | check | run | source) ;;
-    *) echo "fuzz: no target $target (package, check, run, source)" >&2; exit 2 ;;
+    package | check | run | source | lsp) ;;
+    *) echo "fuzz: no target $target (package, check, run, source, lsp)" >&2; exit 2 ;;
   esac
 done
 jobs_at_once=${FUZZ_JOBS:-${#targets[@]}}
@@ -54,7 +55,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$out/seeds-$target"
   case $target in
     package) cp "$out"/seeds-all/pkg-* "$out/seeds-$target/" ;;
-    check | source) cp "$out"/seeds-all/script-* "$out/seeds-$target/" ;;
+    check | source | lsp) cp "$out"/seeds-all/script-* "$out/seeds-$target/" ;;
     run) cp "$out"/seeds-all/run-* "$out/seeds-$target/" ;;
   esac
   # -m none: AddressSanitizer reserves more address space than a memory limit allows.

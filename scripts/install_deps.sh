@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the builds and tests need, when it is missing (Debian 12, as root).
 #   install_deps.sh build   compilers, CMake, GoogleTest, Google Benchmark, dpkg-dev, toml++,
-#                           Chromium (the test of sim --html's page)
+#                           Chromium (the test of sim --html's page),
+#                           nlohmann-json (the language server), Neovim (its editor test),
+#                           Node.js and npm (the editor extension and its grammar test)
 #   install_deps.sh wine    mingw-w64, Wine (32-bit), Xvfb, xdotool, ImageMagick, Chinese fonts,
 #                           the zh_CN locale's source (the tool's Chinese-path test builds it),
 #                           cmark-gfm and unzip (the Windows archive),
@@ -24,6 +26,12 @@ if [ "$want" = build ] || [ "$want" = all ]; then
   have chromium || packages+=(chromium)
   # The Debian package's dependencies are read from the tool by dpkg-shlibdeps.
   have dpkg-shlibdeps || packages+=(dpkg-dev)
+  # The language server's JSON; a real editor's client drives it headless;
+  # the editor extension is built and its grammar tested with npm's tools.
+  [ -e /usr/include/nlohmann/json.hpp ] || packages+=(nlohmann-json3-dev)
+  have nvim || packages+=(neovim)
+  have node || packages+=(nodejs)
+  have npm || packages+=(npm)
 fi
 wine_needed=0
 if [ "$want" = wine ] || [ "$want" = all ]; then

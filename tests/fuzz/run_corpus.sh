@@ -8,7 +8,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bash "$here/make_corpus.sh" "$work" >/dev/null
 status=0
-for target in package check run source; do
+for target in package check run source lsp; do
   files=("$work"/*)
   [ -d "$here/crashes/$target" ] && files+=("$here/crashes/$target"/*)
   for f in "${files[@]}"; do

@@ -13,7 +13,7 @@ src/script/script_package.cpp:2: "tool_platform.h" is not beside the file (a too
 src/ui/dialog.h:3: includes "host/host.h": host is above ui
 tools/os/terminal.h:3: includes "tools/lint/check.h": tools/lint is above tools/os
 tools/stray.cpp: folder "tools" is not in the layer stack
-includes must run downward: script, platform, sysops, ui, actions, interp, host, runner, tools (os, input, lint, cli, authoring)'
+includes must run downward: script, platform, sysops, ui, actions, interp, host, runner, tools (os, input, lint, cli, authoring, lsp)'
 if [[ $rc -ne 1 || $out != "$expected" ]]; then
   echo "check_layers.sh on the fixture: exit $rc, output:"
   echo "$out"

@@ -410,3 +410,61 @@ TEST(Check, QuotedTextEndsAtACharacterBoundary) {
 
 }  // namespace
 }  // namespace tamblo
+
+namespace tamblo {
+namespace {
+
+// A finding that quotes a piece of its line carries where that piece lies,
+// so an editor can mark the very bytes; one that quotes nothing of the line
+// (or only texts the check makes) is about its whole line.
+TEST(CheckTest, FindingsMarkTheBytesTheyQuote) {
+  struct Case {
+    const char* statement;
+    const char* code;
+    const char* part;  // the quoted bytes of the line; null: the whole line
+  };
+  const Case cases[] = {
+      {"键盘[ESC]单击", "T040", "ESC"},
+      {"延时[1.5]秒", "T021", "1.5"},
+      {"跳到标签[没有]", "T032", "没有"},
+      {"鼠标移至[X1y2]", "T055", "X1y2"},
+      {"运行脚本[ 子]", "T005", " 子"},
+      {"当<符合条件>存在文件(C:\\a)停止运行脚本[没有]", "T051", "没有"},
+      // Without brackets the name is the whole line, found as a section's name: the slot is its number.
+      {"当<符合条件>存在文件(C:\\a)停止运行脚本", "T051", nullptr},
+      {"延时[2] 秒", "T020", nullptr},   // its slot is the list of units
+      {"跳到语句[7]", "T030", nullptr},  // its slots are numbers
+      {"延迟[5]秒", "T010", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.statement);
+    const std::vector<std::string> lines = Around(c.statement);
+    bool seen = false;
+    for (const Finding& f : CheckPackage(Package(lines))) {
+      if (f.line != 3 || f.code != c.code) continue;
+      seen = true;
+      if (c.part == nullptr) {
+        EXPECT_EQ(f.column, -1);
+      } else {
+        const std::string statement = c.statement;
+        ASSERT_GE(f.column, 0);
+        EXPECT_EQ(statement.substr(static_cast<size_t>(f.column), static_cast<size_t>(f.length)), c.part);
+        EXPECT_EQ(static_cast<size_t>(f.column), statement.find(c.part));
+      }
+    }
+    EXPECT_TRUE(seen);
+  }
+  // In the header: the modifier the check names.
+  int header = 0;
+  for (const Finding& f : CheckPackage(Package({"[CTRL+F5]<ctrl+F6>", "主", "x", "结束"}))) {
+    if (f.code != "T041") continue;
+    ++header;
+    EXPECT_EQ(f.line, 0);
+    EXPECT_EQ(f.column, 10);
+    EXPECT_EQ(f.length, 4);
+  }
+  EXPECT_EQ(header, 1);
+}
+
+}  // namespace
+}  // namespace tamblo

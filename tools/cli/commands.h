@@ -11,5 +11,6 @@ int CheckCommand(int argc, char** argv);
 int InfoCommand(int argc, char** argv);
 int UnpackCommand(int argc, char** argv);
 int RecordCommand(int argc, char** argv);  // tools/authoring/record_command.cpp
+int LspCommand(int argc, char** argv);     // tools/lsp/lsp_command.cpp
 
 }  // namespace tamblo

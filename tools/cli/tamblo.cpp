@@ -27,6 +27,7 @@ const char8_t kHelp[] =
     u8"  pack SCRIPT -o OUT          把脚本包附到运行程序的副本上\n"
     u8"  help [KEYWORD]              列出语句，或语句参考里的一条\n"
     u8"  record -o FILE              把鼠标按键和键盘录成一个脚本包（Windows）\n"
+    u8"  lsp                         语言服务器，供编辑器启动（标准输入和输出）\n"
     u8"\n"
     u8"tamblo 命令 --help 列出一个命令的选项；tamblo --version 显示版本。\n"
     u8"退出状态：0 成功；1 输入有错（sim：运行走了出错的路）、文件读不了或写不成；\n"
@@ -48,6 +49,7 @@ int Dispatch(int argc, char** argv) {
   if (!strcmp(command, "info")) return tamblo::InfoCommand(argc - 2, argv + 2);
   if (!strcmp(command, "unpack")) return tamblo::UnpackCommand(argc - 2, argv + 2);
   if (!strcmp(command, "record")) return tamblo::RecordCommand(argc - 2, argv + 2);
+  if (!strcmp(command, "lsp")) return tamblo::LspCommand(argc - 2, argv + 2);
   return tamblo::UsageError("", tamblo::U8(u8"没有这个命令：") + command, kHelp);
 }
 

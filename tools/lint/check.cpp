@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 #include "actions/display_statements.h"
@@ -148,7 +150,27 @@ class Checker {
   // A finding of message `id`, its slots filled by `values` (texts).
   template <FindingId id, class... Values>
   void Add(int line, const Values&... values) {
-    findings_.push_back(MakeFinding<id>(line, values...));
+    Finding& f = findings_.emplace_back(MakeFinding<id>(line, values...));
+    (void)(Place(f, values) || ...);
+  }
+
+  // Gives `f` the place of `value` when it is a piece of the finding's
+  // line; true then. Slots filled with other texts (counts, names the check
+  // makes) leave the finding on its whole line.
+  template <class Value>
+  bool Place(Finding& f, const Value& value) const {
+    if constexpr (std::is_same_v<Value, Text>) {
+      const Text line = pkg_.Line(f.line);
+      const std::less_equal<const char*> le;
+      if (value.empty() || line.empty() || !le(line.data(), value.data()) ||
+          !le(value.data() + value.size(), line.data() + line.size()))
+        return false;
+      f.column = static_cast<int>(value.data() - line.data());
+      f.length = static_cast<int>(value.size());
+      return true;
+    } else {
+      return false;
+    }
   }
 
   void CheckHotkey(Text text, bool start) {

@@ -213,6 +213,11 @@ struct Finding {
   Level level;
   std::string code;     // stable, e.g. "T021"
   std::string message;  // code page 936 text (it quotes the script)
+  // The bytes of the line the finding is about, when it quotes a part of
+  // the line (its first slot that is a piece of the line): the byte offset
+  // in the line and the length. -1: the whole line.
+  int column = -1;
+  int length = 0;
 };
 
 // A finding of message `id` at `line`: one value for each slot of its
