@@ -329,7 +329,7 @@ TEST_F(HostileInputTest, EveryCaseFailsCleanlyAndTouchesOnlyItsOutput) {
       {"$T sim missing-label.txt --step-limit 200000", 3, "", U(u8"注意：到了步数上限 200000（--step-limit）"), ""},
       {"$T sim delay-loop.txt --time 1e7 --step-limit 300000", 3, "", U(u8"注意：到了步数上限 300000（--step-limit）"),
        ""},
-      {"$T sim error.txt", 1, "", U(u8"运行走了出错的路：第 4 行“延时[1.5]秒”"), ""},
+      {"$T sim error.txt", 1, "", U(u8"静默中止：第 4 行“延时[1.5]秒”"), ""},
       // A killed simulation leaves nothing in the temporary directory.
       {"timeout -s KILL 1 $T sim loop.txt --wall-limit 30 >/dev/null 2>&1", 137, "", "", ""},
       // Option values: finite numbers in range, whole words, real dates.

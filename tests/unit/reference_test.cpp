@@ -632,6 +632,31 @@ std::set<std::string> Anchors(const std::string& document) {
   return out;
 }
 
+// The quick start's test step works as written: its scenario file, saved
+// beside its script under the names the step gives, passes.
+TEST_F(ReferenceTest, TheQuickStartsScenarioPassesAsWritten) {
+  const std::string manual = ReadFile(TAMBLO_SOURCE_DIR "/docs/manual.md");
+  const size_t start = manual.find(S(u8"## 快速上手"));
+  ASSERT_NE(start, std::string::npos);
+  const std::string quick = manual.substr(start, manual.find("\n## ", start) - start);
+  // The body of the first fenced block of `kind`, with its last line break.
+  auto block = [&](const std::string& kind) -> std::string {
+    const size_t open = quick.find("\n```" + kind);
+    if (open == std::string::npos) return "";
+    const size_t body = quick.find('\n', open + 1) + 1;
+    return quick.substr(body, quick.find("\n```", body) + 1 - body);
+  };
+  const std::string script = block("tamblo"), scenario = block("toml");
+  ASSERT_FALSE(script.empty());
+  ASSERT_FALSE(scenario.empty());
+  const std::string path = dir_ + "/" + S(u8"你好.txt");
+  std::ofstream(path, std::ios::binary) << script;
+  std::ofstream(dir_ + "/" + S(u8"你好.test.toml"), std::ios::binary) << scenario;
+  const Result r = Tool({"test", path});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("1 passed, 0 failed"), std::string::npos) << r.out << r.err;
+}
+
 // Every script of the manual is checked and run as its marker says, as the
 // reference's are, and every link leads to a heading that exists.
 TEST_F(ReferenceTest, EveryScriptOfTheManualChecksAndRunsAsMarked) {

@@ -200,7 +200,7 @@ TEST_F(SimLinesTest, TheErrorPathIsToldInChinese) {
     const char8_t* expected;
   } cases[] = {
       {u8"跳到语句[99]",
-       u8"运行走了出错的路：第 101 行“”：要执行的行号超出了这一段（跳到或返回到了不存在的行）"
+       u8"静默中止：第 101 行“”：要执行的行号超出了这一段（跳到或返回到了不存在的行）"
        u8"（运行程序的原文：List index out of bounds (98)）"},
       {u8"鼠标移至[XabcY1]", u8"一段应当是整数的文字不是整数（运行程序的原文："},
   };

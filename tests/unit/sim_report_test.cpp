@@ -59,7 +59,7 @@ TEST(SimReport, TextShowsEachLineOfTheEndState) {
                u8"程序结束了自己的进程（demo.exe）\n"
                u8"注意：启动热键 CTRL+NOKEY 注册不了（不是键名或修饰键名，或者已被 Alt+P 或别的程序占用），"
                u8"这个热键永远不会生效，运行不会开始\n"
-               u8"运行走了出错的路：第 3 行“延时[1.5]\t秒”：出错\n注意：到了步数上限 9\n运行停在第 6 行\n"));
+               u8"静默中止：第 3 行“延时[1.5]\t秒”：出错\n注意：到了步数上限 9\n运行停在第 6 行\n"));
   // A tray icon that was removed is not said to be hidden; only buttons held.
   SimEndState removed;
   removed.trayRemoved = true;

@@ -258,7 +258,7 @@ TEST_F(ToolTest, SimReportsTheErrorPathAndLeavesTheInput) {
   Write("s.txt", script);
   Result r = Tool("sim s.txt --time 2");
   EXPECT_EQ(r.status, 1) << r.out;
-  EXPECT_NE(r.out.find(U8(u8"运行走了出错的路：第 4 行“延时[1.5]秒”")), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(U8(u8"静默中止：第 4 行“延时[1.5]秒”")), std::string::npos) << r.out;
   EXPECT_EQ(Read("s.txt"), script);
   Write("m.txt", kUtf8Script);
   r = Tool("sim m.txt --json --time 2 --cursor 5,5");

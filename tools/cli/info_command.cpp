@@ -139,8 +139,8 @@ int InfoCommand(int argc, char** argv) {
   Print("段：\n");
   for (const SectionSpan& sec : sections) {
     Print("  " + sec.name + "：名字在第 " + std::to_string(sec.nameLine + 1) + " 行，语句第 " +
-          std::to_string(sec.firstLine + 1) + "–" + std::to_string(sec.endLine + 1) + " 行（开始运行时跳过第 " +
-          std::to_string(sec.firstLine + 1) + " 行）\n");
+          std::to_string(sec.firstLine + 1) + "–" + std::to_string(sec.endLine + 1) + " 行（第 " +
+          std::to_string(sec.firstLine + 1) + " 行是首行，开始运行时跳过）\n");
   }
   Print("热键：\n  紧急停止 Alt+P：修饰键 1，虚拟键码 80\n");
   Print("  启动 " + std::string(start) + "：" + Hotkey(start, true) + "\n");

@@ -215,8 +215,7 @@ class FileReader {
       if (key == "ends") {
         const std::string how = Text(value, key);
         if (how != "normally" && how != "error" && how != "time")
-          Refuse(line,
-                 U8(u8"ends 要 \"normally\"（正常结束）、\"error\"（走了出错的路）或 \"time\"（被时间或上限停下）"));
+          Refuse(line, U8(u8"ends 要 \"normally\"（正常结束）、\"error\"（静默中止）或 \"time\"（被时间或上限停下）"));
         add(Expectation::Ends, value).text = how;
       } else if (key == "reached" || key == "never-reached") {
         Each(value, [&](const toml::node& item) {
@@ -402,7 +401,7 @@ ScenarioOutcome RunScenario(const std::string& script, const ScriptScenario& sce
     return labels.Text(line);
   };
   auto ended = [&]() -> std::pair<std::string, std::string> {  // how it ended, and the line responsible
-    if (end.error) return {U8(u8"运行走了出错的路：") + *end.error, std::string()};
+    if (end.error) return {U8(u8"运行静默中止：") + *end.error, std::string()};
     if (standing) return {U8(u8"运行被时间或上限停下：") + standing->text, std::string()};
     if (result.reached != SimLimit::None) return {U8(u8"运行被上限停下：") + end.limitNote, by(record.lastPass)};
     return {U8(u8"运行正常结束"), record.lastPass.depth ? by(record.lastPass) : std::string()};

@@ -118,7 +118,7 @@ std::string SimHtmlRecorder::Page(const std::string& title, const SimEndState& e
            N(static_cast<long long>(stepsLeftOut_)) + U8(u8" 个步骤、") + N(static_cast<long long>(passesLeftOut_)) +
            U8(u8" 次经过的行没有画出。") + "</p>\n";
   }
-  if (end.error) out += "<p class=\"note\">" + HtmlEscaped(U8(u8"运行走了出错的路：") + *end.error) + "</p>\n";
+  if (end.error) out += "<p class=\"note\">" + HtmlEscaped(U8(u8"静默中止：") + *end.error) + "</p>\n";
   if (end.standing) out += "<p class=\"note\">" + HtmlEscaped(end.standing->text) + "</p>\n";
 
   out += "<div class=\"main\">\n<div class=\"left\">\n";

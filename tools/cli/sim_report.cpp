@@ -121,7 +121,7 @@ std::string SimTextReport(const SimEndState& end) {
   else if (end.startUnregistered)
     out += U8(u8"注意：启动热键 ") + end.unregisteredStart +
            U8(u8" 注册不了（不是键名或修饰键名，或者已被 Alt+P 或别的程序占用），这个热键永远不会生效，运行不会开始\n");
-  if (end.error) out += U8(u8"运行走了出错的路：") + *end.error + "\n";
+  if (end.error) out += U8(u8"静默中止：") + *end.error + "\n";
   if (!end.limitNote.empty()) out += U8(u8"注意：") + end.limitNote + "\n";
   if (end.standing) out += end.standing->text + "\n";
   return out;

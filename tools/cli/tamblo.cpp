@@ -30,7 +30,7 @@ const char8_t kHelp[] =
     u8"  lsp                         语言服务器，供编辑器启动（标准输入和输出）\n"
     u8"\n"
     u8"tamblo 命令 --help 列出一个命令的选项；tamblo --version 显示版本。\n"
-    u8"退出状态：0 成功；1 输入有错（sim：运行走了出错的路）、文件读不了或写不成；\n"
+    u8"退出状态：0 成功；1 输入有错（sim：运行静默中止）、文件读不了或写不成；\n"
     u8"2 用法不对；3 sim 到了时间或步数的上限。\n";
 
 int Dispatch(int argc, char** argv) {

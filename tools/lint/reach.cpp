@@ -120,7 +120,7 @@ std::vector<ReachLine> ListReach(const ScriptPackage& package) {
             r.words = "把剪贴板的文字换成" + Quote(square) + "并粘贴";
             break;
         }
-        if (r.firstLine) r.words += "（段的第一行：只有跳转到这里才执行）";
+        if (r.firstLine) r.words += "（首行：只有跳转到这里才执行）";
         out.push_back(std::move(r));
       }
     }

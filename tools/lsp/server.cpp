@@ -376,7 +376,7 @@ struct Server::State {
       std::string where;
       if (name.kind == NameKind::Section) {
         const std::optional<ScriptPackage::Bounds> b = name.name.empty() ? std::nullopt : pkg.FindSection(name.name);
-        where = name.name.empty() ? U8(u8"没有段名：从第 1 行重新运行主脚本")
+        where = name.name.empty() ? U8(u8"没有段名：从第 1 行重新运行主段")
                 : b ? U8(u8"段“") + Utf8(name.name) + U8(u8"”在第 ") + std::to_string(b->first) + U8(u8" 行，到第 ") +
                           std::to_string(b->end + 1) + U8(u8" 行的“结束”")
                     : U8(u8"没有名为“") + Utf8(name.name) + U8(u8"”的段：这一句什么也不运行");
