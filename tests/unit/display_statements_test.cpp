@@ -1,5 +1,7 @@
 #include "actions/display_statements.h"
 
+#include <algorithm>
+
 #include "sim_fixture.h"
 #include "ui/splash.h"
 
@@ -55,8 +57,13 @@ TEST_F(DisplayTest, MessageBoxOwnerCaptionAndWait) {
 }
 
 TEST_F(DisplayTest, BeepConvertsTheDurationFirst) {
-  Run({"x", "鸣响[500](1000)", "结束"});
+  Run({"x", "鸣响[500](1000)", "鼠标移至[X1Y1]", "结束"});
   EXPECT_EQ(desk.CallsTo("Beep"), std::vector<std::string>({"Beep(1000, 500)"}));
+  // The next line runs once the sound has played.
+  const auto beep = std::find_if(desk.Log().begin(), desk.Log().end(), [](const auto& c) { return c.name == "Beep"; });
+  ASSERT_NE(beep, desk.Log().end());
+  ASSERT_EQ(desk.Log().back().name, "SetCursorPos");
+  EXPECT_EQ(desk.Log().back().time, beep->time + 500u);
   for (const char* line : {"鸣响[500]", "鸣响(1000)", "鸣响[x](1000)", "鸣响[500](y)"}) {
     SCOPED_TRACE(line);
     desk.ClearLog();

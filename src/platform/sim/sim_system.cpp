@@ -80,8 +80,11 @@ void SimSystem::GetLocalTime(LocalTime& time) {
 
 // ---- beep ----
 
+// Beep returns once the sound has played: the caller's thread, and so the
+// run, waits out the duration without handling a message.
 bool SimSystem::Beep(uint32_t frequency, uint32_t duration) {
   core_.Record("Beep", frequency, duration);
+  core_.Advance(duration);
   return true;
 }
 
