@@ -749,7 +749,7 @@ TEST_F(ReferenceTest, TheQuickStartsScenarioPassesAsWritten) {
 // reference's are, and every link leads to a heading that exists.
 TEST_F(ReferenceTest, EveryScriptOfTheManualChecksAndRunsAsMarked) {
   const std::string manual = ReadFile(TAMBLO_SOURCE_DIR "/docs/manual.md");
-  const Reference m = ParseReference(manual);
+  const Reference m = ParseReference(manual, "docs/manual.md");
   EXPECT_TRUE(m.problems.empty()) << testing::PrintToString(m.problems);
   size_t scripts = 0;
   for (const ReferenceEntry& e : m.entries) {
@@ -794,7 +794,7 @@ TEST_F(ReferenceTest, EveryClaimOfTheReadmeHolds) {
     if (!fence && line.rfind("#", 0) == 0) line = "### " + line.substr(line.find_first_not_of('#'));
     readme += line + "\n";
   }
-  const Reference r = ParseReference(readme);
+  const Reference r = ParseReference(readme, "README.md");
   for (const std::string& p : r.problems) EXPECT_EQ(p.find("expectation"), std::string::npos) << p;
   size_t scripts = 0;
   for (const ReferenceEntry& e : r.entries) {

@@ -60,13 +60,12 @@ bool SplitWords(std::string_view s, std::vector<std::string>& words) {
   return !quoted;
 }
 
-std::string Where(int line) { return "docs/reference.md:" + std::to_string(line) + ": "; }
-
 void PrintUtf8(std::string_view s) { Say(stdout, s); }
 
 }  // namespace
 
-Reference ParseReference(std::string_view markdown) {
+Reference ParseReference(std::string_view markdown, std::string_view document) {
+  const auto Where = [document](int line) { return std::string(document) + ":" + std::to_string(line) + ": "; };
   Reference ref;
   std::string group;
   ReferenceEntry* entry = nullptr;

@@ -53,7 +53,8 @@ struct Reference {
   std::vector<std::string> problems;
 };
 
-Reference ParseReference(std::string_view markdown);
+// `document` names the file in the problems, e.g. "docs/manual.md".
+Reference ParseReference(std::string_view markdown, std::string_view document = "docs/reference.md");
 
 // The bytes of docs/reference.md as they were when the tool was built.
 std::string_view ReferenceText();
