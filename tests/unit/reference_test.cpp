@@ -15,6 +15,7 @@
 
 #include "tools/input/encoding.h"
 #include "tools/cli/help.h"
+#include "tools/cli/script_test.h"
 #include "tools/lint/findings.h"
 #include "script/statement_forms.h"
 
@@ -164,7 +165,8 @@ TEST_F(ReferenceTest, DocumentReadsAsEntriesAndIsTheOneTheToolCarries) {
 TEST_F(ReferenceTest, ReaderTakesEntriesAndMarkersAndNamesMalformedParts) {
   const std::string good = GbkToUtf8(
       "# 标题\n前言\n## 语句：流程\n### 延时 等待\n\n等待一段时间。\n\n```tamblo T020 abort --start \"2026-12-21 "
-      "08:29:58\" --key 2:F2\n[A]<B>\n结束\n```\n## 键名\n### 键名\n键名表。\n");
+      "08:29:58\" --key 2:F2\n[A]<B>\n结束\n```\n<!-- 期望\nends = \"error\"\nreached = [2]\n-->\n后文。\n"
+      "## 键名\n### 键名\n键名表。\n");
   const Reference r = ParseReference(good);
   EXPECT_TRUE(r.problems.empty());
   ASSERT_EQ(r.entries.size(), 2u);
@@ -182,9 +184,16 @@ TEST_F(ReferenceTest, ReaderTakesEntriesAndMarkersAndNamesMalformedParts) {
   EXPECT_TRUE(x.aborts);
   EXPECT_EQ(x.simArgs, (std::vector<std::string>{"--start", "2026-12-21 08:29:58", "--key", "2:F2"}));
   EXPECT_EQ(x.simOptions, "--start \"2026-12-21 08:29:58\" --key 2:F2");
+  EXPECT_EQ(x.expect, "ends = \"error\"\nreached = [2]\n");
+  EXPECT_EQ(x.expectLine, 12);
+  // The claim is for the tests alone: the entry's text, which help prints,
+  // goes on from the fence to the prose after the comment.
+  EXPECT_NE(delay.text.find("```\n" + GbkToUtf8("后文。")), std::string::npos) << delay.text;
+  EXPECT_EQ(RenderReferenceEntry(delay).find("reached"), std::string::npos);
+  EXPECT_TRUE(r.entries[1].examples.empty());
 
   struct Case {
-    const char* markdown;
+    std::string markdown;
     const char* problem;
   } cases[] = {
       {"## g\n### a\ntext\n```tamblo\nx\n", "never closed"},
@@ -196,6 +205,13 @@ TEST_F(ReferenceTest, ReaderTakesEntriesAndMarkersAndNamesMalformedParts) {
       {"## g\n### a\n\n| table |\n", "no summary"},
       {"## g\n### a\n```tamblo\nx\n```\n", "no summary"},
       {"## g\n### a\none\n### a\ntwo\n", "a second entry a"},
+      {S(u8"## g\n### a\ntext\n```tamblo\nx\n```\n<!-- 期望\nends = \"normally\"\n"),
+       "docs/reference.md:7: an expectation comment that is never closed"},
+      {S(u8"## g\n### a\ntext\n```tamblo\nx\n```\n\n<!-- 期望\nends = \"normally\"\n-->\n"), "not right after"},
+      {S(u8"## g\n### a\ntext\n<!-- 期望\nends = \"normally\"\n-->\n"), "not right after"},
+      {S(u8"## g\n### a\ntext\n```text\nx\n```\n<!-- 期望\nends = \"normally\"\n-->\n"), "not right after"},
+      {S(u8"## g\n### a\ntext\n```tamblo\nx\n```\n<!-- 期望 ends = \"normally\" -->\n"), "first line is not"},
+      {S(u8"## g\n### a\ntext\n```tamblo\nx\n```\n<!-- 期望\n\n-->\n"), "holds nothing"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.markdown);
@@ -345,6 +361,78 @@ TEST_F(ReferenceTest, EveryExampleRunsOnTheSimulatedDesktop) {
       EXPECT_EQ(aborted, x.aborts) << state;
     }
   }
+}
+
+// The claim of an example of `document` (as named in messages), run as
+// `tamblo test` runs a scenario: the fence's options as its set-up, the
+// comment as its [scenario.expect] table. The table's lines are padded so
+// that every line toml or the engine names is the document's own. Returns
+// what failed, each naming the example, the expectation with its document
+// line and what the run did; empty when the claim holds.
+std::vector<std::string> ClaimFailures(const std::string& document, const ReferenceExample& x,
+                                       const std::string& scriptPath) {
+  const std::string where = document + ":" + std::to_string(x.line) + ": ";
+  const std::string head = "[[scenario]]\nname = \"claim\"\n[scenario.expect]\n";
+  if (x.expectLine <= 3) return {where + "a claim on line " + std::to_string(x.expectLine)};
+  const std::string text = head + std::string(x.expectLine - 3, '\n') + x.expect;
+  const int lines = static_cast<int>(std::count(x.script.begin(), x.script.end(), '\n'));
+  std::vector<std::string> failures;
+  try {
+    std::vector<ScriptScenario> scenarios = ParseScenarios(text, document, scriptPath, lines);
+    if (scenarios.size() != 1) return {where + "the claim is not one scenario"};
+    scenarios[0].simArgs = x.simArgs;
+    const ScenarioOutcome outcome = RunScenario(scriptPath, scenarios[0], document);
+    for (const std::string& f : outcome.failures) failures.push_back(where + f);
+    if (!outcome.passed && failures.empty()) failures.push_back(where + "the run failed with no reason given");
+  } catch (const ToolError& e) {
+    failures.push_back(where + e.what());
+  }
+  return failures;
+}
+
+// The engine and the padding together: a claim that holds passes, and a
+// false one fails naming the expectation's document line.
+TEST_F(ReferenceTest, AClaimIsRunWithItsFenceOptionsAndNamesItsDocumentLine) {
+  const Reference r = ParseReference(
+      S(u8"## g\n### a\ntext\n```tamblo --time 3\n[F2]<无>\n例\n// 跳过\n鼠标移至[X10Y20]\n延时[10]秒\n结束\n```\n"
+        u8"<!-- 期望\nends = \"time\"\ncursor = \"10,20\"\n-->\n"));
+  ASSERT_TRUE(r.problems.empty()) << testing::PrintToString(r.problems);
+  ReferenceExample x = r.entries.at(0).examples.at(0);
+  const std::string path = WriteExample(x);
+  EXPECT_EQ(ClaimFailures("doc.md", x, path), std::vector<std::string>{});
+
+  x.expect = "ends = \"time\"\ncursor = \"11,20\"\n";
+  const std::vector<std::string> cursor = ClaimFailures("doc.md", x, path);
+  ASSERT_EQ(cursor.size(), 1u);
+  EXPECT_NE(cursor[0].find("doc.md:4: "), std::string::npos) << cursor[0];
+  EXPECT_NE(cursor[0].find(S(u8"doc.md 第 14 行")), std::string::npos) << cursor[0];
+  EXPECT_NE(cursor[0].find("(10, 20)"), std::string::npos) << cursor[0];
+
+  // A key the table does not know is refused at its document line.
+  x.expect = "ends = \"time\"\ncursr = \"10,20\"\n";
+  const std::vector<std::string> refused = ClaimFailures("doc.md", x, path);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_NE(refused[0].find(S(u8"第 14 行")), std::string::npos) << refused[0];
+
+  // Without the fence's --time the run goes past the delay and ends itself.
+  x.expect = "ends = \"time\"\n";
+  x.simArgs.clear();
+  const std::vector<std::string> untimed = ClaimFailures("doc.md", x, path);
+  ASSERT_EQ(untimed.size(), 1u);
+  EXPECT_NE(untimed[0].find(S(u8"doc.md 第 13 行")), std::string::npos) << untimed[0];
+}
+
+TEST_F(ReferenceTest, EveryClaimOfAnExampleHolds) {
+  size_t claims = 0;
+  for (const ReferenceEntry& e : Ref().entries) {
+    for (const ReferenceExample& x : e.examples) {
+      if (x.expectLine == 0) continue;
+      SCOPED_TRACE(Trace(e, x));
+      ++claims;
+      EXPECT_EQ(ClaimFailures("docs/reference.md", x, WriteExample(x)), std::vector<std::string>{});
+    }
+  }
+  EXPECT_GT(claims, 0u);
 }
 
 // ---- tamblo help ---------------------------------------------------------
@@ -651,6 +739,9 @@ TEST_F(ReferenceTest, EveryScriptOfTheManualChecksAndRunsAsMarked) {
       args.insert(args.end(), x.simArgs.begin(), x.simArgs.end());
       const Result sim = Tool(args);
       EXPECT_EQ(sim.status, x.aborts ? 1 : 0) << sim.err << sim.out.substr(sim.out.rfind("{\"end\":"));
+      if (x.expectLine != 0) {
+        EXPECT_EQ(ClaimFailures("docs/manual.md", x, WriteExample(x)), std::vector<std::string>{});
+      }
     }
   }
   EXPECT_GE(scripts, 12u);  // the quick start and each recipe of the cookbook
@@ -662,6 +753,37 @@ TEST_F(ReferenceTest, EveryScriptOfTheManualChecksAndRunsAsMarked) {
     EXPECT_TRUE(file.empty() || file == "reference.md");
     EXPECT_TRUE((file.empty() ? own : reference).count(anchor));
   }
+}
+
+// The README's scripts sit under "## " headings, which the reader takes for
+// groups, not entries: read with every heading made an entry's (the line
+// count unchanged), each of them is found, and its claim, if it has one, must
+// hold. Problems of entries (a heading that repeats a first word, a heading
+// followed by a table) do not matter here; those of a claim do.
+TEST_F(ReferenceTest, EveryClaimOfTheReadmeHolds) {
+  std::istringstream in(ReadFile(TAMBLO_SOURCE_DIR "/README.md"));
+  std::string readme;
+  bool fence = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("```", 0) == 0) fence = !fence;
+    if (!fence && line.rfind("#", 0) == 0) line = "### " + line.substr(line.find_first_not_of('#'));
+    readme += line + "\n";
+  }
+  const Reference r = ParseReference(readme);
+  for (const std::string& p : r.problems) EXPECT_EQ(p.find("expectation"), std::string::npos) << p;
+  size_t scripts = 0;
+  for (const ReferenceEntry& e : r.entries) {
+    for (const ReferenceExample& x : e.examples) {
+      SCOPED_TRACE("README.md:" + std::to_string(x.line) + "\n" + x.script);
+      ++scripts;
+      if (x.expectLine != 0) {
+        EXPECT_EQ(ClaimFailures("README.md", x, WriteExample(x)), std::vector<std::string>{});
+      }
+    }
+  }
+  size_t fences = 0;
+  for (size_t at = 0; (at = readme.find("\n```tamblo", at)) != std::string::npos; ++at) ++fences;
+  EXPECT_EQ(scripts, fences);
 }
 
 }  // namespace

@@ -71,6 +71,10 @@ Reference ParseReference(std::string_view markdown) {
   std::string group;
   ReferenceEntry* entry = nullptr;
   ReferenceExample* example = nullptr;
+  // The example whose fence closed on the line before, which an expectation
+  // comment may follow; and the one whose comment is being read.
+  ReferenceExample* justClosed = nullptr;
+  ReferenceExample* claim = nullptr;
   bool inFence = false, awaitingSummary = false;
   int fenceLine = 0;
   int lineNumber = 0;
@@ -89,10 +93,36 @@ Reference ParseReference(std::string_view markdown) {
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     pos = end + 1;
     ++lineNumber;
+    ReferenceExample* const closedBefore = justClosed;
+    justClosed = nullptr;
+
+    if (claim) {
+      if (TrimBlanks(line) == "-->") {
+        if (claim->expect.find_first_not_of(" \t\n") == std::string::npos)
+          ref.problems.push_back(Where(claim->expectLine) + "an expectation comment that holds nothing");
+        claim = nullptr;
+      } else {
+        claim->expect.append(line).push_back('\n');
+      }
+      continue;
+    }
+    if (!inFence && StartsWith(line, "<!--") && line.find(U8(u8"期望")) != std::string_view::npos) {
+      if (TrimBlanks(line) != U8(u8"<!-- 期望")) {
+        ref.problems.push_back(Where(lineNumber) +
+                               U8(u8"an expectation comment whose first line is not \"<!-- 期望\""));
+      } else if (!closedBefore) {
+        ref.problems.push_back(Where(lineNumber) + "an expectation comment not right after an example's closing fence");
+      } else {
+        claim = closedBefore;
+        claim->expectLine = lineNumber;
+      }
+      if (claim) continue;
+    }
 
     if (inFence) {
       if (TrimBlanks(line) == "```") {
         inFence = false;
+        justClosed = example;
         example = nullptr;
       } else if (example) {
         example->script.append(line).push_back('\n');
@@ -169,6 +199,7 @@ Reference ParseReference(std::string_view markdown) {
     }
   }
   if (inFence) ref.problems.push_back(Where(fenceLine) + "a code block that is never closed");
+  if (claim) ref.problems.push_back(Where(claim->expectLine) + "an expectation comment that is never closed");
   finishEntry();
   return ref;
 }

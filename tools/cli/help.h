@@ -15,7 +15,12 @@ namespace tamblo {
 // code of the table of findings, tools/lint/findings.h),
 // "abort" when the run ends through the error path, and, from the first word
 // beginning with "--" on, scenario options for `tamblo sim` (a word may be
-// put in double quotes to hold blanks).
+// put in double quotes to hold blanks). What the run must do may follow the
+// closing fence at once, as an HTML comment whose first line is "<!-- 期望"
+// and whose last is "-->": the lines between are the body of a
+// [scenario.expect] table of `tamblo test`, run with the fence's options as
+// the set-up. Readers of the Markdown never see it, and neither does `tamblo
+// help`: the comment is no part of the entry's text.
 struct ReferenceExample {
   int line = 0;                      // 1-based document line of the opening fence
   std::string script;                // UTF-8 lines, each ended by LF
@@ -23,6 +28,8 @@ struct ReferenceExample {
   bool aborts = false;               // the run ends through the error path
   std::vector<std::string> simArgs;  // e.g. {"--key", "2:F2"}
   std::string simOptions;            // the same as written, e.g. "--key 2:F2"
+  std::string expect;                // the comment's body, each line ended by LF; empty: no claim
+  int expectLine = 0;                // 1-based document line of "<!-- 期望"; 0: no claim
 };
 
 // One "### " heading and the text up to the next heading.
@@ -40,7 +47,9 @@ struct Reference {
   std::vector<ReferenceEntry> entries;
   // Parts the reader could not take as the structure above promises: an
   // unclosed fence, an unknown example marker, an entry without a summary,
-  // two entries with one key. Each names its document line.
+  // two entries with one key, an expectation comment that is never closed,
+  // holds nothing or does not follow an example's fence at once (its claim
+  // would go unchecked). Each names its document line.
   std::vector<std::string> problems;
 };
 
