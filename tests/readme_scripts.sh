@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Every ```tamblo block of the README is a script that runs as it stands:
+# Every ```tamblo block of the README (its fence may carry sim options) is a
+# script that runs as it stands:
 # `tamblo check` finds no error and no warning in it.
 #
 #   readme_scripts.sh TAMBLO README
@@ -8,7 +9,7 @@ tool=$1 readme=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 awk -v dir="$work" '
-  /^```tamblo[ \t]*$/ { n++; file = sprintf("%s/block-%d.txt", dir, n); inside = 1; next }
+  /^```tamblo([ \t].*)?$/ { n++; file = sprintf("%s/block-%d.txt", dir, n); inside = 1; next }
   /^```/ && inside { inside = 0; close(file); next }
   inside { print > file }' "$readme"
 shopt -s nullglob
