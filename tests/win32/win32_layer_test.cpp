@@ -688,6 +688,24 @@ void HookChecks(tamblo::Win32Desktop& desktop) {
   Check(first.keyDowns == 2, "and sees no more keys");
   Check(desktop.input.SetWindowsHookExA(WH_KEYBOARD_LL, nullptr, &first, desktop.input.ModuleHandle(), 0) == 0,
         "a hook without a procedure is refused");
+
+  // A key relayed to a hook that is removed before the runner processed it
+  // is dropped: a hook installed afterwards never sees it.
+  HookWatch gone{&desktop.input}, later{&desktop.input};
+  gone.hook = desktop.input.SetWindowsHookExA(WH_KEYBOARD_LL, WatchHook, &gone, desktop.input.ModuleHandle(), 0);
+  desktop.input.keybd_event(VK_F24, 0, 0, 0);
+  desktop.input.keybd_event(VK_F24, 0, KEYEVENTF_KEYUP, 0);
+  Sleep(150);  // relayed meanwhile, not yet processed
+  Check(gone.hook != 0 && desktop.input.UnhookWindowsHookEx(gone.hook), "a hook is removed with a key waiting");
+  later.hook = desktop.input.SetWindowsHookExA(WH_KEYBOARD_LL, WatchHook, &later, desktop.input.ModuleHandle(), 0);
+  Pump(150);
+  Check(
+      gone.keyDowns == 0 && later.keyDowns == 0,
+      ("the waiting key reaches neither hook: " + std::to_string(gone.keyDowns) + ", " + std::to_string(later.keyDowns))
+          .c_str());
+  PressF24(desktop.input);
+  Check(later.keyDowns == 1, ("a key pressed now reaches the new hook: " + std::to_string(later.keyDowns)).c_str());
+  Check(desktop.input.UnhookWindowsHookEx(later.hook), "which is removed");
 }
 
 // The runner's own library error helpers: the errors keep their kinds and

@@ -182,13 +182,18 @@ bool Win32Input::UnhookWindowsHookEx(HandleValue hook) {
   return false;
 }
 
-// Events relayed but not yet processed find no hook and are dropped.
+// Events relayed but not yet processed are dropped here, once the hook
+// thread has ended: left in the queue, they would reach the hooks of the
+// next system hook, installed before the runner processes its messages.
 void Win32Input::RemoveSystemHook() {
   if (hookThread_ != 0) {
     const HANDLE thread = reinterpret_cast<HANDLE>(hookThread_);
     PostThreadMessageA(hookThreadId_, WM_QUIT, 0, 0);
     WaitForSingleObject(thread, 2000);
     CloseHandle(thread);
+    MSG msg;
+    while (g_relayWindow && PeekMessageA(&msg, g_relayWindow, kRelayedKey, kRelayedKey, PM_REMOVE))
+      delete reinterpret_cast<KBDLLHOOKSTRUCT*>(msg.lParam);
   }
   hookThread_ = 0;
   hookThreadId_ = 0;
