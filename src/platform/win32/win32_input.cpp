@@ -55,14 +55,14 @@ constexpr char kRelayClass[] = "TF_exKeys";
 // find them: set before the hook thread starts and cleared after it ended.
 Win32Input* g_hookInput = nullptr;
 HWND g_relayWindow = nullptr;
-HHOOK g_systemHook = nullptr;
 
 LRESULT CALLBACK SystemKeyboardHook(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION && g_relayWindow) {
     auto* record = new (std::nothrow) KBDLLHOOKSTRUCT(*reinterpret_cast<const KBDLLHOOKSTRUCT*>(lParam));
     if (record && !::PostMessageA(g_relayWindow, kRelayedKey, wParam, reinterpret_cast<LPARAM>(record))) delete record;
   }
-  return ::CallNextHookEx(g_systemHook, code, wParam, lParam);
+  // The system ignores the hook handle here, so no thread needs another's.
+  return ::CallNextHookEx(nullptr, code, wParam, lParam);
 }
 
 LRESULT CALLBACK RelayWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -85,15 +85,16 @@ struct HookThreadStart {
 
 DWORD WINAPI HookThread(LPVOID parameter) {
   auto* start = static_cast<HookThreadStart*>(parameter);
-  g_systemHook = ::SetWindowsHookExA(WH_KEYBOARD_LL, SystemKeyboardHook, start->module, 0);
-  const bool hooked = g_systemHook != nullptr;
+  // The handle is this thread's own: a thread that outlived its removal
+  // (its end not waited for) must not take down the hook of a newer one.
+  const HHOOK hook = ::SetWindowsHookExA(WH_KEYBOARD_LL, SystemKeyboardHook, start->module, 0);
+  const bool hooked = hook != nullptr;
   start->hooked = hooked;
   SetEvent(start->ready);  // `start` is gone after this
   if (!hooked) return 1;
   MSG msg;
   while (GetMessageA(&msg, nullptr, 0, 0) > 0) DispatchMessageA(&msg);
-  ::UnhookWindowsHookEx(g_systemHook);
-  g_systemHook = nullptr;
+  ::UnhookWindowsHookEx(hook);
   return 0;
 }
 
