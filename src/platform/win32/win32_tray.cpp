@@ -100,15 +100,22 @@ bool Win32Tray::TrayNotify(unsigned long message) {
 
 // A runner started as administrator runs above the shell's integrity
 // level, and Windows drops the shell's TaskbarCreated on its way to it: the
-// host window lets that one message through (user32 has no such call
-// before Windows 7; there the message always arrives).
+// host window lets that one message through. Windows 7 and later filter
+// per window; Vista has the filter too, with only the whole-process call;
+// before Vista there is no filter and the message always arrives.
 void Win32Tray::AllowTaskbarCreated() {
   if (taskbarCreatedAllowed_ || taskbarCreatedMessage_ == 0) return;
   taskbarCreatedAllowed_ = true;
-  using AllowFn = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
-  const auto allow = reinterpret_cast<AllowFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("user32.dll"), "ChangeWindowMessageFilterEx")));
-  if (allow) allow(Hwnd(host_.HostWindow()), taskbarCreatedMessage_, 1 /* MSGFLT_ALLOW */, nullptr);
+  const HMODULE user32 = GetModuleHandleA("user32.dll");
+  using AllowForWindowFn = BOOL(WINAPI*)(HWND, UINT, DWORD, void*);
+  using AllowForProcessFn = BOOL(WINAPI*)(UINT, DWORD);
+  if (const auto allow = reinterpret_cast<AllowForWindowFn>(
+          reinterpret_cast<void*>(GetProcAddress(user32, "ChangeWindowMessageFilterEx")))) {
+    allow(Hwnd(host_.HostWindow()), taskbarCreatedMessage_, 1 /* MSGFLT_ALLOW */, nullptr);
+  } else if (const auto allowAll = reinterpret_cast<AllowForProcessFn>(
+                 reinterpret_cast<void*>(GetProcAddress(user32, "ChangeWindowMessageFilter")))) {
+    allowAll(taskbarCreatedMessage_, 1 /* MSGFLT_ADD */);
+  }
 }
 
 bool Win32Tray::TrayCreate() {
