@@ -186,11 +186,26 @@ TEST(LspTest, AFileReadInTheWrongEncodingIsSaidToBeSo) {
   Session s;
   const json clean = s.Open(Script({u8"[F5]<F6>", u8"主", u8"x", u8"结束"}));
   for (const json& d : clean) EXPECT_TRUE(d.contains("code")) << d.dump();
-  const json lost = s.Open("[F5]<F6>\r\n" + U8(u8"\uFFFD\uFFFD\r\nx\r\n\uFFFD\uFFFD\r\n"));
-  ASSERT_FALSE(lost.empty());
-  EXPECT_FALSE(lost[0].contains("code"));
-  EXPECT_EQ(lost[0]["range"]["start"]["line"], 1);
-  EXPECT_NE(lost[0]["message"].get<std::string>().find("GBK"), std::string::npos);
+  // The line is counted as the package counts lines, whatever ends them.
+  struct Case {
+    const char* name;
+    std::string text;
+    int line;
+  };
+  const std::string lostChars = U8(u8"\uFFFD\uFFFD");
+  const Case cases[] = {
+      {"CR LF", "[F5]<F6>\r\n" + lostChars + "\r\nx\r\n" + lostChars + "\r\n", 1},
+      {"lone CR", "[F5]<F6>\r\xE4\xB8\xBB\rx\r" + lostChars + "\r\xE7\xBB\x93\xE6\x9D\x9F\r", 3},
+      {"mixed", "[F5]<F6>\n\xE4\xB8\xBB\r\nx\r" + lostChars + "\n", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json lost = s.Open(c.text);
+    ASSERT_FALSE(lost.empty());
+    EXPECT_FALSE(lost[0].contains("code"));
+    EXPECT_EQ(lost[0]["range"]["start"]["line"], c.line);
+    EXPECT_NE(lost[0]["message"].get<std::string>().find("GBK"), std::string::npos);
+  }
 }
 
 // A character outside the BMP (two UTF-16 units, four UTF-8 bytes, no code

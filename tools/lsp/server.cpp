@@ -240,8 +240,8 @@ struct Server::State {
     // for its Chinese: the findings would be about characters no one wrote.
     const size_t lost = open.doc.Text().find("\xEF\xBF\xBD");
     if (lost != std::string::npos) {
-      const int line = static_cast<int>(
-          std::count(open.doc.Text().begin(), open.doc.Text().begin() + static_cast<long>(lost), '\n'));
+      // Counted as the package counts lines: a lone CR ends one too.
+      const int line = open.doc.LineOfOffset(lost);
       list.insert(list.begin(),
                   json{{"range", LineRange(open.doc, line)},
                        {"severity", 2},
