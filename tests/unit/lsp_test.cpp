@@ -520,6 +520,30 @@ TEST(LspTest, BadMessagesGetErrorAnswersAndTheServerGoesOn) {
 }
 
 // A change whose range lies past the end lands at the end of the text.
+// A value nested a million deep (2 MB, well under the message limit) as the
+// id or the params is refused with an answer, not a crash.
+TEST(LspTest, DeeplyNestedValuesAreRefusedNotFollowed) {
+  Session s;
+  const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  const struct {
+    const char* name;
+    std::string body;
+    int code;
+  } cases[] = {
+      {"id", "{\"jsonrpc\":\"2.0\",\"id\":" + deep + ",\"method\":\"textDocument/hover\"}", -32600},
+      {"params", "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"textDocument/hover\",\"params\":" + deep + "}", -32602},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<json> out = s.SendText(c.body);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0]["error"]["code"], c.code);
+  }
+  // A notification with such params needs no answer and gets none.
+  EXPECT_TRUE(
+      s.SendText("{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/didChange\",\"params\":" + deep + "}").empty());
+}
+
 TEST(LspTest, ChangesPastTheEndAreClamped) {
   Session s;
   s.Open(U8(u8"[F5]<F6>\n主\nx\n键盘[A]单击\n"));
