@@ -138,6 +138,8 @@ TEST_F(ScriptTestTest, AFileWithAMistakeIsRefusedWhole) {
       {u8"name = \"b\"\nwindow-at = \"3\"", u8"s.test.toml 第 8 行：--window-at 要 T:TITLE[@L,T,R,B]"},
       {u8"name = \"b\"\nclipboard-held = \"yes\"", u8"s.test.toml 第 8 行：clipboard-held 要 true 或 false"},
       {u8"name = \"b\"\nlines = true", u8"s.test.toml 第 8 行：不认识的键 lines"},
+      // An array's bad item is named at its own line, not at its key's.
+      {u8"name = \"b\"\npress = [\n  \"1:ctrl+F6\",\n  \"2:nokey\",\n]", u8"s.test.toml 第 10 行：--press 要 T:KEYS"},
       {u8"name = \"b\"\n[scenario.expect]\ncursor-in = \"10,10,0,0\"",
        u8"s.test.toml 第 9 行：cursor-in 要 \"L,T,R,B\""},
       {u8"name = \"b\"\n[scenario.expect]\ncursor = \"1,99999999999\"", u8"s.test.toml 第 9 行：cursor 要 \"X,Y\""},

@@ -62,6 +62,7 @@ class FileReader {
       int line, column;
       std::string name;
       std::vector<std::string> values;  // empty: a flag
+      std::vector<int> valueLines;      // the line of each value (an array's items may be on lines of their own)
     };
     std::vector<Option> options;
     bool named = false;
@@ -87,15 +88,19 @@ class FileReader {
         Refuse(line,
                U8(u8"不认识的键 ") + key +
                    U8(u8"；[[scenario]] 里写 name、[scenario.expect] 和 tamblo sim 的选项（不带 --，输出的选项除外）"));
-      Option o{line, static_cast<int>(keyNode.source().begin.column), option, {}};
+      Option o{line, static_cast<int>(keyNode.source().begin.column), option, {}, {}};
       if (kind == SimOptionKind::Flag) {
         if (!value.is_boolean()) Refuse(line, key + U8(u8" 要 true 或 false"));
         if (!value.value<bool>().value_or(false)) continue;
       } else if (const toml::array* list = value.as_array()) {
-        for (const toml::node& item : *list) o.values.push_back(OptionValue(key, item));
+        for (const toml::node& item : *list) {
+          o.values.push_back(OptionValue(key, item));
+          o.valueLines.push_back(LineOf(item));
+        }
         if (o.values.empty()) continue;
       } else {
         o.values.push_back(OptionValue(key, value));
+        o.valueLines.push_back(line);
       }
       // Each value alone, so that a refusal names its own line.
       const std::vector<std::string> one = Args(o);
@@ -104,7 +109,7 @@ class FileReader {
         if (!o.values.empty()) args.push_back(one[i + 1]);
         SimOptions scratch;
         const SimParse parse = ParseSimOptions(args, scratch);
-        if (parse.outcome != SimParse::Run) Refuse(line, parse.message);
+        if (parse.outcome != SimParse::Run) Refuse(o.values.empty() ? line : o.valueLines[i / 2], parse.message);
       }
       options.push_back(std::move(o));
     }
