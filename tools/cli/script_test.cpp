@@ -180,12 +180,18 @@ class FileReader {
           values.push_back(*v);
       }
     } else if (const auto text = node.value_exact<std::string>()) {
-      std::stringstream in(*text);
-      for (std::string part; std::getline(in, part, ',');) {
+      // Every comma starts a part, the last too: "1,2," is three parts, the
+      // last empty, and so refused (a stream split would drop it).
+      const std::string_view all(*text);
+      for (size_t from = 0;;) {
+        const size_t comma = all.find(',', from);
+        const std::string_view part = all.substr(from, comma == std::string_view::npos ? all.npos : comma - from);
         int64_t v = INT64_MAX;
         const auto r = std::from_chars(part.data(), part.data() + part.size(), v);
         if (r.ec != std::errc() || r.ptr != part.data() + part.size()) v = INT64_MAX;
         values.push_back(v);
+        if (comma == std::string_view::npos) break;
+        from = comma + 1;
       }
     }
     const char8_t* form = count == 2 ? u8" 要 \"X,Y\" 或 [X, Y]，每个是 32 位整数"
