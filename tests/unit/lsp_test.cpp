@@ -186,11 +186,26 @@ TEST(LspTest, AFileReadInTheWrongEncodingIsSaidToBeSo) {
   Session s;
   const json clean = s.Open(Script({u8"[F5]<F6>", u8"主", u8"x", u8"结束"}));
   for (const json& d : clean) EXPECT_TRUE(d.contains("code")) << d.dump();
-  const json lost = s.Open("[F5]<F6>\r\n" + U8(u8"\uFFFD\uFFFD\r\nx\r\n\uFFFD\uFFFD\r\n"));
-  ASSERT_FALSE(lost.empty());
-  EXPECT_FALSE(lost[0].contains("code"));
-  EXPECT_EQ(lost[0]["range"]["start"]["line"], 1);
-  EXPECT_NE(lost[0]["message"].get<std::string>().find("GBK"), std::string::npos);
+  // The line is counted as the package counts lines, whatever ends them.
+  struct Case {
+    const char* name;
+    std::string text;
+    int line;
+  };
+  const std::string lostChars = U8(u8"\uFFFD\uFFFD");
+  const Case cases[] = {
+      {"CR LF", "[F5]<F6>\r\n" + lostChars + "\r\nx\r\n" + lostChars + "\r\n", 1},
+      {"lone CR", "[F5]<F6>\r\xE4\xB8\xBB\rx\r" + lostChars + "\r\xE7\xBB\x93\xE6\x9D\x9F\r", 3},
+      {"mixed", "[F5]<F6>\n\xE4\xB8\xBB\r\nx\r" + lostChars + "\n", 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const json lost = s.Open(c.text);
+    ASSERT_FALSE(lost.empty());
+    EXPECT_FALSE(lost[0].contains("code"));
+    EXPECT_EQ(lost[0]["range"]["start"]["line"], c.line);
+    EXPECT_NE(lost[0]["message"].get<std::string>().find("GBK"), std::string::npos);
+  }
 }
 
 // A character outside the BMP (two UTF-16 units, four UTF-8 bytes, no code
@@ -505,6 +520,30 @@ TEST(LspTest, BadMessagesGetErrorAnswersAndTheServerGoesOn) {
 }
 
 // A change whose range lies past the end lands at the end of the text.
+// A value nested a million deep (2 MB, well under the message limit) as the
+// id or the params is refused with an answer, not a crash.
+TEST(LspTest, DeeplyNestedValuesAreRefusedNotFollowed) {
+  Session s;
+  const std::string deep = std::string(1'000'000, '[') + std::string(1'000'000, ']');
+  const struct {
+    const char* name;
+    std::string body;
+    int code;
+  } cases[] = {
+      {"id", "{\"jsonrpc\":\"2.0\",\"id\":" + deep + ",\"method\":\"textDocument/hover\"}", -32600},
+      {"params", "{\"jsonrpc\":\"2.0\",\"id\":3,\"method\":\"textDocument/hover\",\"params\":" + deep + "}", -32602},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<json> out = s.SendText(c.body);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0]["error"]["code"], c.code);
+  }
+  // A notification with such params needs no answer and gets none.
+  EXPECT_TRUE(
+      s.SendText("{\"jsonrpc\":\"2.0\",\"method\":\"textDocument/didChange\",\"params\":" + deep + "}").empty());
+}
+
 TEST(LspTest, ChangesPastTheEndAreClamped) {
   Session s;
   s.Open(U8(u8"[F5]<F6>\n主\nx\n键盘[A]单击\n"));

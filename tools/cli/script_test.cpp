@@ -62,6 +62,7 @@ class FileReader {
       int line, column;
       std::string name;
       std::vector<std::string> values;  // empty: a flag
+      std::vector<int> valueLines;      // the line of each value (an array's items may be on lines of their own)
     };
     std::vector<Option> options;
     bool named = false;
@@ -87,15 +88,19 @@ class FileReader {
         Refuse(line,
                U8(u8"不认识的键 ") + key +
                    U8(u8"；[[scenario]] 里写 name、[scenario.expect] 和 tamblo sim 的选项（不带 --，输出的选项除外）"));
-      Option o{line, static_cast<int>(keyNode.source().begin.column), option, {}};
+      Option o{line, static_cast<int>(keyNode.source().begin.column), option, {}, {}};
       if (kind == SimOptionKind::Flag) {
         if (!value.is_boolean()) Refuse(line, key + U8(u8" 要 true 或 false"));
         if (!value.value<bool>().value_or(false)) continue;
       } else if (const toml::array* list = value.as_array()) {
-        for (const toml::node& item : *list) o.values.push_back(OptionValue(key, item));
+        for (const toml::node& item : *list) {
+          o.values.push_back(OptionValue(key, item));
+          o.valueLines.push_back(LineOf(item));
+        }
         if (o.values.empty()) continue;
       } else {
         o.values.push_back(OptionValue(key, value));
+        o.valueLines.push_back(line);
       }
       // Each value alone, so that a refusal names its own line.
       const std::vector<std::string> one = Args(o);
@@ -104,7 +109,7 @@ class FileReader {
         if (!o.values.empty()) args.push_back(one[i + 1]);
         SimOptions scratch;
         const SimParse parse = ParseSimOptions(args, scratch);
-        if (parse.outcome != SimParse::Run) Refuse(line, parse.message);
+        if (parse.outcome != SimParse::Run) Refuse(o.values.empty() ? line : o.valueLines[i / 2], parse.message);
       }
       options.push_back(std::move(o));
     }
@@ -175,12 +180,18 @@ class FileReader {
           values.push_back(*v);
       }
     } else if (const auto text = node.value_exact<std::string>()) {
-      std::stringstream in(*text);
-      for (std::string part; std::getline(in, part, ',');) {
+      // Every comma starts a part, the last too: "1,2," is three parts, the
+      // last empty, and so refused (a stream split would drop it).
+      const std::string_view all(*text);
+      for (size_t from = 0;;) {
+        const size_t comma = all.find(',', from);
+        const std::string_view part = all.substr(from, comma == std::string_view::npos ? all.npos : comma - from);
         int64_t v = INT64_MAX;
         const auto r = std::from_chars(part.data(), part.data() + part.size(), v);
         if (r.ec != std::errc() || r.ptr != part.data() + part.size()) v = INT64_MAX;
         values.push_back(v);
+        if (comma == std::string_view::npos) break;
+        from = comma + 1;
       }
     }
     const char8_t* form = count == 2 ? u8" 要 \"X,Y\" 或 [X, Y]，每个是 32 位整数"

@@ -53,6 +53,10 @@ std::string_view Document::Line(int line) const {
   return std::string_view(text_).substr(from, to - from);
 }
 
+int Document::LineOfOffset(size_t offset) const {
+  return static_cast<int>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin()) - 1;
+}
+
 int Document::Units(int line, size_t bytes, PositionUnit unit) const {
   const std::string_view text = Line(line);
   bytes = std::min(bytes, text.size());

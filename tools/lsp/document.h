@@ -33,6 +33,8 @@ class Document {
   // Lines as the package splits them: at CR LF, lone CR and lone LF.
   int LineCount() const { return static_cast<int>(starts_.size()); }
   std::string_view Line(int line) const;  // without its break; empty past the end
+  // The line that holds byte `offset` of the text (the last line past its end).
+  int LineOfOffset(size_t offset) const;
 
   // The byte offset in the text of a position, clamped: a line past the
   // last is the end of the text, a character past the line's end is its end.

@@ -240,8 +240,8 @@ struct Server::State {
     // for its Chinese: the findings would be about characters no one wrote.
     const size_t lost = open.doc.Text().find("\xEF\xBF\xBD");
     if (lost != std::string::npos) {
-      const int line = static_cast<int>(
-          std::count(open.doc.Text().begin(), open.doc.Text().begin() + static_cast<long>(lost), '\n'));
+      // Counted as the package counts lines: a lone CR ends one too.
+      const int line = open.doc.LineOfOffset(lost);
       list.insert(list.begin(),
                   json{{"range", LineRange(open.doc, line)},
                        {"severity", 2},
@@ -819,11 +819,15 @@ void Server::Handle(std::string_view body, std::vector<std::string>& out) {
     return;
   }
   const bool request = message.contains("id");
-  const json id = request ? message["id"] : json(nullptr);
-  if (request && !id.is_number_integer() && !id.is_string()) {
+  // Copying a value copies its nesting by recursion: a client's deeply
+  // nested id or params would overflow the stack. Only an id of a number or
+  // a string is copied; params are read where they lie.
+  const json& givenId = request ? message["id"] : message;
+  if (request && !givenId.is_number_integer() && !givenId.is_string()) {
     out.push_back(ErrorAnswer(nullptr, kInvalidRequest, "an id is a number or a string"));
     return;
   }
+  const json id = request ? givenId : json(nullptr);
   if (!message.contains("method") || !message["method"].is_string()) {
     // An answer to a request of ours (the server sends none) is dropped.
     if (!(request && (message.contains("result") || message.contains("error"))))
@@ -831,7 +835,8 @@ void Server::Handle(std::string_view body, std::vector<std::string>& out) {
     return;
   }
   const std::string method = message["method"].get<std::string>();
-  const json params = message.contains("params") ? message["params"] : json::object();
+  static const json kNoParams = json::object();
+  const json& params = message.contains("params") ? message["params"] : kNoParams;
   State& s = *state_;
   if (exited_) return;
   if (method == "exit") {
