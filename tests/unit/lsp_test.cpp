@@ -511,6 +511,9 @@ TEST(LspTest, BadMessagesGetErrorAnswersAndTheServerGoesOn) {
   fresh.Handle(Request(1, "textDocument/hover", At(0, 0)).dump(), out);
   ASSERT_EQ(out.size(), 1u);
   EXPECT_EQ(json::parse(out[0])["error"]["code"], -32002);
+  // shutdown is a request: sent as a notification it shuts nothing down.
+  EXPECT_TRUE(s.Send(Notify("shutdown", nullptr)).empty());
+  EXPECT_TRUE(s.Result("textDocument/hover", At(3, 0)).is_object());
   EXPECT_TRUE(s.Call(Request(50, "shutdown", nullptr))["result"].is_null());
   EXPECT_EQ(s.Call(Request(51, "textDocument/hover", At(3, 0)))["error"]["code"], -32600);
   EXPECT_FALSE(s.server.Exited());

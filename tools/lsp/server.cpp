@@ -862,8 +862,9 @@ void Server::Handle(std::string_view body, std::vector<std::string>& out) {
       return;
     }
     if (method == "shutdown") {
+      if (!request) return;  // a request only: a stray notification ends nothing
       shutDown_ = true;
-      if (request) out.push_back(Answer(id, nullptr));
+      out.push_back(Answer(id, nullptr));
       return;
     }
     if (!request) {
