@@ -11,39 +11,15 @@
 #include <string>
 #include <unistd.h>
 
+#include "tool_fixture.h"
 #include "tools/os/tool_error.h"
 
 namespace tamblo {
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = ToolResult;
 
-class ScriptTestTest : public ::testing::Test {
- protected:
-  std::string dir;
-  void SetUp() override {
-    char path[] = "/tmp/tamblo-test-XXXXXX";
-    ASSERT_NE(mkdtemp(path), nullptr);
-    dir = path;
-  }
-  void TearDown() override { system(("rm -rf '" + dir + "'").c_str()); }
-  void Write(const std::string& name, const std::string& utf8) {
-    std::ofstream(dir + "/" + name, std::ios::binary) << utf8;
-  }
-  Result Tool(const std::string& args) {
-    const std::string command = "cd '" + dir + "' && '" TAMBLO_TOOL_PATH "' " + args + " 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    const int status = pclose(p);
-    return {WEXITSTATUS(status), out};
-  }
-};
+class ScriptTestTest : public ToolDirTest {};
 
 // Lines 4..11: moves, types, closes one window and hides another, deletes a
 // file, presses Control and leaves it held, and waits in line 11 until time

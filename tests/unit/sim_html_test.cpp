@@ -10,33 +10,15 @@
 #include <unistd.h>
 
 #include "tools/cli/sim_html.h"
+#include "tool_fixture.h"
 #include "tools/os/tool_error.h"
 
 namespace tamblo {
 namespace {
 
-class SimHtmlTest : public ::testing::Test {
+class SimHtmlTest : public ToolDirTest {
  protected:
-  std::string dir;
-  void SetUp() override {
-    char path[] = "/tmp/tamblo-html-XXXXXX";
-    ASSERT_NE(mkdtemp(path), nullptr);
-    dir = path;
-  }
-  void TearDown() override { system(("rm -rf '" + dir + "'").c_str()); }
-  void Write(const std::string& name, const std::string& utf8) {
-    std::ofstream(dir + "/" + name, std::ios::binary) << utf8;
-  }
-  std::string Read(const std::string& name) {
-    std::ifstream in(dir + "/" + name, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  int Tool(const std::string& args) {
-    const std::string command = "cd '" + dir + "' && '" TAMBLO_TOOL_PATH "' " + args + " >/dev/null 2>&1";
-    return WEXITSTATUS(system(command.c_str()));
-  }
+  int Status(const std::string& args) { return Tool(args).status; }
 };
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -53,7 +35,7 @@ TEST(HtmlEscaped, WritesTheFiveCharactersAsReferences) {
 // The demo's square: the path goes round it twice, each step labelled with
 // the line that moved the cursor there.
 TEST_F(SimHtmlTest, TheDemoPageDrawsTheSquare) {
-  ASSERT_EQ(Tool("sim '" TAMBLO_SOURCE_DIR "/examples/demo.txt' --html demo.html"), 0);
+  ASSERT_EQ(Status("sim '" TAMBLO_SOURCE_DIR "/examples/demo.txt' --html demo.html"), 0);
   const std::string page = Read("demo.html");
   EXPECT_NE(page.find("points=\"0,0 400,300 600,300 600,450 400,450 400,300 600,300 600,450 400,450 400,300"),
             std::string::npos)
@@ -77,7 +59,7 @@ TEST_F(SimHtmlTest, TheDemoPageDrawsTheSquare) {
 TEST_F(SimHtmlTest, ScriptTextsAreEscaped) {
   Write("x.txt", U8(u8"[自启动]<CTRL+F6>\n<b>段&\n第一行\n鼠标移至[X5Y5]\n弹出气泡[<script>alert(1)</script>\"']\n"
                     u8"鼠标移至[X50Y50]\n结束\n"));
-  ASSERT_EQ(Tool(U8(u8"sim x.txt --time 2 --window '<i>窗口</i>@10,10,200,100' --html x.html")), 0);
+  ASSERT_EQ(Status(U8(u8"sim x.txt --time 2 --window '<i>窗口</i>@10,10,200,100' --html x.html")), 0);
   const std::string page = Read("x.html");
   EXPECT_EQ(Count(page, "<script"), 1u) << page;
   EXPECT_EQ(page.find("<b>"), std::string::npos) << page;
@@ -91,7 +73,7 @@ TEST_F(SimHtmlTest, ScriptTextsAreEscaped) {
 // of bounded size that says what it left out.
 TEST_F(SimHtmlTest, MillionsOfStepsMakeABoundedPage) {
   Write("l.txt", U8(u8"[自启动]<CTRL+F6>\n圈\n第一行\n：a\n鼠标移至[X1Y2]\n鼠标移至[X3Y4]\n跳到标签[a]\n结束\n"));
-  ASSERT_EQ(Tool("sim l.txt --step-limit 5000000 --wall-limit 60 --html l.html"), 3);
+  ASSERT_EQ(Status("sim l.txt --step-limit 5000000 --wall-limit 60 --html l.html"), 3);
   const std::string page = Read("l.html");
   EXPECT_LT(page.size(), 3u * 1024 * 1024);
   EXPECT_EQ(Count(page, "<g class=\"step"), SimHtmlRecorder::kMaxSteps);

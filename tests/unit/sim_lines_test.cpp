@@ -10,39 +10,18 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tool_fixture.h"
 #include "tools/os/tool_error.h"
 
 namespace tamblo {
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = ToolResult;
 
-class SimLinesTest : public ::testing::Test {
+class SimLinesTest : public ToolDirTest {
  protected:
-  std::string dir;
-  void SetUp() override {
-    char path[] = "/tmp/tamblo-lines-XXXXXX";
-    ASSERT_NE(mkdtemp(path), nullptr);
-    dir = path;
-  }
-  void TearDown() override { system(("rm -rf '" + dir + "'").c_str()); }
   // Script texts are written as UTF-8, as an author saves them.
-  void Write(const std::string& name, const char8_t* utf8) {
-    std::ofstream(dir + "/" + name, std::ios::binary) << U8(utf8);
-  }
-  Result Tool(const std::string& args) {
-    const std::string command = "cd '" + dir + "' && '" TAMBLO_TOOL_PATH "' " + args + " 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    const int status = pclose(p);
-    return {WEXITSTATUS(status), out};
-  }
+  void Write(const std::string& name, const char8_t* utf8) { ToolDirTest::Write(name, U8(utf8)); }
 };
 
 std::vector<std::string> Lines(const std::string& text) {

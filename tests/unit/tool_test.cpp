@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tool_fixture.h"
 #include "tools/lint/reach.h"
 #include "script/script_package.h"
 #include "script/statement_forms.h"
@@ -17,42 +18,10 @@
 namespace tamblo {
 namespace {
 
-struct Result {
-  int status;
-  std::string out;  // stdout and stderr together
-};
+using Result = ToolResult;
 
-class ToolTest : public ::testing::Test {
+class ToolTest : public ToolDirTest {
  protected:
-  std::string dir;
-  void SetUp() override {
-    char path[] = "/tmp/tamblo-tool-XXXXXX";
-    ASSERT_NE(mkdtemp(path), nullptr);
-    dir = path;
-  }
-  void TearDown() override { system(("rm -rf '" + dir + "'").c_str()); }
-
-  std::string Path(const std::string& name) const { return dir + "/" + name; }
-  void Write(const std::string& name, const std::string& bytes) {
-    std::ofstream(Path(name), std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(Path(name), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-  bool Exists(const std::string& name) const { return access(Path(name).c_str(), F_OK) == 0; }
-  Result Tool(const std::string& args) {
-    const std::string command = "cd '" + dir + "' && '" TAMBLO_TOOL_PATH "' " + args + " 2>&1";
-    FILE* p = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    const int status = pclose(p);
-    return {WEXITSTATUS(status), out};
-  }
   // A stand-in runner: an executable header and zero bytes at its end.
   void MakeRunner() { Write("runner.exe", "MZ" + std::string(200, 'x') + std::string(4, '\0')); }
 };
